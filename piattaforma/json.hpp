@@ -1,0 +1,23 @@
+// JSON for the whole system: nlohmann::json, read without exceptions and always written with
+// invalid UTF-8 replaced (Linux file names are bytes, and a dump must never throw).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrk {
+
+using json = nlohmann::json;
+using json_ordinato = nlohmann::ordered_json;
+
+// Compact text (no spaces, no line end), or indented with `rientro` spaces when it is >= 0.
+std::string testo_json(const json& valore, int rientro = -1);
+std::string testo_json(const json_ordinato& valore, int rientro = -1);
+
+// Parses a whole text; nothing when it is not JSON.
+std::optional<json> analizza_json(std::string_view testo);
+
+}  // namespace vrk

@@ -1,0 +1,14 @@
+#include "piattaforma/lingua.hpp"
+
+#include <atomic>
+
+namespace vrk {
+
+namespace {
+std::atomic<bool> g_inglese{false};
+}
+
+bool inglese() noexcept { return g_inglese.load(std::memory_order_relaxed); }
+void imposta_inglese(bool si) noexcept { g_inglese.store(si, std::memory_order_relaxed); }
+
+}  // namespace vrk

@@ -1,0 +1,110 @@
+// Path text rules in two flavours, Windows and POSIX, as pure functions that never touch the disk.
+// Both flavours compile and are tested on every host; the host's flavour is an inline namespace,
+// so `percorsi::normalizza_percorso` is the rule the running program uses, while
+// `percorsi::windows::normalizza_percorso` and `percorsi::posix::...` name one flavour explicitly.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(_WIN32)
+#define VRK_OSPITE_WINDOWS inline
+#define VRK_OSPITE_POSIX
+#else
+#define VRK_OSPITE_WINDOWS
+#define VRK_OSPITE_POSIX inline
+#endif
+
+namespace vrk::percorsi {
+
+// The customer's folders, read from the environment at each use (Windows variable names in the
+// Windows flavour; HOME and the XDG folders in the POSIX one).
+struct AmbienteUtente {
+    std::string home;
+    std::string path;
+    std::string appdata;       // roaming application data; POSIX: $XDG_CONFIG_HOME or ~/.config
+    std::string localappdata;  // local application data; POSIX: $XDG_DATA_HOME or ~/.local/share
+    std::string programfiles;
+    std::string programfiles_x86;
+    std::string programdata;
+    std::string systemroot;
+    std::string username;
+    std::string userdomain;
+};
+
+// Prepares a text for a POSIX shell's single-quoted literal; the caller adds the outer quotes.
+std::string apici_sh(std::string_view testo);
+
+VRK_OSPITE_WINDOWS namespace windows {
+
+inline constexpr char separatore = '\\';
+inline constexpr char separatore_path = ';';
+
+std::string normalizza_percorso(std::string_view testo);
+std::string unisci_percorso(std::string_view base, std::span<const std::string_view> parti);
+inline std::string unisci_percorso(std::string_view base, std::initializer_list<std::string_view> parti) {
+    return unisci_percorso(base, std::span<const std::string_view>(parti.begin(), parti.size()));
+}
+// Lower-cased components, without empty and "." pieces.
+std::vector<std::string> componenti_percorso(std::string_view percorso);
+// Inside or equal, component by component and without regard to case; nothing is inside a folder
+// that has no components.
+bool dentro_cartella(std::string_view percorso, std::string_view cartella);
+// Drive-absolute: a letter, ":" and a separator.
+bool e_assoluto(std::string_view percorso);
+// The comparison key of a path: normalised and lower-cased.
+std::string chiave_percorso(std::string_view percorso);
+std::string togli_prefisso_esteso(std::string_view percorso);
+
+inline constexpr auto cartelle_sensibili =
+    std::to_array<std::string_view>({"dorvanta", ".claude", ".config", ".ssh", "AppData"});
+// The normalised system folders of the record, empty ones left out.
+std::vector<std::string> cartelle_sistema(const AmbienteUtente& ambiente);
+
+std::string barre_avanti(std::string_view testo);
+// C:\Users\anna -> /c/Users/anna, as a POSIX shell on Windows writes it.
+std::string percorso_bash(std::string_view percorso);
+
+AmbienteUtente cerca_cartelle_programmi();
+AmbienteUtente cartelle_con_home(std::string home);
+
+}  // namespace windows
+
+VRK_OSPITE_POSIX namespace posix {
+
+inline constexpr char separatore = '/';
+inline constexpr char separatore_path = ':';
+
+// Trimmed, runs of "/" collapsed, no trailing "/" except for the root itself.
+std::string normalizza_percorso(std::string_view testo);
+std::string unisci_percorso(std::string_view base, std::span<const std::string_view> parti);
+inline std::string unisci_percorso(std::string_view base, std::initializer_list<std::string_view> parti) {
+    return unisci_percorso(base, std::span<const std::string_view>(parti.begin(), parti.size()));
+}
+// Components as they are (POSIX names are case-sensitive), without empty and "." pieces.
+std::vector<std::string> componenti_percorso(std::string_view percorso);
+bool dentro_cartella(std::string_view percorso, std::string_view cartella);
+bool e_assoluto(std::string_view percorso);
+std::string chiave_percorso(std::string_view percorso);
+inline std::string togli_prefisso_esteso(std::string_view percorso) { return std::string(percorso); }
+
+// The home's reserved folders: settings, keys, the stop switches, Claude Code's own files.
+inline constexpr auto cartelle_sensibili = std::to_array<std::string_view>(
+    {"dorvanta", ".claude", ".config", ".ssh", ".local", ".cache", ".gnupg"});
+// The system's own folders. A folder that holds the home folder (root's /root, a home under
+// /var) is left out, or nothing under that home could ever be chosen.
+std::vector<std::string> cartelle_sistema(const AmbienteUtente& ambiente);
+
+AmbienteUtente cerca_cartelle_programmi();
+AmbienteUtente cartelle_con_home(std::string home);
+
+}  // namespace posix
+
+// The customer's home folder, read afresh.
+std::string cartella_home();
+
+}  // namespace vrk::percorsi

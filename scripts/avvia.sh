@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the application and starts it. Without a display it starts it under a virtual one (Xvfb),
+# saves a screenshot of its first screen and prints where.
+set -euo pipefail
+radice=$(cd "$(dirname "$0")/.." && pwd)
+cd "$radice"
+"$radice/scripts/prepara.sh"
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target velandrino
+programma="$radice/build/release/velandrino"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$programma" "$@"
+fi
+
+echo "avvia: nessun display: avvio Velandrino in un display virtuale (Xvfb)."
+foto="$radice/build/release/prima-schermata.png"
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GDK_BACKEND=x11
+secondi=${VRK_SECONDI_FOTO:-6}
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  "$1" "${@:4}" & app=$!
+  sleep "$3"
+  import -window root "$2"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+' avvia "$programma" "$foto" "$secondi" "$@"
+echo "avvia: schermata salvata in $foto"

@@ -1,0 +1,43 @@
+// Small fixtures that every test program shares: a temporary folder removed at the end, an
+// environment variable set for one scope, whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrk::prova {
+
+class CartellaTemporanea {
+public:
+    CartellaTemporanea();
+    ~CartellaTemporanea();
+    CartellaTemporanea(const CartellaTemporanea&) = delete;
+    CartellaTemporanea& operator=(const CartellaTemporanea&) = delete;
+
+    const std::filesystem::path& percorso() const { return m_percorso; }
+    std::string testo() const { return m_percorso.string(); }
+    std::filesystem::path operator/(std::string_view parte) const { return m_percorso / parte; }
+
+private:
+    std::filesystem::path m_percorso;
+};
+
+// Sets (or, with nothing, unsets) a variable and puts the old value back at the end of the scope.
+class VariabileTemporanea {
+public:
+    VariabileTemporanea(std::string nome, std::optional<std::string> valore);
+    ~VariabileTemporanea();
+    VariabileTemporanea(const VariabileTemporanea&) = delete;
+    VariabileTemporanea& operator=(const VariabileTemporanea&) = delete;
+
+private:
+    std::string m_nome;
+    std::optional<std::string> m_vecchio;
+};
+
+void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
+std::optional<std::string> leggi_file(const std::filesystem::path& percorso);
+
+}  // namespace vrk::prova
