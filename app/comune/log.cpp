@@ -41,7 +41,8 @@ std::vector<std::string> righe_del_file(const std::string& percorso) {
     std::ostringstream contenuto;
     contenuto << file.rdbuf();
     if (file.bad()) return uscita;
-    for (auto riga : testo::righe(contenuto.str())) uscita.emplace_back(riga);
+    const std::string tutto = std::move(contenuto).str();
+    for (auto riga : testo::righe(tutto)) uscita.emplace_back(riga);
     return uscita;
 }
 
