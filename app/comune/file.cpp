@@ -116,8 +116,8 @@ json leggi_json(const std::string& percorso) {
 std::optional<json> leggi_pannello_modulo(std::string_view cartella, std::string_view chiave) {
     auto valore = leggi_json_piccolo(file_pannello_modulo(cartella, chiave), massimo_pannello);
     if (!valore || !valore->is_object()) return std::nullopt;
-    const auto formato = valore->find("formato");
-    if (formato == valore->end() || !formato->is_string() || *formato != formato_pannello) return std::nullopt;
+    const json* formato = membro(*valore, "formato");
+    if (!formato || !formato->is_string() || *formato != formato_pannello) return std::nullopt;
     return valore;
 }
 
@@ -125,15 +125,14 @@ Tetti leggi_tetti(std::string_view home, std::string_view chiave) {
     const auto tetti = leggi_json_piccolo(unisci_percorso(home, {"dorvanta", "controllo", "tetti.json"}),
                                           massimo_tetti)
                            .value_or(nullptr);
-    if (!tetti.is_object()) return {};
-    const auto voce = tetti.find(chiave);
-    if (voce == tetti.end() || !voce->is_object() || voce->empty()) return {};
-    const auto livello = voce->find("livello_massimo");
-    if (livello == voce->end() || !livello->is_string() || *livello != "L2") return {};
+    const json* voce = membro(tetti, chiave);
+    if (!voce || !voce->is_object() || voce->empty()) return {};
+    const json* livello = membro(*voce, "livello_massimo");
+    if (!livello || !livello->is_string() || *livello != "L2") return {};
     if (esiste_senza_seguire(unisci_percorso(cartella_collegamento(home, chiave), {"azioni-spente"}))) return {};
 
-    const auto massimo = voce->find("max_azioni_l2_giorno");
-    if (massimo == voce->end() || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
+    const json* massimo = membro(*voce, "max_azioni_l2_giorno");
+    if (!massimo || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
     return {.accese = true, .al_giorno = come_naturale(*massimo)};
 }
 
