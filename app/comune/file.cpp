@@ -24,15 +24,6 @@ namespace {
 
 using percorsi::unisci_percorso;
 
-std::optional<std::string> leggi_tutto(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream testo_file;
-    testo_file << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(testo_file).str();
-}
-
 // Reads at most `limite` bytes; a read that the system interrupts is retried.
 std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
     std::string dati;
@@ -81,6 +72,15 @@ struct ChiudiCartella {
 
 }  // namespace
 
+std::optional<std::string> leggi_testo(const std::string& percorso) {
+    std::ifstream file(percorso, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream testo_file;
+    testo_file << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return std::move(testo_file).str();
+}
+
 std::string cartella_collegamento(std::string_view home, std::string_view nome) {
     return unisci_percorso(home, {"dorvanta", "collegamenti", nome});
 }
@@ -106,7 +106,7 @@ std::optional<json> leggi_json_piccolo(const std::string& percorso, std::size_t 
 }
 
 json leggi_json(const std::string& percorso) {
-    auto dati = leggi_tutto(percorso);
+    auto dati = leggi_testo(percorso);
     if (!dati) return json::object();
     auto valore = analizza_json(*dati);
     if (!valore || !valore->is_object()) return json::object();

@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace vrk::comune {
@@ -22,15 +20,6 @@ std::optional<std::string_view> codice_valido(std::string_view codice) {
     codice = testo::taglia(codice);
     if (codice == "it" || codice == "en") return codice;
     return std::nullopt;
-}
-
-std::optional<std::string> leggi_testo(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream contenuto;
-    contenuto << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(contenuto).str();
 }
 
 void scrivi_lingua(const std::string& cartella, std::string_view codice_dato) {
