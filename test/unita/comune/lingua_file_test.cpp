@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -129,9 +131,9 @@ TEST(ScegliTestiLingua, DocumentiSenzaDizionario) {
 }
 
 TEST(ECartellaTemporanea, Casi) {
-    // A temporary folder of our own outside /tmp, so that the fixed locations and the system's
-    // temporary folder are told apart.
-    const fs::path sistema = fs::path(VRK_CARTELLA_BUILD) / "tmp-prova-lingua";
+    // A temporary folder of our own outside /tmp (where the build folder may lie too), so that
+    // the fixed locations and the system's temporary folder are told apart.
+    const fs::path sistema = fs::path("/var/tmp") / ("vrk-prova-lingua-" + std::to_string(::getpid()));
     fs::remove_all(sistema);
     fs::create_directories(sistema / "sotto");
     fs::create_directory_symlink("/usr", sistema / "verso-usr");
