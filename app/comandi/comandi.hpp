@@ -28,4 +28,9 @@ private:
     std::unique_ptr<Motore> m_motore;
 };
 
+// The headless command runner `velandrino-comando`: runs one command without a window, prints its
+// reply and the events as JSON lines, and ends the process with its exit status (tasks may still
+// be running: they end with it).
+[[noreturn]] void esegui_senza_finestra(int argc, char** argv);
+
 }  // namespace vrk::comandi
