@@ -5,7 +5,9 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vrk::comune {
 
@@ -66,12 +68,33 @@ bool pezzi_validi(std::string_view normalizzato, char separatore) {
     return true;
 }
 
+// `dentro_cartella` over components already split: the folder's own are split once per call.
+bool dentro(const std::vector<std::string>& percorso, const std::vector<std::string>& cartella) {
+    if (cartella.empty() || percorso.size() < cartella.size()) return false;
+    return std::equal(cartella.begin(), cartella.end(), percorso.begin());
+}
+
+// The same for a POSIX folder given as text, walked piece by piece without copying: the system
+// folders are many and this runs before every command.
+bool dentro_posix(const std::vector<std::string>& percorso, std::string_view cartella) {
+    std::size_t i = 0;
+    while (!cartella.empty()) {
+        const auto fine = std::min(cartella.find('/'), cartella.size());
+        const auto pezzo = cartella.substr(0, fine);
+        cartella.remove_prefix(std::min(fine + 1, cartella.size()));
+        if (pezzo.empty() || pezzo == ".") continue;
+        if (i >= percorso.size() || percorso[i] != pezzo) return false;
+        ++i;
+    }
+    return i > 0;
+}
+
 std::optional<std::string> cartella_da_file(const std::optional<std::string>& file_impostazioni, auto valida) {
     if (!file_impostazioni) return std::nullopt;
     const auto impostazioni = leggi_json(*file_impostazioni);
-    const auto voce = impostazioni.find("cartella");
-    if (voce == impostazioni.end() || !voce->is_string()) return std::nullopt;
-    auto accettata = valida(voce->template get_ref<const std::string&>(), e_a_secco());
+    const json* voce = membro(impostazioni, "cartella");
+    if (!voce || !voce->is_string()) return std::nullopt;
+    auto accettata = valida(voce->get_ref<const std::string&>(), e_a_secco());
     if (!accettata) return std::nullopt;
     return *std::move(accettata);
 }
@@ -100,12 +123,14 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
     for (const auto* sistema : {&ambiente.systemroot, &ambiente.programfiles, &ambiente.programfiles_x86,
                                 &ambiente.programdata}) {
         if (sistema->empty()) continue;
-        if (pw::dentro_cartella(p, *sistema)) return rifiuto(Messaggio::M4, pw::normalizza_percorso(*sistema));
+        if (dentro(componenti, pw::componenti_percorso(*sistema)))
+            return rifiuto(Messaggio::M4, pw::normalizza_percorso(*sistema));
     }
     for (auto riservata : {"AppData", ".claude"})
-        if (pw::dentro_cartella(p, pw::unisci_percorso(home, {riservata}))) return rifiuto(Messaggio::M5);
+        if (dentro(componenti, pw::componenti_percorso(pw::unisci_percorso(home, {riservata}))))
+            return rifiuto(Messaggio::M5);
 
-    if (a_secco && !pw::dentro_cartella(p, home)) return rifiuto(Messaggio::M6);
+    if (a_secco && !dentro(componenti, pw::componenti_percorso(home))) return rifiuto(Messaggio::M6);
     if (testo::conta_caratteri(p) > 120) return rifiuto(Messaggio::M2);
     return p;
 }
@@ -143,17 +168,24 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
     if (componenti == pp::componenti_percorso(home)) return rifiuto(Messaggio::M3);
 
     for (const auto& sistema : pp::cartelle_sistema(ambiente))
-        if (pp::dentro_cartella(p, sistema)) return rifiuto(Messaggio::M4, sistema);
-    for (auto riservata : pp::cartelle_sensibili)
-        if (pp::dentro_cartella(p, pp::unisci_percorso(home, {riservata}))) return rifiuto(Messaggio::M5);
+        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
+    const auto componenti_home = pp::componenti_percorso(home);
+    for (auto riservata : pp::cartelle_sensibili) {
+        auto sotto = componenti_home;
+        sotto.emplace_back(riservata);
+        if (dentro(componenti, sotto)) return rifiuto(Messaggio::M5);
+    }
 
-    if (a_secco && !pp::dentro_cartella(p, home)) return rifiuto(Messaggio::M6);
+    if (a_secco && !dentro(componenti, componenti_home)) return rifiuto(Messaggio::M6);
     if (testo::conta_caratteri(p) > 120) return rifiuto(Messaggio::M2);
     return p;
 }
 
+// The POSIX system folders depend on the home alone, so the environment need not be read.
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco) {
-    return valida_cartella(cartella, home, a_secco, pp::cartelle_con_home(std::string(home)));
+    percorsi::AmbienteUtente ambiente;
+    ambiente.home = home;
+    return valida_cartella(cartella, home, a_secco, ambiente);
 }
 
 std::optional<std::string> cartella_salvata(const std::optional<std::string>& file_impostazioni,

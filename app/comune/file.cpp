@@ -24,15 +24,6 @@ namespace {
 
 using percorsi::unisci_percorso;
 
-std::optional<std::string> leggi_tutto(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream testo_file;
-    testo_file << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(testo_file).str();
-}
-
 // Reads at most `limite` bytes; a read that the system interrupts is retried.
 std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
     std::string dati;
@@ -81,6 +72,15 @@ struct ChiudiCartella {
 
 }  // namespace
 
+std::optional<std::string> leggi_testo(const std::string& percorso) {
+    std::ifstream file(percorso, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream testo_file;
+    testo_file << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return std::move(testo_file).str();
+}
+
 std::string cartella_collegamento(std::string_view home, std::string_view nome) {
     return unisci_percorso(home, {"dorvanta", "collegamenti", nome});
 }
@@ -106,7 +106,7 @@ std::optional<json> leggi_json_piccolo(const std::string& percorso, std::size_t 
 }
 
 json leggi_json(const std::string& percorso) {
-    auto dati = leggi_tutto(percorso);
+    auto dati = leggi_testo(percorso);
     if (!dati) return json::object();
     auto valore = analizza_json(*dati);
     if (!valore || !valore->is_object()) return json::object();
@@ -116,8 +116,8 @@ json leggi_json(const std::string& percorso) {
 std::optional<json> leggi_pannello_modulo(std::string_view cartella, std::string_view chiave) {
     auto valore = leggi_json_piccolo(file_pannello_modulo(cartella, chiave), massimo_pannello);
     if (!valore || !valore->is_object()) return std::nullopt;
-    const auto formato = valore->find("formato");
-    if (formato == valore->end() || !formato->is_string() || *formato != formato_pannello) return std::nullopt;
+    const json* formato = membro(*valore, "formato");
+    if (!formato || !formato->is_string() || *formato != formato_pannello) return std::nullopt;
     return valore;
 }
 
@@ -125,15 +125,14 @@ Tetti leggi_tetti(std::string_view home, std::string_view chiave) {
     const auto tetti = leggi_json_piccolo(unisci_percorso(home, {"dorvanta", "controllo", "tetti.json"}),
                                           massimo_tetti)
                            .value_or(nullptr);
-    if (!tetti.is_object()) return {};
-    const auto voce = tetti.find(chiave);
-    if (voce == tetti.end() || !voce->is_object() || voce->empty()) return {};
-    const auto livello = voce->find("livello_massimo");
-    if (livello == voce->end() || !livello->is_string() || *livello != "L2") return {};
+    const json* voce = membro(tetti, chiave);
+    if (!voce || !voce->is_object() || voce->empty()) return {};
+    const json* livello = membro(*voce, "livello_massimo");
+    if (!livello || !livello->is_string() || *livello != "L2") return {};
     if (esiste_senza_seguire(unisci_percorso(cartella_collegamento(home, chiave), {"azioni-spente"}))) return {};
 
-    const auto massimo = voce->find("max_azioni_l2_giorno");
-    if (massimo == voce->end() || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
+    const json* massimo = membro(*voce, "max_azioni_l2_giorno");
+    if (!massimo || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
     return {.accese = true, .al_giorno = come_naturale(*massimo)};
 }
 

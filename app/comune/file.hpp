@@ -25,6 +25,9 @@ std::string cartella_segreti(std::string_view home);
 // cartella/.vrk/pannello/<chiave>.json, `chiave` being the Kit module's key.
 std::string file_pannello_modulo(std::string_view cartella, std::string_view chiave);
 
+// The whole file as text (links followed); nothing when it cannot be opened or read.
+std::optional<std::string> leggi_testo(const std::string& percorso);
+
 // Any JSON value of a regular file of at most `massimo` bytes; nothing for a link, a folder, a
 // larger file, a read failure or text that is not JSON. The file is opened without following a
 // link and checked on the opened descriptor, so nothing can be swapped in between.

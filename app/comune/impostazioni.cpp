@@ -20,8 +20,8 @@ std::optional<std::string> percorso_app_json(const std::optional<std::string>& c
 std::string modello_scelto(const std::optional<std::string>& file_impostazioni) {
     if (!file_impostazioni) return "sonnet";
     const auto impostazioni = leggi_json(*file_impostazioni);
-    const auto modello = impostazioni.find("modello");
-    if (modello != impostazioni.end() && modello->is_string()) {
+    const json* modello = membro(impostazioni, "modello");
+    if (modello && modello->is_string()) {
         const auto& nome = modello->get_ref<const std::string&>();
         if (nome == "sonnet" || nome == "haiku" || nome == "opus") return nome;
     }

@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace vrk::comune {
@@ -22,15 +20,6 @@ std::optional<std::string_view> codice_valido(std::string_view codice) {
     codice = testo::taglia(codice);
     if (codice == "it" || codice == "en") return codice;
     return std::nullopt;
-}
-
-std::optional<std::string> leggi_testo(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream contenuto;
-    contenuto << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(contenuto).str();
 }
 
 void scrivi_lingua(const std::string& cartella, std::string_view codice_dato) {
@@ -47,8 +36,8 @@ void scrivi_lingua(const std::string& cartella, std::string_view codice_dato) {
 
 json traduci(const json& valore, const json& dizionario) {
     if (valore.is_string()) {
-        const auto voce = dizionario.find(valore.get_ref<const std::string&>());
-        if (voce != dizionario.end() && voce->is_string()) return *voce;
+        const json* voce = membro(dizionario, valore.get_ref<const std::string&>());
+        if (voce && voce->is_string()) return *voce;
         return valore;
     }
     if (valore.is_array()) {
@@ -96,8 +85,8 @@ std::optional<std::string> leggi_lingua(const std::optional<std::string>& file_i
     if (!dati) return std::nullopt;
     const auto valore = analizza_json(*dati);
     if (!valore || !valore->is_object()) return std::nullopt;
-    const auto lingua = valore->find("lingua");
-    if (lingua == valore->end() || !lingua->is_string()) return std::nullopt;
+    const json* lingua = membro(*valore, "lingua");
+    if (!lingua || !lingua->is_string()) return std::nullopt;
     const auto codice = codice_valido(lingua->get_ref<const std::string&>());
     if (!codice) return std::nullopt;
     return std::string(*codice);
@@ -112,9 +101,8 @@ void salva_lingua_file(std::string_view home, std::string_view codice) {
 }
 
 json scegli_testi_lingua(const json& documento, bool inglese) {
-    if (!inglese || !documento.is_object()) return documento;
-    const auto dizionario = documento.find("testi_en");
-    if (dizionario == documento.end() || !dizionario->is_object()) return documento;
+    const json* dizionario = inglese ? membro(documento, "testi_en") : nullptr;
+    if (!dizionario || !dizionario->is_object()) return documento;
     return traduci(documento, *dizionario);
 }
 

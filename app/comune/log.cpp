@@ -1,5 +1,6 @@
 #include "app/comune/log.hpp"
 
+#include "app/comune/file.hpp"
 #include "app/comune/impostazioni.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -13,9 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace vrk::comune {
@@ -36,13 +35,9 @@ bool scrivi_tutto(int fd, std::string_view dati) {
 
 std::vector<std::string> righe_del_file(const std::string& percorso) {
     std::vector<std::string> uscita;
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return uscita;
-    std::ostringstream contenuto;
-    contenuto << file.rdbuf();
-    if (file.bad()) return uscita;
-    const std::string tutto = std::move(contenuto).str();
-    for (auto riga : testo::righe(tutto)) uscita.emplace_back(riga);
+    const auto tutto = leggi_testo(percorso);
+    if (!tutto) return uscita;
+    for (auto riga : testo::righe(*tutto)) uscita.emplace_back(riga);
     return uscita;
 }
 

@@ -119,7 +119,12 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         tmp = *temporaneo;
     } else {
         const std::filesystem::path p(percorso);
-        tmp = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".tmp")).string();
+        std::string nome = ".";
+        nome += p.filename().string();
+        nome += '.';
+        nome += std::to_string(::getpid());
+        nome += ".tmp";
+        tmp = (p.parent_path() / nome).string();
     }
     // The temporary file is created with O_EXCL, so one left behind by a crash would block every
     // later write: remove it first (a link is removed, never followed).

@@ -15,6 +15,8 @@ namespace vrk::tempo {
 std::string adesso_locale(int formato) {
     timespec ora{};
     if (::clock_gettime(CLOCK_REALTIME, &ora) != 0 || ora.tv_sec < 0) return {};
+    // localtime_r need not look at TZ again; tzset does, so a zone changed while running is seen.
+    ::tzset();
     std::tm locale{};
     if (!::localtime_r(&ora.tv_sec, &locale)) return {};
     // The zone's offset for this very moment, daylight time included.
