@@ -30,9 +30,13 @@ struct Esecuzione {
 class Avviato {
 public:
     explicit Avviato(const std::vector<std::string>& argomenti) {
-        std::string riga = "'" + percorsi::apici_sh(programma) + "'";
-        for (const auto& a : argomenti) riga += " '" + percorsi::apici_sh(a) + "'";
-        riga += " </dev/null 2>/dev/null";
+        const auto tra_apici = [](std::string& riga, const std::string& parola) {
+            riga.append(" '").append(percorsi::apici_sh(parola)).append("'");
+        };
+        std::string riga;
+        tra_apici(riga, programma);
+        for (const auto& a : argomenti) tra_apici(riga, a);
+        riga.append(" </dev/null 2>/dev/null");
         m_tubo = ::popen(riga.c_str(), "r");
     }
     Esecuzione finisci() {
