@@ -288,11 +288,12 @@ struct Gestore {
     Legame legame;
 
     consteval Gestore(std::string_view nome_, Legame legame_) : nome(nome_), legame(legame_) {
-        const Comando* comando = nullptr;
-        for (const Comando& c : comandi)
-            if (c.nome == nome_) comando = &c;
-        if (!comando) throw "not a command of comandi.json";
-        if (!corrisponde(legame_.firma, *comando))
+        // An index, not a pointer: GCC's sanitizer build cannot compare a pointer into the table
+        // with null at compile time.
+        std::size_t i = 0;
+        while (i < comandi.size() && comandi[i].nome != nome_) ++i;
+        if (i == comandi.size()) throw "not a command of comandi.json";
+        if (!corrisponde(legame_.firma, comandi[i]))
             throw "the body's parameters differ from the command's arguments or records in comandi.json";
     }
 };
