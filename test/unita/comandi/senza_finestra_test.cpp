@@ -80,7 +80,8 @@ Esito<void> rispondi(chat::Chat&, std::string id, std::string scelta) {
     return {};
 }
 Esito<json> invia_senza_fine(guscio::Applicazione& app, chat::Chat&, std::string, std::string) {
-    app.eventi.emetti("chat-evento", {{"tipo", "testo"}, {"delta", "ciao"}});
+    // Bytes that are not UTF-8, as a child's output may hold them: written replaced, never fatal.
+    app.eventi.emetti("chat-evento", {{"tipo", "testo"}, {"delta", "ci\xFF" "ao"}});
     return json(true);
 }
 Esito<bool> spegni(guscio::Applicazione& app) {
@@ -171,7 +172,7 @@ TEST_F(SessioneSenzaFinestra, EventoCheNonArrivaInTempo) {
     EXPECT_EQ(esegui({"--attendi", "chat-evento:fine", "--secondi", "1", "chat_invia", R"({"cartella":"/c","messaggio":"m"})"}),
               Uscita::NonRiuscito);
     EXPECT_TRUE(c_e({{"ok", true}}));
-    EXPECT_TRUE(c_e({{"evento", "chat-evento"}, {"dati", {{"tipo", "testo"}, {"delta", "ciao"}}}}));
+    EXPECT_TRUE(c_e({{"evento", "chat-evento"}, {"dati", {{"tipo", "testo"}, {"delta", "ci\uFFFD" "ao"}}}})) << uscita.str();
     EXPECT_NE(diagnostica.str().find("chat-evento:fine"), std::string::npos) << diagnostica.str();
 }
 
