@@ -1,15 +1,13 @@
 #include "app/comandi/comandi.hpp"
 
+#include "app/comandi/gestori.hpp"
+#include "app/comandi/motore.hpp"
+
 namespace vrk::comandi {
 
-// FIXME: the dispatcher's table comes next; until then no name is a command.
-struct Smistatore::Stato {
-    guscio::Applicazione& app;
-};
-
-Smistatore::Smistatore(guscio::Applicazione& app) : m_stato(std::make_unique<Stato>(Stato{app})) {}
+Smistatore::Smistatore(guscio::Applicazione& app) : m_motore(std::make_unique<Motore>(app, gestori())) {}
 Smistatore::~Smistatore() = default;
 
-bool Smistatore::smista(guscio::Chiamata&&) { return false; }
+bool Smistatore::smista(guscio::Chiamata&& chiamata) { return m_motore->smista(std::move(chiamata)); }
 
 }  // namespace vrk::comandi

@@ -1,0 +1,116 @@
+#include "app/comandi/argomenti.hpp"
+
+#include <optional>
+#include <string>
+
+namespace vrk::comandi {
+
+namespace {
+
+std::string_view tipo_trovato(const json& valore) {
+    switch (valore.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "boolean";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return "number";
+        case json::value_t::string: return "string";
+        case json::value_t::array: return "array";
+        case json::value_t::object: return "object";
+        case json::value_t::binary: return "binary";
+        case json::value_t::discarded: break;
+    }
+    return "nothing";
+}
+
+std::string_view tipo_atteso(Tipo tipo) {
+    switch (tipo) {
+        case Tipo::Testo: return "a string";
+        case Tipo::Booleano: return "a boolean";
+        case Tipo::Numero: return "a number";
+        case Tipo::ListaTesti: return "an array of strings";
+        case Tipo::ListaRecord: return "an array of objects";
+        case Tipo::Oggetto: return "an object";
+    }
+    return "a value";
+}
+
+bool di_tipo(const json& valore, Tipo tipo) {
+    switch (tipo) {
+        case Tipo::Testo: return valore.is_string();
+        case Tipo::Booleano: return valore.is_boolean();
+        case Tipo::Numero: return valore.is_number();
+        case Tipo::ListaTesti:
+        case Tipo::ListaRecord: return valore.is_array();
+        case Tipo::Oggetto: return valore.is_object();
+    }
+    return false;
+}
+
+// The JSON reader's wording for a value of the wrong type; `dove` places it inside a list.
+std::string tipo_errato(const json& valore, std::string_view atteso, const std::string& dove = {}) {
+    std::string testo = "invalid type: ";
+    testo += tipo_trovato(valore);
+    testo += dove;
+    testo += ", expected ";
+    testo += atteso;
+    return testo;
+}
+
+// The first element of a list that is not what the argument wants, described; nothing when all are.
+std::optional<std::string> elemento_errato(const json& lista, const Argomento& argomento) {
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const json& elemento = lista[i];
+        const auto dove = [i] { return " at index " + std::to_string(i); };
+        if (argomento.tipo == Tipo::ListaTesti) {
+            if (!elemento.is_string()) return tipo_errato(elemento, "a string", dove());
+            continue;
+        }
+        if (!elemento.is_object()) return tipo_errato(elemento, "an object", dove());
+        for (std::string_view campo : argomento.campi) {
+            const auto trovato = elemento.find(campo);
+            if (trovato == elemento.end()) return "missing field `" + std::string(campo) + "`" + dove();
+            if (!trovato->is_string())
+                return tipo_errato(*trovato, "a string", " in field `" + std::string(campo) + "`" + dove());
+        }
+    }
+    return std::nullopt;
+}
+
+std::unexpected<Errore> rifiuta(std::string testo) { return errore(TipoErrore::Argomenti, std::move(testo)); }
+
+std::unexpected<Errore> valore_errato(const Comando& comando, const Argomento& argomento, std::string dettaglio) {
+    return rifiuta("invalid args `" + std::string(argomento.chiave) + "` for command `" + std::string(comando.nome) +
+                   "`: " + dettaglio);
+}
+
+}  // namespace
+
+// The texts are built only on the way out: a call whose arguments are right allocates nothing here.
+Esito<Valori> leggi_argomenti(const Comando& comando, guscio::Corpo& corpo) {
+    Valori valori;
+    json* oggetto = std::get_if<json>(&corpo);
+    for (std::size_t i = 0; i < comando.argomenti.size(); ++i) {
+        const Argomento& argomento = comando.argomenti[i];
+        if (!oggetto)
+            return rifiuta("command " + std::string(comando.nome) + " expected a value for key " +
+                           std::string(argomento.chiave) + " but the IPC call used a bytes payload");
+        json* valore = nullptr;
+        if (oggetto->is_object())
+            if (const auto trovato = oggetto->find(argomento.chiave); trovato != oggetto->end()) valore = &*trovato;
+        if (!valore || (valore->is_null() && argomento.facoltativo)) {
+            if (argomento.facoltativo) continue;
+            return rifiuta("command " + std::string(comando.nome) + " missing required key " +
+                           std::string(argomento.chiave));
+        }
+        if (!di_tipo(*valore, argomento.tipo))
+            return valore_errato(comando, argomento, tipo_errato(*valore, tipo_atteso(argomento.tipo)));
+        if (valore->is_array())
+            if (auto dettaglio = elemento_errato(*valore, argomento))
+                return valore_errato(comando, argomento, std::move(*dettaglio));
+        valori[i] = std::move(*valore);
+    }
+    return valori;
+}
+
+}  // namespace vrk::comandi

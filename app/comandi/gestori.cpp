@@ -1,0 +1,169 @@
+#include "app/comandi/gestori.hpp"
+
+#include "piattaforma/lingua.hpp"
+
+#include <cstddef>
+#include <iterator>
+
+namespace vrk::comandi {
+
+namespace {
+
+// One row per command, in the order of comandi.json. A module that is built replaces its rows'
+// `non_disponibile` with `lega<&modulo::corpo>`.
+constexpr Gestore tabella_gestori[] = {
+    // Application shell
+    {"ambiente", non_disponibile},
+    {"scegli_cartella", non_disponibile},
+    {"apri_cartella", non_disponibile},
+    {"apri_link", non_disponibile},
+    {"app_leggi", non_disponibile},
+    {"app_salva", non_disponibile},
+    {"lingua_salva", non_disponibile},
+    {"impostazioni_app", non_disponibile},
+    // Chat with Claude Code
+    {"chat_invia", non_disponibile},
+    {"chat_rispondi", non_disponibile},
+    {"chat_ferma", non_disponibile},
+    {"chat_nuova", non_disponibile},
+    {"chat_stato", non_disponibile},
+    {"chat_dimentica", non_disponibile},
+    {"chat_revoca", non_disponibile},
+    {"chat_apri_registro", non_disponibile},
+    {"chat_conferma_mac", non_disponibile},
+    {"chat_allega", non_disponibile},
+    {"stop_acceso", non_disponibile},
+    // Claude Code and Kit setup
+    {"prepara_cartella", non_disponibile},
+    {"esegui_kit", non_disponibile},
+    {"installa_modulo", non_disponibile},
+    {"motore_kit", non_disponibile},
+    {"questo_mac", non_disponibile},
+    {"collegamento_scrivania", non_disponibile},
+    {"accesso_avvia", non_disponibile},
+    {"accesso_codice", non_disponibile},
+    {"accesso_riapri", non_disponibile},
+    {"accesso_annulla", non_disponibile},
+    {"accesso_terminale", non_disponibile},
+    {"claude_termini_apri", non_disponibile},
+    {"claude_prova", non_disponibile},
+    {"claude_terminale_collega", non_disponibile},
+    {"node_terminale", non_disponibile},
+    {"node_terminale_collega", non_disponibile},
+    {"node_terminale_togli", non_disponibile},
+    {"strumenti_apple", non_disponibile},
+    {"installa_strumenti_apple", non_disponibile},
+    // Background services and control panel
+    {"benvenuto", non_disponibile},
+    {"costruzione", non_disponibile},
+    {"costruzione_avvia", non_disponibile},
+    {"stop_accendi", non_disponibile},
+    {"stop_spegni", non_disponibile},
+    {"stop_stato", non_disponibile},
+    {"autonomia_alza", non_disponibile},
+    {"impara", non_disponibile},
+    {"impara_conferma", non_disponibile},
+    {"domande_leggi", non_disponibile},
+    {"domande_salva", non_disponibile},
+    {"velandrino_stato", non_disponibile},
+    {"velandrino_accendi", non_disponibile},
+    {"velandrino_riavvia", non_disponibile},
+    {"velandrino_spegni", non_disponibile},
+    {"velandrino_registro", non_disponibile},
+    // Remote listener and connection checks
+    {"connessioni_stato", non_disponibile},
+    {"connessione_avvia", non_disponibile},
+    {"connessione_controlla", non_disponibile},
+    {"telegram_attiva", non_disponibile},
+    {"accesso_stato", non_disponibile},
+    {"accesso_cambia", non_disponibile},
+    // Google and Outlook links
+    {"collegamento", non_disponibile},
+    {"collegamento_file", non_disponibile},
+    {"collegamento_autorizza", non_disponibile},
+    {"collegamento_annulla", non_disponibile},
+    {"collegamento_conferma", non_disponibile},
+    {"collegamento_segreto", non_disponibile},
+    {"collega", non_disponibile},
+    {"outlook_stato", non_disponibile},
+    {"outlook_accedi", non_disponibile},
+    {"outlook_annulla", non_disponibile},
+    {"outlook_verifica", non_disponibile},
+    {"outlook_scollega", non_disponibile},
+    {"outlook_azioni", non_disponibile},
+    {"outlook_proposta", non_disponibile},
+    {"risposte_facili_stato", non_disponibile},
+    {"risposte_facili_imposta", non_disponibile},
+    {"risposte_facili_spegni", non_disponibile},
+    {"risposte_facili_impara", non_disponibile},
+    {"risposte_facili_documenti", non_disponibile},
+    // Invoicing and hosting links
+    {"fatture_stato", non_disponibile},
+    {"fatture_collega", non_disponibile},
+    {"fatture_verifica", non_disponibile},
+    {"fatture_scollega", non_disponibile},
+    {"vercel_stato", non_disponibile},
+    {"vercel_collega", non_disponibile},
+    {"vercel_verifica", non_disponibile},
+    {"vercel_scollega", non_disponibile},
+    {"vercel_azioni", non_disponibile},
+    {"vercel_proposta", non_disponibile},
+    {"supabase_stato", non_disponibile},
+    {"supabase_collega", non_disponibile},
+    {"supabase_gestione", non_disponibile},
+    {"supabase_verifica", non_disponibile},
+    {"supabase_scollega", non_disponibile},
+    {"supabase_azioni", non_disponibile},
+    {"supabase_proposta", non_disponibile},
+    // Media, social and WhatsApp links
+    {"whatsapp_stato", non_disponibile},
+    {"whatsapp_avvertenza", non_disponibile},
+    {"whatsapp_accetta", non_disponibile},
+    {"whatsapp_installa", non_disponibile},
+    {"whatsapp_collega", non_disponibile},
+    {"whatsapp_avvia", non_disponibile},
+    {"whatsapp_ferma", non_disponibile},
+    {"higgsfield_stato", non_disponibile},
+    {"higgsfield_passi", non_disponibile},
+    {"higgsfield_collega", non_disponibile},
+    {"higgsfield_login", non_disponibile},
+    {"higgsfield_controlla", non_disponibile},
+    {"higgsfield_scollega", non_disponibile},
+    {"higgsfield_riapri", non_disponibile},
+    {"higgsfield_tetto", non_disponibile},
+    {"social_stato", non_disponibile},
+    {"social_apri", non_disponibile},
+    {"social_collegati_stato", non_disponibile},
+    // Maintenance: update, report, diagnostics, start again
+    {"installa_claude", non_disponibile},
+    {"aggiornamento_stato", non_disponibile},
+    {"aggiornamento_scarica", non_disponibile},
+    {"aggiornamento_installa", non_disponibile},
+    {"aggiornamento_annulla", non_disponibile},
+    {"aggiornamento_rimanda", non_disponibile},
+    {"aggiornamento_visto", non_disponibile},
+    {"rapporto_anteprima", non_disponibile},
+    {"rapporto_prepara", non_disponibile},
+    {"errori_recenti", non_disponibile},
+    {"ricomincia_da_capo", non_disponibile},
+    {"cartelle_stato", non_disponibile},};
+
+// With unique names in the table, the same names in the same order mean exactly one body each.
+consteval bool un_corpo_per_comando() {
+    if (std::size(tabella_gestori) != comandi.size()) return false;
+    for (std::size_t i = 0; i < comandi.size(); ++i)
+        if (tabella_gestori[i].nome != comandi[i].nome) return false;
+    return true;
+}
+static_assert(un_corpo_per_comando(), "the handler table must list every command of comandi.json once, in its order");
+
+}  // namespace
+
+std::span<const Gestore> gestori() noexcept { return tabella_gestori; }
+
+Esito<json> rifiuta_non_disponibile(Contesto&) {
+    return errore(TipoErrore::Sistema,
+                  std::string(tr("Questa funzione non è ancora disponibile.", "This function isn’t available yet.")));
+}
+
+}  // namespace vrk::comandi

@@ -1,0 +1,90 @@
+#include "app/comandi/motore.hpp"
+
+#include "piattaforma/lingua.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace vrk::comandi {
+
+struct StatoMotore {
+    guscio::Applicazione& app;
+    std::span<const Gestore> gestori;
+    Registro registro;
+};
+
+namespace {
+
+struct Lavoro {
+    std::shared_ptr<StatoMotore> stato;
+    const Comando* comando;
+    guscio::Chiamata chiamata;
+};
+
+void rispondi(guscio::Risposta& risposta, Esito<json>&& esito) {
+    if (esito)
+        risposta.risolvi(std::move(*esito));
+    else
+        risposta.rifiuta(json(std::move(esito).error().messaggio));
+}
+
+// Runs one call to its reply: records and arguments first (the first failure is the reply and
+// the body does not run), then the body.
+void esegui(StatoMotore& stato, const Comando& comando, guscio::Chiamata& chiamata) {
+    try {
+        auto valori = leggi_argomenti(comando, chiamata.corpo);
+        if (!valori) return rispondi(chiamata.risposta, std::unexpected(std::move(valori).error()));
+        Contesto contesto{stato.app, stato.registro, *valori};
+        rispondi(chiamata.risposta, stato.gestori[posizione(comando)].legame.esegui(contesto));
+    } catch (const std::exception& eccezione) {
+        // Bodies return their errors as values; an exception here is a fault of ours (or memory
+        // running out). The customer gets a rejection, and the window stays up.
+        std::fprintf(stderr, "Velandrino VRK77: command %s ended with an exception: %s\n",
+                     std::string(comando.nome).c_str(), eccezione.what());
+        chiamata.risposta.rifiuta(json(std::string(tr("Errore interno: ", "Internal error: ")) + eccezione.what()));
+    }
+}
+
+}  // namespace
+
+Motore::Motore(guscio::Applicazione& app, std::span<const Gestore> gestori)
+    : m_stato(std::make_shared<StatoMotore>(StatoMotore{app, gestori, {}})) {
+    if (gestori.size() != comandi.size()) {
+        std::fprintf(stderr, "Velandrino VRK77: the handler table has %zu rows for %zu commands\n", gestori.size(),
+                     comandi.size());
+        std::abort();
+    }
+}
+
+Registro& Motore::registro() noexcept { return m_stato->registro; }
+
+bool Motore::smista(guscio::Chiamata&& chiamata) {
+    const Comando* comando = trova(chiamata.nome);
+    if (!comando) return false;
+    if (comando->modo == Modo::Sync) {
+        esegui(*m_stato, *comando, chiamata);
+        return true;
+    }
+    // A thread per task: a command that waits for a confirm box or a long child never holds
+    // back another one. The thread owns the call from here on and replies itself.
+    auto lavoro = std::make_unique<Lavoro>(Lavoro{m_stato, comando, std::move(chiamata)});
+    try {
+        std::thread([lavoro = lavoro.get()] {
+            std::unique_ptr<Lavoro> proprio(lavoro);
+            esegui(*proprio->stato, *proprio->comando, proprio->chiamata);
+        }).detach();
+    } catch (const std::system_error&) {
+        lavoro->chiamata.risposta.rifiuta(
+            json(std::string(tr("Non riesco ad avviare il comando: riprova.", "I can’t start the command: try again."))));
+        return true;
+    }
+    // The thread has taken the job (it may already have finished and freed it).
+    (void)lavoro.release();
+    return true;
+}
+
+}  // namespace vrk::comandi

@@ -1,0 +1,272 @@
+#include "app/comandi/senza_finestra.hpp"
+
+#include "app/comandi/comandi.hpp"
+#include "app/comandi/gestori.hpp"
+#include "app/comune/conferma.hpp"
+#include "app/comune/impostazioni.hpp"
+#include "app/comune/lingua_file.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/json.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
+#include "piattaforma/testo.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+namespace vrk::comandi::senza_finestra {
+
+const std::string_view uso =
+    "usage: velandrino-comando [--attendi EVENTO[:tipo]] [--secondi N] [--byte] NOME ['JSON']\n"
+    "  runs the command NOME with the JSON object of arguments (default {}) and prints its reply\n"
+    "  and every event as JSON lines; --byte sends the text as a raw byte payload instead;\n"
+    "  --attendi waits for the event (with the payload's tipo) while it runs the calls read from\n"
+    "  standard input, one {\"comando\":NOME,\"argomenti\":{...}} a line; --secondi bounds the\n"
+    "  waits (60 by default). Exit status: 0 ok, 1 rejected, 2 usage error or time out.\n";
+
+namespace {
+
+std::unexpected<Errore> uso_errato(std::string testo) { return errore(TipoErrore::Argomenti, std::move(testo)); }
+
+// The interface language as the application's set-up chooses it: in dry-run mode VRK_LINGUA, else
+// the saved choice, else Italian.
+void scegli_lingua(const std::optional<std::string>& cartella_configurazione) {
+    std::optional<std::string> codice;
+    if (const auto prova = variabile_di_prova("VRK_LINGUA")) {
+        const auto tagliato = testo::taglia(*prova);
+        if (tagliato == "it" || tagliato == "en") codice = std::string(tagliato);
+    }
+    if (!codice) codice = comune::leggi_lingua(comune::percorso_app_json(cartella_configurazione));
+    imposta_inglese(codice == "en");
+}
+
+std::optional<std::string> cartella_configurazione() {
+    const auto ambiente = percorsi::cerca_cartelle_programmi();
+    if (ambiente.appdata.empty()) return std::nullopt;
+    return percorsi::unisci_percorso(ambiente.appdata, {comune::identificativo_app});
+}
+
+std::string riga_risposta(const std::optional<std::string>& nome, bool riuscita, json valore) {
+    json riga = json::object();
+    if (nome) riga["comando"] = *nome;
+    riga[riuscita ? "ok" : "errore"] = std::move(valore);
+    return testo_json(riga);
+}
+
+}  // namespace
+
+Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
+    Opzioni opzioni;
+    std::vector<std::string_view> posizionali;
+    bool byte = false;
+    for (std::size_t i = 0; i < argomenti.size(); ++i) {
+        const std::string_view a = argomenti[i];
+        const bool con_valore = a == "--attendi" || a == "--secondi";
+        if (con_valore && i + 1 >= argomenti.size()) return uso_errato(std::string(a) + " wants a value");
+        if (a == "--attendi") {
+            const std::string_view valore = argomenti[++i];
+            const auto due_punti = valore.find(':');
+            Attesa attesa{std::string(valore.substr(0, due_punti)), std::nullopt};
+            if (due_punti != std::string_view::npos) attesa.tipo = std::string(valore.substr(due_punti + 1));
+            if (attesa.evento.empty()) return uso_errato("--attendi wants an event name");
+            opzioni.attesa = std::move(attesa);
+        } else if (a == "--secondi") {
+            const std::string_view valore = argomenti[++i];
+            unsigned secondi = 0;
+            const auto [fine, esito] = std::from_chars(valore.data(), valore.data() + valore.size(), secondi);
+            if (esito != std::errc() || fine != valore.data() + valore.size() || secondi == 0)
+                return uso_errato("--secondi wants a whole number of seconds above 0");
+            opzioni.limite = std::chrono::seconds(secondi);
+        } else if (a == "--byte") {
+            byte = true;
+        } else if (a.starts_with("--")) {
+            return uso_errato("unknown option " + std::string(a));
+        } else {
+            posizionali.push_back(a);
+        }
+    }
+    if (posizionali.empty()) return uso_errato("the command's name is missing");
+    if (posizionali.size() > 2) return uso_errato("one name and one JSON text at most");
+    opzioni.nome = std::string(posizionali[0]);
+    const std::string_view testo_argomenti = posizionali.size() > 1 ? posizionali[1] : "{}";
+    if (byte) {
+        opzioni.corpo = guscio::Byte{std::string(testo_argomenti)};
+    } else {
+        auto valore = analizza_json(testo_argomenti);
+        if (!valore) return uso_errato("the arguments are not JSON: " + std::string(testo_argomenti));
+        opzioni.corpo = std::move(*valore);
+    }
+    return opzioni;
+}
+
+void Righe::scrivi(std::string_view riga) {
+    std::lock_guard blocco(m_mutex);
+    m_flusso << riga << '\n' << std::flush;
+}
+
+class Sessione::Dialoghi : public guscio::Dialoghi {
+public:
+    explicit Dialoghi(Righe& note) : m_note(note) {}
+    void messaggio(const std::string& titolo, const std::string& testo) override {
+        m_note.scrivi("messaggio: " + titolo + ": " + testo);
+    }
+    bool conferma(const guscio::RichiestaConferma& richiesta) override {
+        const bool risposta = comune::risposta_automatica().value_or(false);
+        m_note.scrivi("conferma: " + richiesta.titolo + ": " + (risposta ? "si" : "no"));
+        return risposta;
+    }
+    std::optional<std::string> scegli_cartella(const std::string& titolo) override {
+        m_note.scrivi("scelta della cartella: " + titolo + ": nessuna");
+        return std::nullopt;
+    }
+    std::vector<std::string> scegli_file(const guscio::RichiestaFile& richiesta) override {
+        m_note.scrivi("scelta dei file: " + richiesta.titolo + ": nessuno");
+        return {};
+    }
+
+private:
+    Righe& m_note;
+};
+
+class Sessione::Eventi : public guscio::Eventi {
+public:
+    explicit Eventi(Sessione& sessione) : m_sessione(sessione) {}
+    void emetti(std::string_view nome, const json& dati) override { m_sessione.evento(nome, dati); }
+
+private:
+    Sessione& m_sessione;
+};
+
+Sessione::Sessione(std::ostream& uscita, std::ostream& diagnostica, std::span<const Gestore> gestori)
+    : m_uscita(uscita),
+      m_diagnostica(diagnostica),
+      m_dialoghi(std::make_unique<Dialoghi>(m_diagnostica)),
+      m_eventi(std::make_unique<Eventi>(*this)),
+      m_app{*m_dialoghi, *m_eventi, cartella_configurazione()},
+      m_motore(m_app, gestori) {}
+
+Sessione::~Sessione() = default;
+
+void Sessione::evento(std::string_view nome, const json& dati) {
+    m_uscita.scrivi(testo_json(json{{"evento", nome}, {"dati", dati}}));
+    std::lock_guard blocco(m_mutex);
+    if (!m_attesa || m_attesa->evento != nome) return;
+    if (m_attesa->tipo) {
+        const auto tipo = dati.is_object() ? dati.find("tipo") : dati.end();
+        if (tipo == dati.end() || !tipo->is_string() || tipo->get_ref<const std::string&>() != *m_attesa->tipo) return;
+    }
+    m_evento_arrivato = true;
+    m_cambiato.notify_all();
+}
+
+bool Sessione::finito() const {
+    return m_riuscita && (!*m_riuscita || !m_attesa || m_evento_arrivato);
+}
+
+void Sessione::chiama(std::string nome, guscio::Corpo corpo, bool principale) {
+    std::optional<std::string> nome_in_riga;
+    if (!principale) nome_in_riga = nome;
+    guscio::Chiamata chiamata{
+        nome,
+        std::move(corpo),
+        guscio::Risposta([this, nome_in_riga, principale](bool riuscita, json valore) {
+            m_uscita.scrivi(riga_risposta(nome_in_riga, riuscita, std::move(valore)));
+            if (!principale) return;
+            std::lock_guard blocco(m_mutex);
+            m_riuscita = riuscita;
+            m_cambiato.notify_all();
+        }),
+    };
+    // As the shell does: a name that is not a command is rejected with its own text.
+    if (!m_motore.smista(std::move(chiamata))) chiamata.risposta.rifiuta(json("Command " + nome + " not found"));
+}
+
+void Sessione::leggi_chiamate(std::string& accumulo, std::string_view letti) {
+    accumulo += letti;
+    for (std::size_t fine; (fine = accumulo.find('\n')) != std::string::npos;) {
+        const std::string riga = accumulo.substr(0, fine);
+        accumulo.erase(0, fine + 1);
+        if (testo::taglia(riga).empty()) continue;
+        auto valore = analizza_json(riga);
+        const json* nome = valore && valore->is_object() ? &(*valore)["comando"] : nullptr;
+        if (!nome || !nome->is_string()) {
+            m_diagnostica.scrivi("riga ignorata (serve {\"comando\":NOME,\"argomenti\":{...}}): " + riga);
+            continue;
+        }
+        json argomenti = valore->contains("argomenti") ? std::move((*valore)["argomenti"]) : json::object();
+        chiama(nome->get<std::string>(), std::move(argomenti), false);
+    }
+}
+
+int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
+    scegli_lingua(m_app.cartella_configurazione);
+    {
+        std::lock_guard blocco(m_mutex);
+        m_attesa = opzioni.attesa;
+    }
+    chiama(opzioni.nome, opzioni.corpo, true);
+
+    const auto scadenza = std::chrono::steady_clock::now() + opzioni.limite;
+    bool leggi = opzioni.attesa && ingresso >= 0;
+    std::string accumulo;
+    while (true) {
+        {
+            std::unique_lock blocco(m_mutex);
+            if (finito()) return *m_riuscita ? Uscita::Riuscito : Uscita::Rifiutato;
+            if (std::chrono::steady_clock::now() >= scadenza) break;
+            if (!leggi) {
+                m_cambiato.wait_until(blocco, scadenza, [this] { return finito(); });
+                continue;
+            }
+        }
+        // Short polls, so that a reply or an event that comes meanwhile ends the wait soon.
+        pollfd attesa{ingresso, POLLIN, 0};
+        const int pronti = ::poll(&attesa, 1, 20);
+        if (pronti < 0 && errno != EINTR) leggi = false;
+        if (pronti <= 0) continue;
+        char buffer[4096];
+        const ssize_t letti = ::read(ingresso, buffer, sizeof buffer);
+        if (letti < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (letti <= 0) {
+            leggi = false;  // standard input is over; keep waiting for the event alone
+            continue;
+        }
+        leggi_chiamate(accumulo, std::string_view(buffer, static_cast<std::size_t>(letti)));
+    }
+    std::lock_guard blocco(m_mutex);
+    const auto secondi = std::to_string(opzioni.limite.count());
+    if (!m_riuscita)
+        m_diagnostica.scrivi("no reply from " + opzioni.nome + " within " + secondi + " seconds");
+    else
+        m_diagnostica.scrivi("the event " + opzioni.attesa->evento + (opzioni.attesa->tipo ? ":" + *opzioni.attesa->tipo : "") +
+                             " did not come within " + secondi + " seconds");
+    return Uscita::NonRiuscito;
+}
+
+}  // namespace vrk::comandi::senza_finestra
+
+namespace vrk::comandi {
+
+void esegui_senza_finestra(int argc, char** argv) {
+    std::vector<std::string_view> argomenti(argv + (argc > 0 ? 1 : 0), argv + argc);
+    auto opzioni = senza_finestra::leggi_opzioni(argomenti);
+    if (!opzioni) {
+        std::cerr << "velandrino-comando: " << opzioni.error().messaggio << '\n' << senza_finestra::uso;
+        std::_Exit(senza_finestra::Uscita::NonRiuscito);
+    }
+    // Never freed: detached tasks may still use the session when the process ends, so the
+    // process ends without running destructors.
+    auto* sessione = new senza_finestra::Sessione(std::cout, std::cerr, gestori());
+    const int stato = sessione->esegui(*opzioni, STDIN_FILENO);
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(stato);
+}
+
+}  // namespace vrk::comandi

@@ -1,0 +1,36 @@
+#include "app/comune/conferma.hpp"
+
+#include "app/comune/log.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/testo.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace vrk::comune {
+
+std::optional<bool> risposta_automatica() {
+    const std::string automatico = variabile_di_prova("VRK_AUTO").value_or("");
+    const auto voci = testo::dividi(automatico, ',');
+    const auto c_e = [&](std::string_view voce) { return std::ranges::find(voci, voce) != voci.end(); };
+    if (c_e("conferma-si")) return true;
+    if (c_e("conferma-no")) return false;
+    return std::nullopt;
+}
+
+bool chiedi_conferma(guscio::Applicazione& app, std::string_view titolo, std::string_view testo,
+                     std::string_view etichetta_ok, std::string_view etichetta_annulla) {
+    if (const auto risposta = risposta_automatica()) {
+        scrivi_log_installer("conferma nativa «" + std::string(titolo) + "»: risposta automatica " +
+                             (*risposta ? "SI" : "NO"));
+        return *risposta;
+    }
+    return app.dialoghi.conferma(guscio::RichiestaConferma{
+        .titolo = std::string(titolo),
+        .testo = std::string(testo),
+        .etichetta_ok = std::string(etichetta_ok),
+        .etichetta_annulla = std::string(etichetta_annulla),
+    });
+}
+
+}  // namespace vrk::comune
