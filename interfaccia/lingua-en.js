@@ -119,7 +119,6 @@
     'Apri Claude nel Terminale': 'Open Claude in Terminal',
     'Usi anche il Terminale, il programma del Mac dove si scrivono i comandi? Lì il comando «claude» non si trova ancora.': 'Do you also use Terminal, the Mac program where you type commands? The “claude” command can’t be found there yet.',
     'Rendilo disponibile nel Terminale': 'Make it available in Terminal',
-    ' Conferma nella finestra del Mac...': ' Confirm in the Mac’s window...',
     'Conferma nella finestra del Mac...': 'Confirm in the Mac’s window...',
     'Fatto: apri una nuova finestra del Terminale e scrivi claude.': 'Done: open a new Terminal window and type claude.',
     'Va bene: lo fai quando vuoi.': 'All right: do it whenever you like.',
