@@ -278,7 +278,7 @@
 
     const messaggio = v !== 'disponibile' && v !== 'lavoro' && A.messaggio
       ? el('p', { class: 'aggiorna-msg' }, A.messaggio) : null;
-    box.replaceChildren(
+    box.replaceChildren(...[
       el('div', { class: 'aggiorna-riga' },
         icona(v),
         el('div', { class: 'aggiorna-testi' },
@@ -286,7 +286,7 @@
           riga ? el('p', { class: 'aggiorna-linea' }, riga) : null),
         el('div', { class: 'aggiorna-azioni' }, azioni)),
       messaggio,
-      sotto);
+      sotto].filter((parte) => parte !== null));
     box.hidden = false;
     if (attivo && $(attivo)) $(attivo).focus();
 

@@ -54,6 +54,7 @@ function banner(p) {
       note: q('.aggiorna-note') ? [q('.aggiorna-note').open, [...b.querySelectorAll('.aggiorna-note li')].map((l) => l.textContent)] : null,
       barra: q('.barra') ? q('.barra span').style.width : null,
       gira: !!q('.aggiorna-icona .gira'),
+      sporco: /\bnull\b|undefined/.test(b.textContent),
     };
   });
 }
@@ -228,7 +229,7 @@ describe('views', () => {
     test(caso.nome, async () => {
       const p = await avvia(caso.stato, caso.amb);
       try {
-        assert.deepEqual(await banner(p), { nascosto: false, ...caso.attesa });
+        assert.deepEqual(await banner(p), { nascosto: false, sporco: false, ...caso.attesa });
       } finally {
         await p.chiudi();
       }

@@ -212,6 +212,7 @@ export async function apriPagina(browser, url, opzioni = {}) {
     reducedMotion: 'reduce',
   });
   const pagina = await contesto.newPage();
+  pagina.setDefaultTimeout(5000);
   const chiamate = [];
   const gestori = { ...(opzioni.gestori || {}) };
   const errori = [];
