@@ -216,6 +216,8 @@ export async function apriPagina(browser, url, opzioni = {}) {
   const chiamate = [];
   const gestori = { ...(opzioni.gestori || {}) };
   const errori = [];
+  // A call that the dispatcher would reject is a disagreement between the page and the table.
+  const rifiutiTabella = [];
   pagina.on('pageerror', (e) => errori.push(String(e)));
   pagina.on('console', (m) => {
     // The bridge's own directive is unknown to browsers, which say so and ignore it.
@@ -224,7 +226,10 @@ export async function apriPagina(browser, url, opzioni = {}) {
   await pagina.exposeBinding('__ponte', async (_fonte, nome, argomenti) => {
     chiamate.push({ nome, argomenti });
     const rifiuto = rifiutoDelDispatcher(nome, argomenti);
-    if (rifiuto) return { errore: rifiuto };
+    if (rifiuto) {
+      rifiutiTabella.push(rifiuto);
+      return { errore: rifiuto };
+    }
     const gestore = gestori[nome];
     try {
       const valore = gestore ? await gestore(argomenti || {}) : null;
@@ -252,7 +257,13 @@ export async function apriPagina(browser, url, opzioni = {}) {
     emetti: (nome, payload) => pagina.evaluate(([n, d]) => window.__emetti(n, d), [nome, payload]),
     testo: (selettore) => pagina.locator(selettore).first().innerText(),
     visibile: (selettore) => pagina.locator(selettore).first().isVisible(),
-    chiudi: () => contesto.close(),
+    rifiutiTabella,
+    chiudi: async () => {
+      await contesto.close();
+      if (rifiutiTabella.length && !opzioni.rifiutiAttesi) {
+        throw new Error('calls the dispatcher would reject: ' + rifiutiTabella.join('; '));
+      }
+    },
     aspetta: (condizione, arg) => aspetta(pagina, condizione, arg),
   };
   return p;
