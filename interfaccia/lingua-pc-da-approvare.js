@@ -1,0 +1,22 @@
+// PC wording still to be approved: the terminal instruction, which names the Windows terminal
+// instead of the Mac's, the two notes about the terminal command and the wait for its confirmation.
+(function () {
+  'use strict';
+  const L = window.LINGUA;
+  const voci = {
+    'Apri l\'app «Terminale» del Mac, incolla una riga alla volta e premi Invio. Sono comandi tuoi: Claude e l\'app non li possono lanciare al posto tuo.':
+      'Apri il «Terminale» di Windows (tasto Windows, scrivi Terminale), incolla una riga alla volta e premi Invio. Sono comandi tuoi: Claude e l\'app non li possono lanciare al posto tuo.',
+    'Open the Mac’s “Terminal” app, paste one line at a time and press Return. These commands are yours: Claude and the app can’t run them for you.':
+      'Open Windows “Terminal” (Windows key, type Terminal), paste one line at a time and press Enter. These commands are yours: Claude and the app can’t run them for you.',
+  };
+  for (const frase of [
+    'Qui nell\'app funziona già. Se scrivi «claude» nel Terminale, il programma del Mac dove si scrivono i comandi, il Mac non lo trova ancora.',
+    'Usi anche il Terminale, il programma del Mac dove si scrivono i comandi? Lì il comando «claude» non si trova ancora.',
+    'Conferma nella finestra del Mac...',
+  ]) {
+    for (const chiave of [frase, L.EN.get(frase)]) {
+      if (chiave) voci[chiave] = chiave.replace(/\bMac\b/g, 'PC');
+    }
+  }
+  L.gruppoPC(voci);
+})();

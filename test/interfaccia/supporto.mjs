@@ -1,0 +1,330 @@
+// What every page test shares: a small server that serves the front-end folder the way the shell
+// serves its embedded files, headless Chromium, and a fake bridge that knows the command table,
+// rejects calls as the dispatcher does, records them and answers with each test's handlers.
+import { createHash } from 'node:crypto';
+import { readFileSync, readdirSync, statSync, mkdirSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { delimiter, join, relative, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const RADICE = fileURLToPath(new URL('../../', import.meta.url));
+export const INTERFACCIA = join(RADICE, 'interfaccia');
+const TABELLA = JSON.parse(readFileSync(join(RADICE, 'app/comandi/comandi.json'), 'utf8'));
+
+// ---- Server ------------------------------------------------------------------------------------
+
+function fileDi(cartella) {
+  const mappa = new Map();
+  const visita = (c) => {
+    for (const nome of readdirSync(c)) {
+      const percorso = join(c, nome);
+      if (statSync(percorso).isDirectory()) visita(percorso);
+      else mappa.set('/' + relative(cartella, percorso).split(sep).join('/'), percorso);
+    }
+  };
+  visita(cartella);
+  return mappa;
+}
+
+// Percent-decoding in which invalid UTF-8 becomes the replacement character.
+function decodifica(percorso) {
+  const byte = [];
+  for (let i = 0; i < percorso.length; i++) {
+    const c = percorso[i];
+    if (c === '%' && /^[0-9A-Fa-f]{2}$/.test(percorso.slice(i + 1, i + 3))) {
+      byte.push(parseInt(percorso.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      byte.push(...Buffer.from(c, 'utf8'));
+    }
+  }
+  return new TextDecoder('utf-8', { fatal: false }).decode(Uint8Array.from(byte));
+}
+
+const TIPI = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.woff2': 'application/font-woff',
+  '.mp4': 'video/mp4',
+  '.jpg': 'image/jpeg',
+  '.svg': 'image/svg+xml',
+};
+
+function tipoDi(chiave, corpo) {
+  const est = chiave.slice(chiave.lastIndexOf('.'));
+  if (est === '.svg') return TIPI[est];
+  if (corpo.subarray(0, 4).toString('latin1') === 'wOF2') return TIPI['.woff2'];
+  if (corpo.subarray(4, 8).toString('latin1') === 'ftyp') return TIPI['.mp4'];
+  if (corpo[0] === 0xff && corpo[1] === 0xd8 && corpo[2] === 0xff) return TIPI['.jpg'];
+  return TIPI[est] || 'application/octet-stream';
+}
+
+export function politica(file) {
+  const impronte = [...file.keys()].filter((k) => k.endsWith('.js')).sort().map((k) =>
+    "'sha256-" + createHash('sha256').update(readFileSync(file.get(k))).digest('base64') + "'");
+  return [
+    "default-src 'self'",
+    "style-src 'self' 'unsafe-inline'",
+    "font-src 'self'",
+    "img-src 'self' data:",
+    'ipc-src ipc: http://ipc.localhost',
+    "script-src 'self' " + impronte.join(' '),
+  ].join('; ');
+}
+
+export async function avviaServer() {
+  const file = fileDi(INTERFACCIA);
+  const csp = politica(file);
+  const server = createServer((richiesta, risposta) => {
+    const origine = 'http://' + richiesta.headers.host;
+    let percorso = new URL(richiesta.url, origine).pathname;
+    if (percorso.endsWith('/')) percorso = percorso.slice(0, -1);
+    percorso = decodifica(percorso);
+    const chiave = percorso === '' ? 'index.html' : percorso.replace(/^\//, '');
+    const trovata = [chiave, chiave + '.html', chiave + '/index.html', 'index.html']
+      .map((k) => '/' + k).find((k) => file.has(k));
+    const intestazioni = { 'Access-Control-Allow-Origin': origine, 'Cache-Control': 'no-store' };
+    if (!trovata) {
+      risposta.writeHead(500, { ...intestazioni, 'Content-Type': 'text/plain' });
+      risposta.end('asset not found: ' + chiave);
+      return;
+    }
+    const corpo = readFileSync(file.get(trovata));
+    intestazioni['Content-Type'] = tipoDi(trovata, corpo);
+    if (trovata.endsWith('.html')) intestazioni['Content-Security-Policy'] = csp;
+    risposta.writeHead(200, intestazioni);
+    risposta.end(corpo);
+  });
+  await new Promise((fatto) => server.listen(0, '127.0.0.1', fatto));
+  return {
+    url: 'http://127.0.0.1:' + server.address().port + '/',
+    chiudi: () => new Promise((fatto) => server.close(fatto)),
+  };
+}
+
+// ---- Browser -----------------------------------------------------------------------------------
+
+function cercaChromium() {
+  for (const cartella of (process.env.PATH || '').split(delimiter)) {
+    for (const nome of ['chromium', 'chromium-browser']) {
+      const p = join(cartella, nome);
+      if (existsSync(p)) return p;
+    }
+  }
+  throw new Error('chromium non trovato nel PATH');
+}
+
+export async function avviaBrowser() {
+  // Playwright gives each launch a fresh, empty profile folder and adds --no-sandbox itself.
+  return chromium.launch({
+    executablePath: cercaChromium(),
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// ---- Fake bridge -------------------------------------------------------------------------------
+
+const COMANDI = new Map(TABELLA.comandi.map((c) => [c.nome, c]));
+
+function descrivi(valore) {
+  if (valore === null) return 'null';
+  if (Array.isArray(valore)) return 'sequence';
+  if (typeof valore === 'string') return 'string ' + JSON.stringify(valore);
+  if (typeof valore === 'boolean') return 'boolean `' + valore + '`';
+  if (typeof valore === 'number') return (Number.isInteger(valore) ? 'integer `' : 'floating point `') + valore + '`';
+  return 'map';
+}
+
+const ATTESO = {
+  testo: ['a string', (v) => typeof v === 'string'],
+  booleano: ['a boolean', (v) => typeof v === 'boolean'],
+  numero: ['a number', (v) => typeof v === 'number'],
+  oggetto: ['a map', (v) => v !== null && typeof v === 'object' && !Array.isArray(v)],
+};
+
+function controllaTipo(tipo, valore) {
+  if (tipo === 'lista_testi' || tipo === 'lista_record') {
+    if (!Array.isArray(valore)) return 'invalid type: ' + descrivi(valore) + ', expected a sequence';
+    const [atteso, va] = tipo === 'lista_testi' ? ATTESO.testo : ATTESO.oggetto;
+    const sbagliato = valore.find((v) => !va(v));
+    return sbagliato === undefined ? null : 'invalid type: ' + descrivi(sbagliato) + ', expected ' + atteso;
+  }
+  const [atteso, va] = ATTESO[tipo];
+  return va(valore) ? null : 'invalid type: ' + descrivi(valore) + ', expected ' + atteso;
+}
+
+// The dispatcher's rejection for a call, or null when the call is well formed.
+export function rifiutoDelDispatcher(nome, argomenti) {
+  const comando = COMANDI.get(nome);
+  if (!comando) return 'Command ' + nome + ' not found';
+  const corpo = argomenti !== null && typeof argomenti === 'object' && !Array.isArray(argomenti) ? argomenti : {};
+  for (const a of comando.argomenti) {
+    const presente = Object.prototype.hasOwnProperty.call(corpo, a.chiave);
+    if (!presente || (corpo[a.chiave] === null && a.facoltativo)) {
+      if (a.facoltativo) continue;
+      return 'command ' + nome + ' missing required key ' + a.chiave;
+    }
+    const errore = controllaTipo(a.tipo, corpo[a.chiave]);
+    if (errore) return 'invalid args `' + a.chiave + '` for command `' + nome + '`: ' + errore;
+  }
+  return null;
+}
+
+// A handler's refusal: the page's call rejects with this text.
+export class Rifiuto extends Error {}
+
+function ponteNellaPagina() {
+  const ascoltatori = new Map();
+  let prossimo = 1;
+  window.__GUSCIO__ = {
+    core: {
+      invoke(comando, argomenti) {
+        return window.__ponte(comando, argomenti === undefined ? null : argomenti).then((r) =>
+          (Object.prototype.hasOwnProperty.call(r, 'errore') ? Promise.reject(r.errore) : r.valore));
+      },
+    },
+    event: {
+      listen(nome, gestore) {
+        const id = prossimo++;
+        if (!ascoltatori.has(nome)) ascoltatori.set(nome, new Map());
+        ascoltatori.get(nome).set(id, gestore);
+        return Promise.resolve(() => ascoltatori.get(nome).delete(id));
+      },
+    },
+    dialog: {},
+    opener: {},
+  };
+  window.__emetti = (nome, payload) => {
+    for (const [id, gestore] of ascoltatori.get(nome) || []) gestore({ event: nome, id, payload });
+  };
+}
+
+// Opens the page with a fake bridge. `gestori` maps a command name to a function of its
+// arguments (sync or async; throw a Rifiuto to reject); a command without one answers null.
+// With `orologio` the page's timers stand still until the test moves them with `avanza`.
+export async function apriPagina(browser, url, opzioni = {}) {
+  const contesto = await browser.newContext({
+    viewport: { width: opzioni.larghezza || 1120, height: opzioni.altezza || 760 },
+    reducedMotion: 'reduce',
+  });
+  const pagina = await contesto.newPage();
+  pagina.setDefaultTimeout(5000);
+  const chiamate = [];
+  const gestori = { ...(opzioni.gestori || {}) };
+  const errori = [];
+  // A call that the dispatcher would reject is a disagreement between the page and the table.
+  const rifiutiTabella = [];
+  pagina.on('pageerror', (e) => errori.push(String(e)));
+  pagina.on('console', (m) => {
+    // The bridge's own directive is unknown to browsers, which say so and ignore it.
+    if (m.type() === 'error' && !m.text().includes("'ipc-src'")) errori.push(m.text());
+  });
+  await pagina.exposeBinding('__ponte', async (_fonte, nome, argomenti) => {
+    chiamate.push({ nome, argomenti });
+    const rifiuto = rifiutoDelDispatcher(nome, argomenti);
+    if (rifiuto) {
+      rifiutiTabella.push(rifiuto);
+      return { errore: rifiuto };
+    }
+    const gestore = gestori[nome];
+    try {
+      const valore = gestore ? await gestore(argomenti || {}) : null;
+      return { valore: valore === undefined ? null : valore };
+    } catch (e) {
+      return { errore: e instanceof Error ? e.message : String(e) };
+    }
+  });
+  await pagina.addInitScript(ponteNellaPagina);
+  if (opzioni.orologio !== false) {
+    await pagina.clock.install({ time: new Date('2025-03-03T09:00:00') });
+    await pagina.clock.pauseAt(new Date('2025-03-03T09:00:01'));
+  }
+  await pagina.goto(url + (opzioni.percorso || ''));
+  const p = {
+    pagina,
+    chiamate,
+    gestori,
+    errori,
+    contesto,
+    nomi: () => chiamate.map((c) => c.nome),
+    quante: (nome) => chiamate.filter((c) => c.nome === nome).length,
+    ultima: (nome) => chiamate.filter((c) => c.nome === nome).at(-1),
+    avanza: (ms) => pagina.clock.runFor(ms),
+    emetti: (nome, payload) => pagina.evaluate(([n, d]) => window.__emetti(n, d), [nome, payload]),
+    testo: (selettore) => pagina.locator(selettore).first().innerText(),
+    visibile: (selettore) => pagina.locator(selettore).first().isVisible(),
+    rifiutiTabella,
+    chiudi: async () => {
+      await contesto.close();
+      if (rifiutiTabella.length && !opzioni.rifiutiAttesi) {
+        throw new Error('calls the dispatcher would reject: ' + rifiutiTabella.join('; '));
+      }
+    },
+    aspetta: (condizione, arg) => aspetta(pagina, condizione, arg),
+  };
+  return p;
+}
+
+// Polls the page with real time (the page's own clock may be standing still).
+export async function aspetta(pagina, condizione, arg, limite = 5000) {
+  const fine = Date.now() + limite;
+  let ultimo;
+  for (;;) {
+    try {
+      ultimo = await pagina.evaluate(condizione, arg);
+      if (ultimo) return ultimo;
+    } catch (e) {
+      ultimo = e;
+    }
+    if (Date.now() > fine) throw new Error('condizione mai vera: ' + condizione + ' (ultimo: ' + ultimo + ')');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Lets pending bridge answers and the page's promise chains settle.
+export async function calma(p, volte = 3) {
+  for (let i = 0; i < volte; i++) {
+    await p.pagina.evaluate(() => new Promise((r) => queueMicrotask(r)));
+    await new Promise((r) => setTimeout(r, 15));
+  }
+}
+
+// Screenshots go into the build folder (VRK_CARTELLA_BUILD) or build/schermate when run by hand.
+export function cartellaSchermate() {
+  const base = process.env.VRK_CARTELLA_BUILD || join(RADICE, 'build');
+  const cartella = join(base, 'schermate');
+  mkdirSync(cartella, { recursive: true });
+  return cartella;
+}
+
+// ---- Environment answers ------------------------------------------------------------------------
+
+export function ambiente(altro = {}) {
+  return {
+    secco: false,
+    macos: 'Linux',
+    home: '/home/prova',
+    cartella_proposta: '/home/prova/Velandrino',
+    node: '/usr/bin/node',
+    node_ok: true,
+    node_origine: 'sistema',
+    claude: true,
+    login: true,
+    piano_claude: 'pro',
+    account: 'm***o@esempio.it',
+    prova_claude: { esito: 'ok', messaggio: '' },
+    accesso_scaduto: false,
+    node_mac: null,
+    claude_terminale: '',
+    versione_app: '0.5.13',
+    passo_iniziale: null,
+    auto: null,
+    scrivania: true,
+    sistema: 'linux',
+    ...altro,
+  };
+}
