@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,10 +30,13 @@ struct File {
 };
 
 bool leggi(const fs::path& percorso, std::string& dati) {
-    std::ifstream in(percorso, std::ios::binary);
-    if (!in) return false;
-    dati.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(percorso.c_str(), "rb"), &std::fclose);
+    if (!f) return false;
+    dati.clear();
+    char buffer[65536];
+    std::size_t letti = 0;
+    while ((letti = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) dati.append(buffer, letti);
+    return !std::ferror(f.get());
 }
 
 bool comprimi(const std::string& dati, std::string& uscita) {
@@ -64,7 +67,8 @@ std::string impronta_script(const std::string& dati) {
 void scrivi_letterale(std::ostream& out, std::string_view dati) {
     out << '"';
     std::size_t colonna = 0;
-    for (unsigned char c : dati) {
+    for (const char carattere : dati) {
+        const auto c = static_cast<unsigned char>(carattere);
         if (colonna >= 200) {
             out << "\"\n    \"";
             colonna = 0;
@@ -103,7 +107,7 @@ std::string genera(const std::vector<File>& file) {
     }
     out << "}};\n\n";
     std::size_t script = 0;
-    for (const auto& f : file) script += f.impronta.empty() ? 0 : 1;
+    for (const auto& f : file) script += f.impronta.empty() ? 0u : 1u;
     out << "constexpr std::array<std::string_view, " << script << "> impronte{{\n";
     for (const auto& f : file)
         if (!f.impronta.empty()) out << "    \"" << f.impronta << "\"sv,\n";
