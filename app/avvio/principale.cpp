@@ -104,12 +104,12 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
 
     const bool automazione =
         e_a_secco() && std::find(argomenti.begin() + 1, argomenti.end(), switch_automazione) != argomenti.end();
+    // Single instance, opener and dialog facilities, in this order; the opener and the dialogs
+    // come with the desktop itself. A second start ends here, before it touches the display.
+    auto istanza = istanza_unica(argomenti);
     auto desktop = guscio::Desktop::crea({.automazione = automazione, .inizio = inizio});
     if (!desktop) fallimento_avvio(desktop.error().messaggio);
-
-    // Single instance, opener and dialog facilities, in this order; the opener and the dialogs
-    // come with the desktop itself.
-    if (auto istanza = istanza_unica(argomenti)) (*desktop)->imposta_istanza(std::move(*istanza));
+    if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
 
     guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione()};
     // The dispatcher builds the managed records in their empty state.

@@ -2,7 +2,7 @@
 // bridge answers a command, a reload gets a working bridge again, navigation away is refused.
 //   node finestra.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { CHIAMA, Driver } from './supporto.mjs';
+import { avvia_di_nuovo, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
@@ -48,6 +48,12 @@ try {
   await new Promise((r) => setTimeout(r, 300));
   await driver.attendi_caricamento();
   verifica_ambiente(await driver.esegui_async(CHIAMA, ['ambiente', {}]));
+
+  // A second start hands over to the running copy and ends: still one window.
+  const seconda = await avvia_di_nuovo(driver, programma);
+  assert.equal(seconda.stato, 0, seconda.uscita);
+  assert.match(seconda.uscita, /già aperto/);
+  assert.equal((await driver.richiesta('GET', driver.s('/window/handles'))).length, 1);
 
   // Another origin never loads in the window.
   await driver.esegui(`setTimeout(() => { location.href = 'https://esempio.invalid/'; }, 0); return null;`);

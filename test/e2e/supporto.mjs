@@ -45,6 +45,7 @@ export class Driver {
       GDK_BACKEND: 'x11',
       VRK_INSTALLER_DRY_RUN: '1',
     };
+    this.env = env;
     // The application is WebKitWebDriver's child: its standard error ends up in this log too.
     this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     for (const flusso of [this.processo.stdout, this.processo.stderr])
@@ -118,6 +119,19 @@ export class Driver {
     }
     if (this.casa) rmSync(this.casa, { recursive: true, force: true });
   }
+}
+
+// Starts the program once more, as a person would, in the same session; answers its exit status
+// and what it printed.
+export function avvia_di_nuovo(driver, programma, argomenti = [], limite = 10000) {
+  return new Promise((risolvi, rifiuta) => {
+    const figlio = spawn(programma, argomenti, { env: driver.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let uscita = '';
+    figlio.stdout.on('data', (d) => { uscita += d.toString(); });
+    figlio.stderr.on('data', (d) => { uscita += d.toString(); });
+    const timer = setTimeout(() => { figlio.kill('SIGKILL'); rifiuta(new Error('the second start did not end')); }, limite);
+    figlio.once('exit', (stato) => { clearTimeout(timer); risolvi({ stato, uscita }); });
+  });
 }
 
 // Calls a command through the page's bridge and answers {ok, valore} whichever way it ends.
