@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace vrk::guscio {
 
@@ -133,6 +134,7 @@ struct Desktop::Nativo : std::enable_shared_from_this<Nativo> {
     std::map<std::uint64_t, Sospesa> sospese;
     std::uint64_t prossima = 1;
     bool caricata = false;
+    bool mostrata = false;
 
     ~Nativo() {
         // The Desktop ends on the UI thread; the pending replies are WebKit objects.
@@ -259,7 +261,8 @@ void Desktop::Nativo::costruisci() {
                      }),
                      this);
     g_signal_connect(finestra, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) {
-                         static_cast<Nativo*>(p)->registra_tempo("finestra mostrata");
+                         auto* n = static_cast<Nativo*>(p);
+                         if (!std::exchange(n->mostrata, true)) n->registra_tempo("finestra mostrata");
                          return FALSE;
                      }),
                      this);
