@@ -3,6 +3,8 @@
 // WebKitWebDriver drive it.
 #include "guscio/desktop.hpp"
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,25 @@ namespace {
 
 using namespace vrk;
 using namespace std::chrono_literals;
+
+// Answers every open message box as a person would: with its OK or Cancel button, or by closing
+// it. Answers how many boxes there were.
+int rispondi_ai_box(std::string_view come) {
+    int trovati = 0;
+    GList* finestre = gtk_window_list_toplevels();
+    for (GList* f = finestre; f; f = f->next) {
+        if (!GTK_IS_MESSAGE_DIALOG(f->data) || !gtk_widget_get_visible(GTK_WIDGET(f->data))) continue;
+        ++trovati;
+        if (come == "chiudi")
+            gtk_widget_destroy(GTK_WIDGET(f->data));
+        else
+            gtk_dialog_response(GTK_DIALOG(f->data), come == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+    }
+    g_list_free(finestre);
+    return trovati;
+}
+
+guscio::RichiestaConferma domanda() { return {"Procedo?", "Vuoi davvero procedere?", "Procedi", "Annulla"}; }
 
 bool smista(guscio::Applicazione& app, guscio::Chiamata&& chiamata) {
     const json argomenti = std::holds_alternative<json>(chiamata.corpo) ? std::get<json>(chiamata.corpo) : json();
@@ -32,7 +53,21 @@ bool smista(guscio::Applicazione& app, guscio::Chiamata&& chiamata) {
         chiamata.risposta.risolvi(byte ? json(byte->dati.size()) : json(nullptr));
         return true;
     }
-    if (chiamata.nome == "dimenticata") return true;  // dropped without a reply
+    if (chiamata.nome == "dimenticata") return true;
+    if (chiamata.nome == "rispondi_box") {
+        chiamata.risposta.risolvi(rispondi_ai_box(argomenti.value("come", "")));
+        return true;
+    }
+    if (chiamata.nome == "conferma_ui") {  // asked where no box can be answered: "no" at once
+        chiamata.risposta.risolvi(app.dialoghi.conferma(domanda()));
+        return true;
+    }
+    if (chiamata.nome == "conferma_worker") {
+        std::thread([&app, r = std::move(chiamata.risposta)]() mutable {
+            r.risolvi(app.dialoghi.conferma(domanda()));
+        }).detach();
+        return true;
+    }  // dropped without a reply
     if (chiamata.nome == "eco_thread" || chiamata.nome == "tardi" || chiamata.nome == "evento") {
         std::thread([&app, nome = chiamata.nome, argomenti, r = std::move(chiamata.risposta)]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(argomenti.value("ms", 20)));
