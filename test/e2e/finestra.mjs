@@ -10,7 +10,8 @@ const [programma, webdriver, uscita] = process.argv.slice(2);
 // check of its report (for example: r.ok === true and r.valore.sistema === 'linux').
 const verifica_ambiente = (r) => assert.deepEqual(r, { ok: false, valore: 'Command ambiente not found' });
 
-const driver = new Driver(webdriver, programma, uscita);
+// The system asks for a dark theme; the window and the page stay light.
+const driver = new Driver(webdriver, programma, uscita, { GTK_THEME: 'Adwaita:dark' });
 let riuscito = false;
 try {
   await driver.avvia();
@@ -27,6 +28,7 @@ try {
     await driver.esegui(`const g = window.__GUSCIO__;
       return [typeof g.core.invoke, typeof g.event.listen, typeof g.dialog.confirm, typeof g.opener.openUrl, window.isSecureContext];`),
     ['function', 'function', 'function', 'function', true]);
+  assert.equal(await driver.esegui(`return matchMedia('(prefers-color-scheme: dark)').matches;`), false);
 
   verifica_ambiente(await driver.esegui_async(CHIAMA, ['ambiente', {}]));
   assert.deepEqual(await driver.esegui_async(CHIAMA, ['nessun_comando', {}]),

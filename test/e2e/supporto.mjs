@@ -20,7 +20,8 @@ function porta_libera() {
 }
 
 export class Driver {
-  constructor(webdriver, programma, cartella_uscita) {
+  constructor(webdriver, programma, cartella_uscita, ambiente = {}) {
+    this.ambiente = ambiente;
     this.webdriver = webdriver;
     this.programma = programma;
     this.cartella_uscita = cartella_uscita;
@@ -44,6 +45,7 @@ export class Driver {
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
       VRK_INSTALLER_DRY_RUN: '1',
+      ...this.ambiente,
     };
     this.env = env;
     // The application is WebKitWebDriver's child: its standard error ends up in this log too.
