@@ -32,6 +32,31 @@ int rispondi_ai_box(std::string_view come) {
     return trovati;
 }
 
+// Answers the open file chooser with `percorso` (nothing: Cancel). Answers how many there were.
+int rispondi_alla_scelta(const std::string& percorso) {
+    int trovati = 0;
+    GList* finestre = gtk_window_list_toplevels();
+    for (GList* f = finestre; f; f = f->next) {
+        if (!GTK_IS_FILE_CHOOSER_DIALOG(f->data) || !gtk_widget_get_visible(GTK_WIDGET(f->data))) continue;
+        ++trovati;
+        if (percorso.empty()) {
+            gtk_dialog_response(GTK_DIALOG(f->data), GTK_RESPONSE_CANCEL);
+            continue;
+        }
+        // The chooser selects a name only once it has loaded the folder: answer a moment later.
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(f->data), percorso.c_str());
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 300,
+            +[](gpointer d) -> gboolean {
+                if (gtk_widget_get_visible(GTK_WIDGET(d))) gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(f->data), g_object_unref);
+    }
+    g_list_free(finestre);
+    return trovati;
+}
+
 guscio::RichiestaConferma domanda() { return {"Procedo?", "Vuoi davvero procedere?", "Procedi", "Annulla"}; }
 
 bool smista(guscio::Applicazione& app, guscio::Chiamata&& chiamata) {
@@ -56,6 +81,17 @@ bool smista(guscio::Applicazione& app, guscio::Chiamata&& chiamata) {
     if (chiamata.nome == "dimenticata") return true;
     if (chiamata.nome == "rispondi_box") {
         chiamata.risposta.risolvi(rispondi_ai_box(argomenti.value("come", "")));
+        return true;
+    }
+    if (chiamata.nome == "rispondi_scelta") {
+        chiamata.risposta.risolvi(rispondi_alla_scelta(argomenti.value("percorso", "")));
+        return true;
+    }
+    if (chiamata.nome == "cartella_worker") {
+        std::thread([&app, r = std::move(chiamata.risposta)]() mutable {
+            const auto scelta = app.dialoghi.scegli_cartella("Scegli la cartella");
+            r.risolvi(scelta ? json(*scelta) : json(nullptr));
+        }).detach();
         return true;
     }
     if (chiamata.nome == "conferma_ui") {  // asked where no box can be answered: "no" at once

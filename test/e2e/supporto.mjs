@@ -32,6 +32,8 @@ export class Driver {
     this.casa = mkdtempSync(join(tmpdir(), 'vrk-e2e-'));
     const runtime = join(this.casa, 'run');
     mkdirSync(runtime, { mode: 0o700 });
+    mkdirSync(join(this.casa, 'lavoro'));
+    writeFileSync(join(this.casa, 'nota.txt'), 'nota');
     this.porta = await porta_libera();
     this.base = `http://127.0.0.1:${this.porta}`;
     const env = {
