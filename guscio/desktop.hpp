@@ -3,6 +3,7 @@
 // becomes the UI thread and runs its event loop.
 #pragma once
 
+#include "guscio/contenuti.hpp"
 #include "guscio/finestra.hpp"
 #include "guscio/guscio.hpp"
 #include "guscio/istanza.hpp"
@@ -17,6 +18,8 @@
 namespace vrk::guscio {
 
 struct OpzioniDesktop {
+    // The front end that the window serves.
+    Tabella contenuti = tabella_incorporata();
     // Lets WebKitWebDriver drive the window (automation on the web context, a view created as
     // controlled by automation).
     bool automazione = false;

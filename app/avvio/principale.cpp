@@ -100,14 +100,13 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
 
 [[noreturn]] void esegui_applicazione(const std::vector<std::string>& argomenti, std::chrono::steady_clock::time_point inizio) {
     const Contesto contesto = contesto_su_thread();
-    (void)contesto;
 
     const bool automazione =
         e_a_secco() && std::find(argomenti.begin() + 1, argomenti.end(), switch_automazione) != argomenti.end();
     // Single instance, opener and dialog facilities, in this order; the opener and the dialogs
     // come with the desktop itself. A second start ends here, before it touches the display.
     auto istanza = istanza_unica(argomenti);
-    auto desktop = guscio::Desktop::crea({.automazione = automazione, .inizio = inizio});
+    auto desktop = guscio::Desktop::crea({.contenuti = contesto.tabella, .automazione = automazione, .inizio = inizio});
     if (!desktop) fallimento_avvio(desktop.error().messaggio);
     if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
 

@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -114,7 +115,7 @@ struct Desktop::Nativo : std::enable_shared_from_this<Nativo> {
     };
 
     OpzioniDesktop opzioni;
-    Tabella tabella = tabella_incorporata();
+    Tabella tabella;  // the front end to serve, from the options
     gtk::DialoghiGtk dialoghi;
     EventiGtk eventi{*this};
     Gestore gestore;
@@ -294,6 +295,7 @@ void Desktop::Nativo::nuova_pagina() {
 }
 
 void Desktop::Nativo::porta_avanti() {
+    assert(gtk::sul_thread_ui());
     if (!facciata || !finestra) return;
     facciata->mostra();
     facciata->metti_a_fuoco();
@@ -331,6 +333,7 @@ void Desktop::Nativo::servi(WebKitURISchemeRequest* richiesta) {
 }
 
 gboolean Desktop::Nativo::decidi(WebKitPolicyDecision* decisione, WebKitPolicyDecisionType tipo) {
+    assert(gtk::sul_thread_ui());
     if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* azione =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisione));
@@ -405,11 +408,18 @@ void Desktop::Nativo::al_messaggio(JSCValue* valore, WebKitScriptMessageReply* r
     }
     const std::string nome = messaggio->nome;
     Chiamata chiamata{std::move(messaggio->nome), std::move(messaggio->corpo), risposta_per(id)};
-    const bool presa = gestore && gestore(std::move(chiamata));
-    if (!presa) rispondi(id, testo_risposta(false, comando_sconosciuto(nome)));
+    // We are inside a GLib signal: an exception must not unwind through its C frames.
+    try {
+        const bool presa = gestore && gestore(std::move(chiamata));
+        if (!presa) rispondi(id, testo_risposta(false, comando_sconosciuto(nome)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "guscio: command %s threw: %s\n", nome.c_str(), e.what());
+        rispondi(id, testo_risposta(false, std::string(e.what())));
+    }
 }
 
 void Desktop::Nativo::al_dialogo(const std::string& nome, const json& argomenti, Risposta risposta) {
+    assert(gtk::sul_thread_ui());
     const std::string titolo = campo_testo(argomenti, "titolo");
     const std::string testo = campo_testo(argomenti, "testo");
     if (nome == "message") {
@@ -448,6 +458,7 @@ void Desktop::Nativo::al_dialogo(const std::string& nome, const json& argomenti,
 }
 
 void Desktop::Nativo::all_apertura(const std::string& nome, const json& argomenti, Risposta risposta) {
+    assert(gtk::sul_thread_ui());
     Esito<> esito;
     if (nome == "open_url") {
         const std::string indirizzo = campo_testo(argomenti, "url");
@@ -499,6 +510,7 @@ Esito<std::unique_ptr<Desktop>> Desktop::crea(const OpzioniDesktop& opzioni) {
     tema_chiaro();
     std::unique_ptr<Desktop> desktop(new Desktop());
     desktop->m_nativo->opzioni = opzioni;
+    desktop->m_nativo->tabella = opzioni.contenuti;
     return desktop;
 }
 

@@ -17,7 +17,8 @@ if(vrk_xvfb_run AND vrk_webdriver AND vrk_node)
              COMMAND ${vrk_xvfb_run} -a -s "-screen 0 1280x900x24"
                      ${vrk_node} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${nome}.mjs $<TARGET_FILE:${programma}>
                      ${vrk_webdriver} ${CMAKE_BINARY_DIR}/e2e)
-    set_tests_properties(e2e_${nome} PROPERTIES LABELS "e2e" TIMEOUT 180)
+    # xvfb-run -a picks the first free display, and two that start together can pick the same one.
+    set_tests_properties(e2e_${nome} PROPERTIES LABELS "e2e" TIMEOUT 180 RESOURCE_LOCK vrk_xvfb)
   endforeach()
 else()
   message(WARNING "end-to-end tests left out: xvfb-run, WebKitWebDriver or node is missing")
