@@ -234,6 +234,12 @@ void Desktop::Nativo::costruisci() {
                          return nullptr;  // no second window: decide-policy already sent the address outside
                      }),
                      nullptr);
+    // The page may close its window (window.close()), and so may WebKitWebDriver: that ends the run.
+    g_signal_connect(vista, "close", G_CALLBACK(+[](WebKitWebView*, gpointer p) {
+                         auto* n = static_cast<Nativo*>(p);
+                         if (n->finestra) gtk_widget_destroy(n->finestra);
+                     }),
+                     this);
     g_signal_connect(vista, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason motivo, gpointer) {
                          std::fprintf(stderr, "guscio: the page's process ended (%d); reloading\n",
