@@ -1,7 +1,9 @@
-// The process entry. For now the application only starts; the shell's window comes next.
-#include <cstdio>
+// The process entry: hands the whole run to the main routine, which ends it with its status.
+#include "app/avvio/avvio.hpp"
 
-int main() {
-    std::puts("Velandrino VRK77 " VRK_VERSIONE);
-    return 0;
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    vrk::avvio::principale(std::vector<std::string>(argv, argv + argc));
 }

@@ -1,0 +1,139 @@
+#include "app/avvio/avvio.hpp"
+
+#include "app/comandi/comandi.hpp"
+#include "guscio/configurazione.hpp"
+#include "guscio/contenuti.hpp"
+#include "guscio/desktop.hpp"
+#include "guscio/istanza.hpp"
+#include "piattaforma/ambiente.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace vrk::avvio {
+
+namespace {
+
+constexpr std::size_t pila_contesto = 8388608;  // 8 MiB
+// Lets WebKitWebDriver drive the window; honoured only in dry-run mode, the test road.
+constexpr std::string_view switch_automazione = "--automation";
+
+// The compiled-in configuration and front end, checked once before anything is built on them.
+struct Contesto {
+    guscio::Tabella tabella;
+};
+
+Esito<Contesto> costruisci_contesto() {
+    Contesto contesto{guscio::tabella_incorporata()};
+    if (!guscio::cerca_file(contesto.tabella, "/index.html"))
+        return errore(TipoErrore::Formato, "the embedded page /index.html is missing or does not decompress");
+    return contesto;
+}
+
+// The context is built on its own thread with a deep stack, as the platforms whose web view
+// runtimes need one expect; the main thread waits for it.
+Contesto contesto_su_thread() {
+    struct Lavoro {
+        std::optional<Esito<Contesto>> esito;
+    } lavoro;
+    pthread_attr_t attributi;
+    pthread_attr_init(&attributi);
+    pthread_attr_setstacksize(&attributi, pila_contesto);
+    pthread_t thread;
+    const int creato = pthread_create(
+        &thread, &attributi,
+        [](void* p) -> void* {
+            static_cast<Lavoro*>(p)->esito = costruisci_contesto();
+            return nullptr;
+        },
+        &lavoro);
+    pthread_attr_destroy(&attributi);
+    if (creato != 0) {
+        std::fputs("unable to create thread with 8MiB stack\n", stderr);
+        std::abort();
+    }
+    pthread_join(thread, nullptr);
+    if (!lavoro.esito || !*lavoro.esito) {
+        std::fprintf(stderr, "the generated context failed during creation: %s\n",
+                     lavoro.esito ? lavoro.esito->error().messaggio.c_str() : "no result");
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    return **std::move(lavoro.esito);
+}
+
+[[noreturn]] void esci(int stato) {
+    // Task threads may still be running: static destructors would pull their state from under
+    // them, so the process ends here without running any.
+    std::fflush(nullptr);
+    std::_Exit(stato);
+}
+
+[[noreturn]] void fallimento_avvio(const std::string& causa) {
+    std::fprintf(stderr, "errore nell'avvio dell'app: %s\n", causa.c_str());
+    esci(1);
+}
+
+std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>& argomenti) {
+    std::error_code ec;
+    guscio::Richiamo richiamo{argomenti, std::filesystem::current_path(ec).string()};
+    auto istanza = guscio::IstanzaUnica::prendi(guscio::cartella_istanza(),
+                                                guscio::configurazione::identificativo, richiamo);
+    if (!istanza) {
+        // Better two windows than none: the application still starts.
+        std::fprintf(stderr, "guscio: no single-instance check: %s\n", istanza.error().messaggio.c_str());
+        return std::nullopt;
+    }
+    if (!istanza->has_value()) {
+        std::puts("Velandrino VRK77 è già aperto: porto avanti la sua finestra.");
+        esci(0);
+    }
+    return std::move(*istanza);
+}
+
+[[noreturn]] void esegui_applicazione(const std::vector<std::string>& argomenti, std::chrono::steady_clock::time_point inizio) {
+    const Contesto contesto = contesto_su_thread();
+
+    const bool automazione =
+        e_a_secco() && std::find(argomenti.begin() + 1, argomenti.end(), switch_automazione) != argomenti.end();
+    // Single instance, opener and dialog facilities, in this order; the opener and the dialogs
+    // come with the desktop itself. A second start ends here, before it touches the display.
+    auto istanza = istanza_unica(argomenti);
+    auto desktop = guscio::Desktop::crea({.contenuti = contesto.tabella, .automazione = automazione, .inizio = inizio});
+    if (!desktop) fallimento_avvio(desktop.error().messaggio);
+    if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
+
+    guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione()};
+    // The dispatcher builds the managed records in their empty state.
+    comandi::Smistatore smistatore(app);
+
+    (*desktop)->imposta_preparazione([&app, &argomenti](guscio::Finestra& finestra) { preparazione(finestra, app, argomenti); });
+    (*desktop)->imposta_gestore([&smistatore](guscio::Chiamata&& chiamata) { return smistatore.smista(std::move(chiamata)); });
+    (*desktop)->imposta_menu([&app](std::string_view voce) {
+        if (const auto evento = evento_menu(voce)) app.eventi.emetti(*evento, nullptr);
+    });
+    esci((*desktop)->esegui());
+}
+
+}  // namespace
+
+void principale(std::vector<std::string> argomenti) {
+    const auto inizio = std::chrono::steady_clock::now();
+    // A child that closes its input early must give EPIPE, not kill the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    switch (scegli_strada(argomenti)) {
+    case Strada::Pulizia: esegui_pulizia();
+    case Strada::ProvaAutonoma: esegui_prova(argomenti);
+    case Strada::Applicazione: break;
+    }
+    esegui_applicazione(argomenti, inizio);
+}
+
+}  // namespace vrk::avvio

@@ -1,0 +1,48 @@
+#include "app/avvio/avvio.hpp"
+
+#include "guscio/configurazione.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/percorsi.hpp"
+
+#include <array>
+
+namespace vrk::avvio {
+
+namespace {
+
+constexpr std::string_view switch_pulizia = "--pulisci";
+constexpr auto switch_prove = std::to_array<std::string_view>({"--prova-ambiente", "--prova-scrivania", "--prova-apri-cartella"});
+
+struct VoceMenu {
+    std::string_view voce;
+    std::string_view evento;
+};
+constexpr auto voci_menu = std::to_array<VoceMenu>({
+    {"ricomincia", "menu-ricomincia"},
+});
+
+}  // namespace
+
+Strada scegli_strada(std::span<const std::string> argomenti) noexcept {
+    if (argomenti.size() >= 2 && argomenti[1] == switch_pulizia) return Strada::Pulizia;
+    if (argomenti.size() >= 2)
+        for (const auto s : switch_prove)
+            if (argomenti[1] == s) return Strada::ProvaAutonoma;
+    return Strada::Applicazione;
+}
+
+std::optional<std::string_view> evento_menu(std::string_view voce) noexcept {
+    for (const auto& v : voci_menu)
+        if (v.voce == voce) return v.evento;
+    return std::nullopt;
+}
+
+std::optional<std::string> cartella_configurazione() {
+    const auto cartelle = percorsi::cerca_cartelle_programmi();
+    // With no home and no XDG config home the folder would be "/.config": not the user's.
+    if (cartelle.home.empty() && !variabile_non_vuota("XDG_CONFIG_HOME")) return std::nullopt;
+    if (!percorsi::e_assoluto(cartelle.appdata)) return std::nullopt;
+    return percorsi::unisci_percorso(cartelle.appdata, {guscio::configurazione::identificativo});
+}
+
+}  // namespace vrk::avvio

@@ -1,0 +1,25 @@
+# End-to-end tests of the real window: each test drives a program through WebKitWebDriver on a
+# virtual display of its own (xvfb-run), so no display is needed. finestra.mjs runs the application
+# itself; ponte.mjs and dialoghi.mjs run the shell with the test's own dispatcher (eco.cpp).
+add_executable(vrk_e2e_eco ${CMAKE_CURRENT_SOURCE_DIR}/e2e/eco.cpp)
+target_compile_options(vrk_e2e_eco PRIVATE ${vrk_avvisi})
+target_link_libraries(vrk_e2e_eco PRIVATE velandrino_lib)
+
+find_program(vrk_xvfb_run xvfb-run)
+find_program(vrk_webdriver WebKitWebDriver)
+find_program(vrk_node node)
+if(vrk_xvfb_run AND vrk_webdriver AND vrk_node)
+  foreach(prova IN ITEMS "finestra|velandrino" "ponte|vrk_e2e_eco" "dialoghi|vrk_e2e_eco")
+    string(REPLACE "|" ";" parti ${prova})
+    list(GET parti 0 nome)
+    list(GET parti 1 programma)
+    add_test(NAME e2e_${nome}
+             COMMAND ${vrk_xvfb_run} -a -s "-screen 0 1280x900x24"
+                     ${vrk_node} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${nome}.mjs $<TARGET_FILE:${programma}>
+                     ${vrk_webdriver} ${CMAKE_BINARY_DIR}/e2e)
+    # xvfb-run -a picks the first free display, and two that start together can pick the same one.
+    set_tests_properties(e2e_${nome} PROPERTIES LABELS "e2e" TIMEOUT 180 RESOURCE_LOCK vrk_xvfb)
+  endforeach()
+else()
+  message(WARNING "end-to-end tests left out: xvfb-run, WebKitWebDriver or node is missing")
+endif()

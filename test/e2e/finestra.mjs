@@ -1,0 +1,83 @@
+// The real application under WebKitWebDriver: the window opens on the embedded page, the page's
+// bridge answers a command, a reload gets a working bridge again, navigation away is refused.
+//   node finestra.mjs <application> <WebKitWebDriver> <output folder>
+import assert from 'node:assert/strict';
+import { avvia_di_nuovo, CHIAMA, Driver } from './supporto.mjs';
+
+const [programma, webdriver, uscita] = process.argv.slice(2);
+
+// What `ambiente` answers today. When the dispatcher answers it for real, change this to the
+// check of its report (for example: r.ok === true and r.valore.sistema === 'linux').
+const verifica_ambiente = (r) => assert.deepEqual(r, { ok: false, valore: 'Command ambiente not found' });
+
+// The system asks for a dark theme; the window and the page stay light.
+const driver = new Driver(webdriver, programma, uscita, { GTK_THEME: 'Adwaita:dark' });
+let riuscito = false;
+try {
+  await driver.avvia();
+  await driver.apri_sessione();
+  const caricata = await driver.attendi_caricamento();
+  console.log(`e2e: dalla richiesta di sessione alla pagina caricata: ${caricata - driver.inizio} ms`);
+
+  assert.equal(await driver.richiesta('GET', driver.s('/title')), 'Velandrino VRK77');
+  assert.match(await driver.richiesta('GET', driver.s('/url')), /^app:\/\/localhost\//);
+  assert.ok(await driver.trova('body'));
+
+  // The three scripts are there, in the page's own world, before the page's scripts.
+  assert.deepEqual(
+    await driver.esegui(`const g = window.__GUSCIO__;
+      return [typeof g.core.invoke, typeof g.event.listen, typeof g.dialog.confirm, typeof g.opener.openUrl, window.isSecureContext];`),
+    ['function', 'function', 'function', 'function', true]);
+  assert.equal(await driver.esegui(`return matchMedia('(prefers-color-scheme: dark)').matches;`), false);
+
+  verifica_ambiente(await driver.esegui_async(CHIAMA, ['ambiente', {}]));
+  assert.deepEqual(await driver.esegui_async(CHIAMA, ['nessun_comando', {}]),
+    { ok: false, valore: 'Command nessun_comando not found' });
+
+  // The policy header is enforced: a script made from text does not run.
+  assert.equal(await driver.esegui(`try { return eval('1 + 1'); } catch (e) { return e.name; }`), 'EvalError');
+
+  // A listener hears the page's own events with the payload in `payload`.
+  assert.deepEqual(await driver.esegui_async(`const fatto = arguments[0];
+      window.__GUSCIO__.event.listen('prova', (e) => fatto([e.event, e.payload]))
+        .then(() => window.__GUSCIO__.event.emit('prova', { a: 1 }));`), ['prova', { a: 1 }]);
+
+  const foto = await driver.foto('finestra.png');
+  console.log(`e2e: schermata salvata in ${foto}`);
+
+  // After a reload the new page's calls are answered: its bridge has the new page's id.
+  await driver.esegui('setTimeout(() => location.reload(), 0); return null;');
+  await new Promise((r) => setTimeout(r, 300));
+  await driver.attendi_caricamento();
+  verifica_ambiente(await driver.esegui_async(CHIAMA, ['ambiente', {}]));
+
+  // A second start hands over to the running copy and ends: still one window.
+  const seconda = await avvia_di_nuovo(driver, programma);
+  assert.equal(seconda.stato, 0, seconda.uscita);
+  assert.match(seconda.uscita, /già aperto/);
+  assert.equal((await driver.richiesta('GET', driver.s('/window/handles'))).length, 1);
+
+  // Another origin never loads in the window.
+  await driver.esegui(`setTimeout(() => { location.href = 'https://esempio.invalid/'; }, 0); return null;`);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.match(await driver.richiesta('GET', driver.s('/url')), /^app:\/\/localhost\//);
+
+  // The page may close its window, and that ends the application: its session goes with it.
+  await driver.esegui('setTimeout(() => window.close(), 0); return null;');
+  let chiusa = false;
+  for (let i = 0; i < 100 && !chiusa; ++i) {
+    await new Promise((r) => setTimeout(r, 50));
+    chiusa = await driver.richiesta('GET', driver.s('/window/handles')).then((h) => h.length === 0, () => true);
+  }
+  assert.ok(chiusa, 'the window is still open');
+  riuscito = true;
+} catch (e) {
+  console.error(e);
+} finally {
+  await driver.chiudi();
+  const tempi = driver.registro.split('\n').filter((r) => r.startsWith('guscio:'));
+  for (const r of tempi) console.log(`e2e: ${r}`);
+  if (!riuscito) console.log(driver.registro);
+}
+console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
+process.exit(riuscito ? 0 : 1);

@@ -1,0 +1,146 @@
+// A small W3C WebDriver client over HTTP for WebKitWebDriver, and the application's start under
+// it with a temporary home. Every wait has a time limit.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const attendi = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function porta_libera() {
+  return new Promise((risolvi, rifiuta) => {
+    const s = createServer();
+    s.once('error', rifiuta);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => risolvi(port));
+    });
+  });
+}
+
+export class Driver {
+  constructor(webdriver, programma, cartella_uscita, ambiente = {}) {
+    this.ambiente = ambiente;
+    this.webdriver = webdriver;
+    this.programma = programma;
+    this.cartella_uscita = cartella_uscita;
+    this.registro = '';
+  }
+
+  async avvia() {
+    this.casa = mkdtempSync(join(tmpdir(), 'vrk-e2e-'));
+    const runtime = join(this.casa, 'run');
+    mkdirSync(runtime, { mode: 0o700 });
+    mkdirSync(join(this.casa, 'lavoro'));
+    writeFileSync(join(this.casa, 'nota.txt'), 'nota');
+    this.porta = await porta_libera();
+    this.base = `http://127.0.0.1:${this.porta}`;
+    const env = {
+      ...process.env,
+      HOME: this.casa,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_HOME: join(this.casa, '.config'),
+      XDG_DATA_HOME: join(this.casa, '.local', 'share'),
+      XDG_CACHE_HOME: join(this.casa, '.cache'),
+      GSETTINGS_BACKEND: 'memory',
+      NO_AT_BRIDGE: '1',
+      GDK_BACKEND: 'x11',
+      VRK_INSTALLER_DRY_RUN: '1',
+      ...this.ambiente,
+    };
+    this.env = env;
+    // The application is WebKitWebDriver's child: its standard error ends up in this log too.
+    this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    for (const flusso of [this.processo.stdout, this.processo.stderr])
+      flusso.on('data', (d) => { this.registro += d.toString(); });
+    const fine = Date.now() + 15000;
+    for (;;) {
+      try {
+        const r = await fetch(`${this.base}/status`);
+        if (r.ok && (await r.json()).value.ready) break;
+      } catch (_) { /* not listening yet */ }
+      if (Date.now() > fine) throw new Error('WebKitWebDriver did not start');
+      await attendi(50);
+    }
+  }
+
+  async richiesta(metodo, percorso, corpo) {
+    const r = await fetch(`${this.base}${percorso}`, {
+      method: metodo,
+      headers: { 'Content-Type': 'application/json' },
+      body: corpo === undefined ? undefined : JSON.stringify(corpo),
+      signal: AbortSignal.timeout(30000),
+    });
+    const dati = await r.json();
+    if (!r.ok) throw new Error(`${metodo} ${percorso}: ${JSON.stringify(dati.value)}`);
+    return dati.value;
+  }
+
+  async apri_sessione(argomenti = ['--automation']) {
+    this.inizio = Date.now();
+    const v = await this.richiesta('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: this.programma, args: argomenti } } },
+    });
+    this.sessione = v.sessionId;
+    return v;
+  }
+
+  s(percorso) { return `/session/${this.sessione}${percorso}`; }
+
+  esegui(script, args = []) { return this.richiesta('POST', this.s('/execute/sync'), { script, args }); }
+  esegui_async(script, args = []) { return this.richiesta('POST', this.s('/execute/async'), { script, args }); }
+
+  async attendi_caricamento(limite = 15000) {
+    const fine = Date.now() + limite;
+    for (;;) {
+      try {
+        if ((await this.esegui('return document.readyState')) === 'complete') return Date.now();
+      } catch (_) { /* the page is being replaced */ }
+      if (Date.now() > fine) throw new Error('the page did not finish loading');
+      await attendi(25);
+    }
+  }
+
+  async trova(css) {
+    const v = await this.richiesta('POST', this.s('/element'), { using: 'css selector', value: css });
+    return Object.values(v)[0];
+  }
+
+  async foto(nome) {
+    const base64 = await this.richiesta('GET', this.s('/screenshot'));
+    mkdirSync(this.cartella_uscita, { recursive: true });
+    const percorso = join(this.cartella_uscita, nome);
+    writeFileSync(percorso, Buffer.from(base64, 'base64'));
+    return percorso;
+  }
+
+  async chiudi() {
+    if (this.sessione) await this.richiesta('DELETE', this.s('')).catch(() => {});
+    if (this.processo && this.processo.exitCode === null) {
+      this.processo.kill('SIGTERM');
+      await Promise.race([new Promise((r) => this.processo.once('exit', r)), attendi(5000)]);
+    }
+    if (this.casa) rmSync(this.casa, { recursive: true, force: true });
+  }
+}
+
+// Starts the program once more, as a person would, in the same session; answers its exit status
+// and what it printed.
+export function avvia_di_nuovo(driver, programma, argomenti = [], limite = 10000) {
+  return new Promise((risolvi, rifiuta) => {
+    const figlio = spawn(programma, argomenti, { env: driver.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let uscita = '';
+    figlio.stdout.on('data', (d) => { uscita += d.toString(); });
+    figlio.stderr.on('data', (d) => { uscita += d.toString(); });
+    const timer = setTimeout(() => { figlio.kill('SIGKILL'); rifiuta(new Error('the second start did not end')); }, limite);
+    figlio.once('exit', (stato) => { clearTimeout(timer); risolvi({ stato, uscita }); });
+  });
+}
+
+// Calls a command through the page's bridge and answers {ok, valore} whichever way it ends.
+export const CHIAMA = `
+  const [comando, argomenti, fatto] = arguments;
+  window.__GUSCIO__.core.invoke(comando, argomenti).then(
+    (valore) => fatto({ ok: true, valore }),
+    (valore) => fatto({ ok: false, valore: String(valore) }));`;
