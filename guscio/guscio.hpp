@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,11 +28,13 @@ public:
 
     Risposta() = default;
     explicit Risposta(Invia invia) : m_invia(std::move(invia)) {}
-    Risposta(Risposta&&) noexcept = default;
+    // A moved-from move_only_function is left in an unspecified state, so the source is emptied
+    // explicitly: only one owner may ever send the reply.
+    Risposta(Risposta&& altra) noexcept : m_invia(std::exchange(altra.m_invia, nullptr)) {}
     Risposta& operator=(Risposta&& altra) noexcept {
         if (this != &altra) {
             abbandona();
-            m_invia = std::move(altra.m_invia);
+            m_invia = std::exchange(altra.m_invia, nullptr);
         }
         return *this;
     }

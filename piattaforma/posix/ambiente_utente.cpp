@@ -35,8 +35,14 @@ AmbienteUtente cerca_cartelle_programmi() {
         a.home = home_dal_sistema();
     const std::string& vera_home = a.home;
     a.path = leggi("PATH").value_or("");
-    a.appdata = leggi("XDG_CONFIG_HOME").value_or(vera_home + "/.config");
-    a.localappdata = leggi("XDG_DATA_HOME").value_or(vera_home + "/.local/share");
+    // The XDG rules say a relative folder in these variables is invalid and must be ignored.
+    const auto cartella_xdg = [&](const char* nome) -> std::optional<std::string> {
+        auto valore = leggi(nome);
+        if (valore && valore->front() != '/') return std::nullopt;
+        return valore;
+    };
+    a.appdata = cartella_xdg("XDG_CONFIG_HOME").value_or(vera_home + "/.config");
+    a.localappdata = cartella_xdg("XDG_DATA_HOME").value_or(vera_home + "/.local/share");
     a.username = leggi("USER").value_or(leggi("LOGNAME").value_or(""));
     return a;
 }

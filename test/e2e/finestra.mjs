@@ -6,9 +6,9 @@ import { avvia_di_nuovo, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
-// What `ambiente` answers today. When the dispatcher answers it for real, change this to the
-// check of its report (for example: r.ok === true and r.valore.sistema === 'linux').
-const verifica_ambiente = (r) => assert.deepEqual(r, { ok: false, valore: 'Command ambiente not found' });
+// What `ambiente` answers today: the dispatcher takes it but its body is not there yet. When it
+// answers for real, change this to the check of its report (r.ok and r.valore.sistema === 'linux').
+const verifica_ambiente = (r) => assert.deepEqual(r, { ok: false, valore: 'Questa funzione non è ancora disponibile.' });
 
 // The system asks for a dark theme; the window and the page stay light.
 const driver = new Driver(webdriver, programma, uscita, { GTK_THEME: 'Adwaita:dark' });

@@ -50,7 +50,7 @@ TEST(Strade, CartellaDiConfigurazione) {
     const Caso casi[] = {
         {"/home/anna", std::nullopt, "/home/anna/.config/eu.quarnetolvide.velandrino"},
         {"/home/anna", "/xdg/conf", "/xdg/conf/eu.quarnetolvide.velandrino"},
-        {"/home/anna", "relativa", std::nullopt},
+        {"/home/anna", "relativa", "/home/anna/.config/eu.quarnetolvide.velandrino"},  // ignored, as XDG says
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.config.value_or("(unset)"));

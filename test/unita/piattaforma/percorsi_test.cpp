@@ -129,6 +129,8 @@ TEST(AmbienteUtente, PosixDaVariabili) {
     EXPECT_EQ(a.appdata, "/home/anna/.config");
     EXPECT_EQ(a.localappdata, "/dati");
     EXPECT_EQ(percorsi::cartella_home(), "/home/anna");
+    VariabileTemporanea relativa("XDG_CONFIG_HOME", "config");
+    EXPECT_EQ(pp::cerca_cartelle_programmi().appdata, "/home/anna/.config");
 }
 
 TEST(CercaWindows, CartelleNode) {
