@@ -13,10 +13,12 @@
 //   terminale       print "terminale: si" or "terminale: no" after whether the streams are a tty
 //   chiedi P        print P, read one line from the terminal and print "risposta: <line>"
 //   registra FILE   write argv, the working folder and the environment to FILE as JSON
+//   misura          print "misura: <rows>x<columns>" of the terminal on standard output
 //   segnali         print the "SigIgn:" line of /proc/self/status (the ignored signals)
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,7 +146,11 @@ int main(int argc, char** argv) {
             scrivi_tutto(1, t, std::strlen(t));
         } else if (passo == "chiedi") chiedi(valore), ++i;
         else if (passo == "registra") registra(valore, argc, argv), ++i;
-        else if (passo == "segnali") {
+        else if (passo == "misura") {
+            winsize m{};
+            ::ioctl(1, TIOCGWINSZ, &m);
+            std::cout << "misura: " << m.ws_row << 'x' << m.ws_col << std::endl;
+        } else if (passo == "segnali") {
             std::ifstream stato("/proc/self/status");
             for (std::string riga; std::getline(stato, riga);)
                 if (riga.rfind("SigIgn:", 0) == 0) std::cout << riga << std::endl;
