@@ -3,6 +3,7 @@
 // sequences and the live-output pump of a terminal session that a sign-in keeps open.
 #pragma once
 
+#include "app/comune/processo.hpp"
 #include "piattaforma/esito.hpp"
 #include "piattaforma/processo.hpp"
 #include "piattaforma/pseudo.hpp"
@@ -28,8 +29,6 @@ struct RisultatoRisposte {
     std::int32_t codice = -1;  // -1 when the exit code cannot be read
     std::string testo;         // the screen text, escape sequences and carriage returns removed
 };
-
-using Variabili = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the command in the invisible terminal (batch programs refused) and types each answer when
 // the text after the previous answer shows its prompt. Typed answers read "[nascosto]" in the

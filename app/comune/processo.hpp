@@ -15,11 +15,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vrk::comune {
 
 using processo::DescrizioneComando;
+// Environment variables that callers pass on to a child, set in order.
+using Variabili = std::vector<std::pair<std::string, std::string>>;
 
 struct UscitaProcesso {
     std::uint32_t codice = 0;
