@@ -165,7 +165,7 @@ TEST(SeguiUrl, EseguiCurlDelPath) {
     ASSERT_TRUE(comune::segui_url_con_curl("https://accesso.test/auth?x=1"));
     const auto righe = leggi_file(cartella / "registro").value_or("");
     EXPECT_NE(righe.find("nome=curl\n"), std::string::npos);
-    EXPECT_TRUE(righe.ends_with("arg=/dev/null\narg=https://accesso.test/auth?x=1\n")) << righe;
+    EXPECT_NE(righe.find("\narg=/dev/null\narg=https://accesso.test/auth?x=1\nenv="), std::string::npos) << righe;
 }
 
 }  // namespace
