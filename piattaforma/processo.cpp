@@ -98,8 +98,9 @@ std::string argomento_riga(std::string_view argomento) {
 }
 
 std::string riga_di_comando(std::string_view programma, std::span<const std::string> argomenti) {
-    std::string riga = "\"" + std::string(programma) + "\"";
-    for (const auto& argomento : argomenti) riga += " " + argomento_riga(argomento);
+    std::string riga = "\"";
+    riga.append(programma).append("\"");
+    for (const auto& argomento : argomenti) riga.append(" ").append(argomento_riga(argomento));
     return riga;
 }
 

@@ -25,9 +25,10 @@ std::string virgolette_powershell(std::string_view t) {
 
 processo::DescrizioneComando apri_terminale(std::string_view systemroot, std::string_view cartella,
                                             std::string_view programma, std::span<const std::string> argomenti) {
-    std::string script = "$Host.UI.RawUI.WindowTitle = '" + std::string(titolo) + "'; ";
-    script += "Set-Location -LiteralPath " + virgolette_powershell(cartella) + "; & " + virgolette_powershell(programma);
-    for (const auto& argomento : argomenti) script += " " + virgolette_powershell(argomento);
+    std::string script = "$Host.UI.RawUI.WindowTitle = '";
+    script.append(titolo).append("'; Set-Location -LiteralPath ").append(virgolette_powershell(cartella));
+    script.append("; & ").append(virgolette_powershell(programma));
+    for (const auto& argomento : argomenti) script.append(" ").append(virgolette_powershell(argomento));
     return {
         .programma = percorsi::windows::unisci_percorso(systemroot,
                                                         {"System32", "WindowsPowerShell", "v1.0", "powershell.exe"}),

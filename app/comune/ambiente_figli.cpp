@@ -18,10 +18,10 @@ constexpr auto variabili_tolte =
 std::optional<std::string> genitore(std::string_view percorso, std::string_view separatori, bool windows) {
     const auto taglio = percorso.find_last_of(separatori);
     if (taglio == std::string_view::npos) return std::nullopt;
-    std::string cartella(percorso.substr(0, taglio));
     // The parent of C:\claude.exe is the drive's root, C:\, and that of /node is /.
+    if (!windows && taglio == 0) return std::string(1, '/');
+    std::string cartella(percorso.substr(0, taglio));
     if (windows && cartella.size() == 2 && cartella[1] == ':') cartella += '\\';
-    if (!windows && cartella.empty()) cartella = "/";
     return cartella;
 }
 
