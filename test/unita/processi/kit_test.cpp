@@ -43,7 +43,8 @@ struct Registro {
 
 Registro leggi_registro(const fs::path& file) {
     Registro r;
-    for (auto riga : testo::righe(leggi_file(file).value_or(""))) {
+    const auto contenuto = leggi_file(file).value_or("");
+    for (auto riga : testo::righe(contenuto)) {
         const auto uguale = riga.find('=');
         const auto chiave = riga.substr(0, uguale), valore = riga.substr(uguale + 1);
         if (chiave == "arg") r.argomenti.emplace_back(valore);
