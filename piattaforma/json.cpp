@@ -10,6 +10,13 @@ std::string testo_json(const json_ordinato& valore, int rientro) {
     return valore.dump(rientro, ' ', false, json_ordinato::error_handler_t::replace);
 }
 
+const json* membro(const json& oggetto, std::string_view chiave) {
+    if (!oggetto.is_object()) return nullptr;
+    const auto& membri = oggetto.get_ref<const json::object_t&>();
+    const auto trovato = membri.find(chiave);
+    return trovato == membri.end() ? nullptr : &trovato->second;
+}
+
 std::optional<json> analizza_json(std::string_view testo) {
     json valore = json::parse(testo, nullptr, /*allow_exceptions=*/false);
     if (valore.is_discarded()) return std::nullopt;

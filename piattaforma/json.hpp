@@ -17,6 +17,10 @@ using json_ordinato = nlohmann::ordered_json;
 std::string testo_json(const json& valore, int rientro = -1);
 std::string testo_json(const json_ordinato& valore, int rientro = -1);
 
+// The member `chiave` of an object; null when the value is no object or has no such member.
+// A pointer rather than an iterator, so the absent case is a plain test at the call.
+const json* membro(const json& oggetto, std::string_view chiave);
+
 // Parses a whole text; nothing when it is not JSON.
 std::optional<json> analizza_json(std::string_view testo);
 

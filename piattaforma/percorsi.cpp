@@ -175,9 +175,12 @@ std::vector<std::string> cartelle_sistema(const AmbienteUtente& a) {
     static constexpr auto fisse = std::to_array<std::string_view>(
         {"/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/libexec", "/opt", "/proc",
          "/root", "/run", "/sbin", "/snap", "/srv", "/sys", "/usr", "/var"});
+    // Every fixed folder is one component below the root, so the home's first component decides.
+    const auto home = componenti_percorso(a.home);
     std::vector<std::string> uscita;
+    uscita.reserve(fisse.size());
     for (auto cartella : fisse)
-        if (a.home.empty() || !dentro_cartella(a.home, cartella)) uscita.emplace_back(cartella);
+        if (home.empty() || home.front() != cartella.substr(1)) uscita.emplace_back(cartella);
     return uscita;
 }
 

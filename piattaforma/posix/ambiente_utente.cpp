@@ -28,7 +28,11 @@ std::string home_dal_sistema() {
 AmbienteUtente cerca_cartelle_programmi() {
     const auto leggi = [](const char* nome) { return variabile_non_vuota(nome); };
     AmbienteUtente a;
-    a.home = leggi("HOME").value_or(home_dal_sistema());
+    // Not value_or: the password database would be read at every call even with HOME set.
+    if (auto home = leggi("HOME"))
+        a.home = std::move(*home);
+    else
+        a.home = home_dal_sistema();
     const std::string& vera_home = a.home;
     a.path = leggi("PATH").value_or("");
     a.appdata = leggi("XDG_CONFIG_HOME").value_or(vera_home + "/.config");

@@ -1,0 +1,200 @@
+#include "app/comune/file.hpp"
+
+#include "piattaforma/fd.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
+#include "piattaforma/privato.hpp"
+#include "piattaforma/testo.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+namespace vrk::comune {
+
+namespace {
+
+using percorsi::unisci_percorso;
+
+// Reads at most `limite` bytes; a read that the system interrupts is retried.
+std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
+    std::string dati;
+    char blocco[16384];
+    while (dati.size() < limite) {
+        const std::size_t voglio = std::min(sizeof blocco, limite - dati.size());
+        const ssize_t letti = ::read(fd, blocco, voglio);
+        if (letti < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (letti == 0) break;
+        dati.append(blocco, static_cast<std::size_t>(letti));
+    }
+    return dati;
+}
+
+bool esiste_senza_seguire(const std::string& percorso) {
+    struct stat info{};
+    return ::lstat(percorso.c_str(), &info) == 0;
+}
+
+// A file that exists and is not a folder; a link to a folder counts as a folder.
+bool file_non_cartella(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A JSON number as actions a day: fractions dropped toward zero, negatives 0, too large the most.
+std::uint64_t come_naturale(const json& numero) {
+    if (numero.is_number_unsigned()) return numero.get<std::uint64_t>();
+    if (numero.is_number_integer()) {
+        const auto intero = numero.get<std::int64_t>();
+        return intero > 0 ? static_cast<std::uint64_t>(intero) : 0;
+    }
+    const double valore = numero.get<double>();
+    if (!(valore > 0)) return 0;
+    // 2^64 is exactly representable; every double below it converts without overflow.
+    if (valore >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(valore);
+}
+
+struct ChiudiCartella {
+    void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
+
+}  // namespace
+
+std::optional<std::string> leggi_testo(const std::string& percorso) {
+    std::ifstream file(percorso, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream testo_file;
+    testo_file << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return std::move(testo_file).str();
+}
+
+std::string cartella_collegamento(std::string_view home, std::string_view nome) {
+    return unisci_percorso(home, {"dorvanta", "collegamenti", nome});
+}
+
+std::string cartella_segreti(std::string_view home) { return unisci_percorso(home, {".config", "dorvanta", "segreti"}); }
+
+std::string file_pannello_modulo(std::string_view cartella, std::string_view chiave) {
+    return unisci_percorso(cartella, {".vrk", "pannello", std::string(chiave) + ".json"});
+}
+
+std::optional<json> leggi_json_piccolo(const std::string& percorso, std::size_t massimo) {
+    // O_NOFOLLOW refuses a link at the last component; O_NONBLOCK keeps a FIFO put in the file's
+    // place from blocking the open. The checks then run on what was actually opened.
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > massimo) return std::nullopt;
+    // One byte beyond the bound tells a file that grew after the check.
+    auto dati = leggi_al_piu(fd.get(), massimo + 1);
+    if (!dati || dati->size() > massimo) return std::nullopt;
+    return analizza_json(*dati);
+}
+
+json leggi_json(const std::string& percorso) {
+    auto dati = leggi_testo(percorso);
+    if (!dati) return json::object();
+    auto valore = analizza_json(*dati);
+    if (!valore || !valore->is_object()) return json::object();
+    return *std::move(valore);
+}
+
+std::optional<json> leggi_pannello_modulo(std::string_view cartella, std::string_view chiave) {
+    auto valore = leggi_json_piccolo(file_pannello_modulo(cartella, chiave), massimo_pannello);
+    if (!valore || !valore->is_object()) return std::nullopt;
+    const json* formato = membro(*valore, "formato");
+    if (!formato || !formato->is_string() || *formato != formato_pannello) return std::nullopt;
+    return valore;
+}
+
+Tetti leggi_tetti(std::string_view home, std::string_view chiave) {
+    const auto tetti = leggi_json_piccolo(unisci_percorso(home, {"dorvanta", "controllo", "tetti.json"}),
+                                          massimo_tetti)
+                           .value_or(nullptr);
+    const json* voce = membro(tetti, chiave);
+    if (!voce || !voce->is_object() || voce->empty()) return {};
+    const json* livello = membro(*voce, "livello_massimo");
+    if (!livello || !livello->is_string() || *livello != "L2") return {};
+    if (esiste_senza_seguire(unisci_percorso(cartella_collegamento(home, chiave), {"azioni-spente"}))) return {};
+
+    const json* massimo = membro(*voce, "max_azioni_l2_giorno");
+    if (!massimo || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
+    return {.accese = true, .al_giorno = come_naturale(*massimo)};
+}
+
+bool freni_presenti(std::string_view home, std::string_view kit) {
+    return file_non_cartella(unisci_percorso(home, {"dorvanta", "controllo", "freni.py"})) ||
+           file_non_cartella(unisci_percorso(kit, {"moduli", "autonomia", "freni.py"}));
+}
+
+std::string nome_o_senza_nome(std::string_view testo_ingresso) {
+    const std::string valido = testo::utf8_sostituisci(testo_ingresso);
+    // The pieces between white space, joined by one blank.
+    std::string unito;
+    bool dopo_spazio = false;
+    for (std::size_t pos = 0; pos < valido.size();) {
+        const std::size_t qui = pos;
+        const char32_t c = *testo::leggi_carattere(valido, pos);
+        if (testo::e_spazio(c)) {
+            dopo_spazio = true;
+            continue;
+        }
+        if (dopo_spazio && !unito.empty()) unito += ' ';
+        dopo_spazio = false;
+        unito.append(valido, qui, pos - qui);
+    }
+    // Then control characters go, so a piece made only of them still leaves its blank.
+    std::string uscita;
+    for (std::size_t pos = 0; pos < unito.size();) {
+        const std::size_t qui = pos;
+        const char32_t c = *testo::leggi_carattere(unito, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
+        uscita.append(unito, qui, pos - qui);
+    }
+    uscita.resize(testo::primi_caratteri(uscita, 60).size());
+    if (uscita.empty()) return std::string(tr("(senza nome)", "(no name)"));
+    return uscita;
+}
+
+json testi_in_array_json(const std::vector<std::string>& testi) {
+    json lista = json::array();
+    for (const auto& t : testi) lista.push_back(t);
+    return lista;
+}
+
+Esito<> scrivi_json_atomico(const std::string& percorso, const json& valore) {
+    const std::filesystem::path bersaglio(percorso);
+    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(bersaglio.parent_path().string()));
+    auto temporaneo = bersaglio;
+    temporaneo.replace_extension("json.tmp");
+    return privato::scrivi_file_privato(percorso, testo_json(valore), temporaneo.string());
+}
+
+std::string stato_cartella(const std::string& percorso) {
+    struct stat info{};
+    if (::stat(percorso.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "mancante";
+    std::unique_ptr<DIR, ChiudiCartella> cartella(::opendir(percorso.c_str()));
+    if (!cartella) return "ok";
+    while (const dirent* voce = ::readdir(cartella.get())) {
+        const std::string_view nome = voce->d_name;
+        if (nome == "." || nome == ".." || nome == ".localized" || nome == ".DS_Store") continue;
+        return "ok";
+    }
+    return "vuota";
+}
+
+}  // namespace vrk::comune

@@ -1,0 +1,19 @@
+// The application settings file app.json: where it is, and the Claude model chosen in it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrk::comune {
+
+inline constexpr std::string_view identificativo_app = "eu.quarnetolvide.velandrino";
+
+// The settings file: the shell's configuration folder joined with "app.json"; in dry-run mode
+// home/.velandrino-app.json whatever the shell says. Nothing when the shell has no folder.
+std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione);
+
+// "sonnet", "haiku" or "opus" as the settings file's `modello` says exactly; "sonnet" otherwise.
+std::string modello_scelto(const std::optional<std::string>& file_impostazioni);
+
+}  // namespace vrk::comune

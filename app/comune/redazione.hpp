@@ -1,0 +1,31 @@
+// Cleaning texts that leave the process towards a person: the home folder, keys after Bearer,
+// e-mail addresses, key-like words and long numbers are hidden, and the length is bounded.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vrk::comune {
+
+inline constexpr std::size_t massimo_testo_pulito = 600;
+inline constexpr std::size_t massimo_messaggio_uscita = 240;
+
+// The home (when at least 2 bytes) becomes "~", every word goes through oscura_parola, control
+// characters other than the line feed become spaces; at most 600 characters.
+std::string pulisci_testo(std::string_view testo, std::string_view home);
+
+// One word (a run of A-Z a-z 0-9 . _ % + - @ =) as it goes into the output. `dopo_bearer` carries
+// whether the previous word was "bearer" in any case, and is updated for the next word.
+std::string oscura_parola(std::string_view parola, bool& dopo_bearer);
+
+// A one-line message from a child's output: its last useful line (not empty, not a JSON report)
+// without "RIFIUTATO: " prefixes, `segreto` (when 9 bytes or more) shown as "[nascosto]", cleaned;
+// at most 240 characters.
+std::string maschera_uscita(std::string_view uscita, std::string_view home,
+                            std::optional<std::string_view> segreto = std::nullopt);
+
+// As maschera_uscita, but the first useful line, also skipping lines that begin with "Scrivi ".
+std::string prima_riga_utile(std::string_view uscita, std::string_view home);
+
+}  // namespace vrk::comune

@@ -1,0 +1,161 @@
+// Private files and folders on a POSIX system: permission bits, the owner and POSIX ACLs.
+#include "piattaforma/privato.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace vrk::privato {
+
+namespace {
+
+constexpr const char* acl_accesso = "system.posix_acl_access";
+constexpr const char* acl_predefinita = "system.posix_acl_default";
+
+// The xattr form of a POSIX ACL: a 4-byte version, then 8-byte entries (tag, permissions, id).
+// Only the three entries that mirror the mode bits make a minimal ACL; a named user, a named
+// group or a mask mean somebody else may have been given access.
+constexpr std::uint16_t acl_utente_proprietario = 0x01, acl_gruppo_proprietario = 0x04, acl_altri = 0x20;
+
+bool acl_estesa(const std::vector<char>& dati) {
+    if (dati.size() < 4 || (dati.size() - 4) % 8 != 0) return true;
+    for (std::size_t pos = 4; pos < dati.size(); pos += 8) {
+        std::uint16_t tag = 0;
+        std::memcpy(&tag, dati.data() + pos, sizeof tag);
+        if (tag != acl_utente_proprietario && tag != acl_gruppo_proprietario && tag != acl_altri) return true;
+    }
+    return false;
+}
+
+// Whether the file carries an ACL beyond its mode bits; any doubt answers true.
+bool ha_acl_estesa(const std::string& percorso) {
+    std::vector<char> dati(256);
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        const ssize_t letti = ::getxattr(percorso.c_str(), acl_accesso, dati.data(), dati.size());
+        if (letti >= 0) {
+            dati.resize(static_cast<std::size_t>(letti));
+            return acl_estesa(dati);
+        }
+        // No ACL at all, or a file system that cannot hold one.
+        if (errno == ENODATA || errno == ENOTSUP) return false;
+        if (errno != ERANGE) return true;
+        const ssize_t misura = ::getxattr(percorso.c_str(), acl_accesso, nullptr, 0);
+        if (misura < 0) return true;
+        dati.resize(static_cast<std::size_t>(misura) + 1);
+    }
+    return true;
+}
+
+Esito<> togli_acl(const std::string& percorso, const char* nome) {
+    if (::lremovexattr(percorso.c_str(), nome) == 0 || errno == ENODATA || errno == ENOTSUP) return {};
+    return errore_errno("removexattr", errno);
+}
+
+Esito<> scrivi_tutto(int fd, std::string_view contenuto) {
+    while (!contenuto.empty()) {
+        const ssize_t scritti = ::write(fd, contenuto.data(), contenuto.size());
+        if (scritti < 0) {
+            if (errno == EINTR) continue;
+            return errore_errno("write", errno);
+        }
+        contenuto.remove_prefix(static_cast<std::size_t>(scritti));
+    }
+    return {};
+}
+
+Esito<> crea_una_cartella(const std::string& percorso) {
+    if (::mkdir(percorso.c_str(), 0700) == 0) return {};
+    const int numero = errno;
+    struct stat info{};
+    // Another writer may have made it meanwhile; an existing folder or a link to one is fine.
+    if (numero == EEXIST && ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+    return errore_errno("mkdir", numero == EEXIST ? ENOTDIR : numero);
+}
+
+}  // namespace
+
+// The mode follows what the path is (a folder needs its search bit), and a folder's default ACL,
+// which is what new files inside would inherit, goes with its access ACL; so `ereditabile` only
+// says what the caller expects to find.
+Esito<> rendi_privato(const std::string& percorso, bool /*ereditabile*/) {
+    struct stat info{};
+    if (::lstat(percorso.c_str(), &info) != 0) return errore_errno("lstat", errno);
+    if (S_ISLNK(info.st_mode)) return errore_errno("rendi_privato", ELOOP);
+    const bool cartella = S_ISDIR(info.st_mode);
+    PROVA(togli_acl(percorso, acl_accesso));
+    if (cartella) PROVA(togli_acl(percorso, acl_predefinita));
+    if (::fchmodat(AT_FDCWD, percorso.c_str(), cartella ? 0700 : 0600, AT_SYMLINK_NOFOLLOW) != 0)
+        return errore_errno("chmod", errno);
+    return {};
+}
+
+bool altri_hanno_accesso(const std::string& percorso) {
+    struct stat info{};
+    if (::stat(percorso.c_str(), &info) != 0) return true;
+    if (info.st_uid != ::geteuid()) return true;
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) return true;
+    return ha_acl_estesa(percorso);
+}
+
+Esito<Fd> crea_file_privato(const std::string& percorso) {
+    Fd fd(::open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return errore_errno("open", errno);
+    // The umask can only take bits away, but a default ACL of the folder could add some.
+    if (::fchmod(fd.get(), 0600) != 0) return errore_errno("chmod", errno);
+    return fd;
+}
+
+Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
+                            const std::optional<std::string>& temporaneo) {
+    std::string tmp;
+    if (temporaneo) {
+        tmp = *temporaneo;
+    } else {
+        const std::filesystem::path p(percorso);
+        std::string nome = ".";
+        nome += p.filename().string();
+        nome += '.';
+        nome += std::to_string(::getpid());
+        nome += ".tmp";
+        tmp = (p.parent_path() / nome).string();
+    }
+    // The temporary file is created with O_EXCL, so one left behind by a crash would block every
+    // later write: remove it first (a link is removed, never followed).
+    ::unlink(tmp.c_str());
+    PROVA_ASSEGNA(fd, crea_file_privato(tmp));
+    auto scritto = scrivi_tutto(fd.get(), contenuto);
+    if (scritto && ::fsync(fd.get()) != 0) scritto = errore_errno("fsync", errno);
+    if (scritto && ::close(fd.rilascia()) != 0) scritto = errore_errno("close", errno);  // closed here to see its error
+    if (!scritto) {
+        ::unlink(tmp.c_str());
+        return scritto;
+    }
+    if (::rename(tmp.c_str(), percorso.c_str()) != 0) return errore_errno("rename", errno);
+    return {};
+}
+
+Esito<> crea_cartella_privata(const std::string& percorso) {
+    struct stat info{};
+    if (::stat(percorso.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {};
+        return errore_errno("mkdir", ENOTDIR);
+    }
+    const std::filesystem::path p = std::filesystem::path(percorso).lexically_normal();
+    std::filesystem::path parziale;
+    for (const auto& parte : p) {
+        parziale /= parte;
+        if (parte.empty() || parte == "/" || parte == "." || parte == "..") continue;
+        if (::stat(parziale.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        PROVA(crea_una_cartella(parziale.string()));
+    }
+    return {};
+}
+
+}  // namespace vrk::privato
