@@ -1,6 +1,7 @@
 #include "app/comune/kit.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -9,8 +10,6 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace vrk::comune {
 
@@ -21,15 +20,6 @@ constexpr std::string_view inizio_versione = "VERSIONE = \"";
 bool e_file(const std::string& percorso) {
     struct stat info{};
     return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::optional<std::string> leggi_testo(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream testo;
-    testo << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return testo.str();
 }
 
 // A decimal number that fits in 32 bits, with an optional leading "+".

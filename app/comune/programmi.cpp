@@ -1,5 +1,6 @@
 #include "app/comune/programmi.hpp"
 
+#include "app/comune/file.hpp"
 #include "app/comune/processo.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
@@ -9,8 +10,6 @@
 
 #include <array>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 namespace vrk::comune {
 
@@ -19,15 +18,6 @@ namespace pw = percorsi::windows;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::optional<std::string> leggi_testo(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream testo;
-    testo << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return testo.str();
-}
 
 bool esiste_programma(const std::string& percorso) { return processo::e_eseguibile(percorso); }
 
