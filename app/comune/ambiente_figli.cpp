@@ -1,0 +1,145 @@
+#include "app/comune/ambiente_figli.hpp"
+
+#include "app/comune/programmi.hpp"
+#include "piattaforma/cerca.hpp"
+#include "piattaforma/lingua.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+
+namespace vrk::comune {
+
+namespace {
+
+constexpr auto variabili_tolte =
+    std::to_array<std::string_view>({"NODE_OPTIONS", "ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL", "ANTHROPIC_AUTH_TOKEN"});
+
+std::optional<std::string> genitore(std::string_view percorso, std::string_view separatori, bool windows) {
+    const auto taglio = percorso.find_last_of(separatori);
+    if (taglio == std::string_view::npos) return std::nullopt;
+    // The parent of C:\claude.exe is the drive's root, C:\, and that of /node is /.
+    if (!windows && taglio == 0) return std::string(1, '/');
+    std::string cartella(percorso.substr(0, taglio));
+    if (windows && cartella.size() == 2 && cartella[1] == ':') cartella += '\\';
+    return cartella;
+}
+
+template <class Genitore, class Componi>
+std::string componi_path_figlio(std::span<const std::string> programmi, std::span<const std::string> extra,
+                                std::string_view attuale, Genitore genitore_di, Componi componi) {
+    std::vector<std::string> cartelle;
+    for (const auto& programma : programmi)
+        if (auto cartella = genitore_di(programma)) cartelle.push_back(std::move(*cartella));
+    cartelle.insert(cartelle.end(), extra.begin(), extra.end());
+    return componi(cartelle, attuale);
+}
+
+// A real folder, not a link to one.
+bool e_cartella_vera(const std::string& percorso) {
+    struct stat info{};
+    return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool e_cartella(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Exists and is not a folder, a link to a folder counting as a folder.
+bool e_file(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+namespace windows {
+
+std::string path_figlio(std::span<const std::string> programmi, std::span<const std::string> extra,
+                        std::string_view attuale) {
+    return componi_path_figlio(
+        programmi, extra, attuale, [](std::string_view p) { return genitore(p, "\\/", true); },
+        cerca::windows::componi_path);
+}
+
+std::vector<std::string> cartelle_extra_claude(std::string_view risorse) {
+    return {percorsi::windows::unisci_percorso(risorse, {"python"}),
+            percorsi::windows::unisci_percorso(risorse, {"git", "cmd"})};
+}
+
+std::vector<std::string> candidati_git_bash(std::optional<std::string_view> risorse,
+                                            const percorsi::AmbienteUtente& a) {
+    namespace pw = percorsi::windows;
+    std::vector<std::string> candidati;
+    if (risorse) candidati.push_back(pw::unisci_percorso(*risorse, {"git", "bin", "bash.exe"}));
+    candidati.push_back(pw::unisci_percorso(a.programfiles, {"Git", "bin", "bash.exe"}));
+    candidati.push_back(pw::unisci_percorso(a.programfiles_x86, {"Git", "bin", "bash.exe"}));
+    candidati.push_back(pw::unisci_percorso(a.localappdata, {"Programs", "Git", "bin", "bash.exe"}));
+    return candidati;
+}
+
+}  // namespace windows
+
+namespace posix {
+
+std::string path_figlio(std::span<const std::string> programmi, std::span<const std::string> extra,
+                        std::string_view attuale) {
+    return componi_path_figlio(
+        programmi, extra, attuale, [](std::string_view p) { return genitore(p, "/", false); },
+        cerca::posix::componi_path);
+}
+
+std::vector<std::string> cartelle_extra_claude(std::string_view risorse) {
+    return {percorsi::posix::unisci_percorso(risorse, {"python"}),
+            percorsi::posix::unisci_percorso(risorse, {"git", "cmd"})};
+}
+
+}  // namespace posix
+
+void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
+                   std::span<const std::string> programmi, std::span<const std::string> cartelle_extra) {
+    for (const auto& voce : processo::ambiente_attuale()) {
+        const auto nome = std::string_view(voce).substr(0, voce.find('='));
+        if (nome.starts_with("KIT_")) comando.togli.emplace_back(nome);
+    }
+    for (auto nome : variabili_tolte) comando.togli.emplace_back(nome);
+
+    const auto path = path_figlio(programmi, cartelle_extra, percorsi::cerca_cartelle_programmi().path);
+    comando.imposta.emplace_back(variabile_home, home);
+    comando.imposta.emplace_back("PATH", path);
+    comando.imposta.emplace_back("NO_COLOR", "1");
+    // The Kit's scripts print Italian texts; the interface language travels in VRK_LINGUA.
+    comando.imposta.emplace_back("LANG", "it_IT.UTF-8");
+    comando.imposta.emplace_back("PYTHONUTF8", "1");
+    comando.console = processo::Console::Nascosta;
+    comando.imposta.emplace_back("VRK_LINGUA", inglese() ? "en" : "it");
+}
+
+void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_view home,
+                          std::string_view percorso_claude) {
+    const auto risorse = cartella_risorse();
+    std::vector<std::string> extra;
+    if (risorse && e_cartella(*risorse))
+        for (auto& cartella : cartelle_extra_claude(*risorse))
+            if (e_cartella_vera(cartella)) extra.push_back(std::move(cartella));
+    std::vector<std::string> programmi = {std::string(percorso_claude)};
+    if (auto node = scegli_node(home)) programmi.push_back(std::move(node->percorso));
+    ambiente_base(comando, home, programmi, extra);
+
+    const auto bash = trova_git_bash(risorse ? std::optional<std::string_view>(*risorse) : std::nullopt);
+    comando.imposta.emplace_back("PYTHONUTF8", "1");
+    if (bash) {
+        comando.imposta.emplace_back("CLAUDE_CODE_GIT_BASH_PATH", *bash);
+        comando.imposta.emplace_back("CLAUDE_CODE_USE_POWERSHELL_TOOL", "0");
+    }
+}
+
+std::optional<std::string> trova_git_bash(std::optional<std::string_view> risorse) {
+    if (risorse && !e_cartella(std::string(*risorse))) risorse.reset();
+    for (auto& candidato : candidati_git_bash(risorse, percorsi::cerca_cartelle_programmi()))
+        if (e_file(candidato)) return std::move(candidato);
+    return std::nullopt;
+}
+
+}  // namespace vrk::comune

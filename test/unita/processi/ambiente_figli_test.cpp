@@ -1,0 +1,123 @@
+#include "app/comune/ambiente_figli.hpp"
+#include "app/comune/processo.hpp"
+#include "piattaforma/json.hpp"
+#include "piattaforma/lingua.hpp"
+#include "unita/processi/aiuti.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vrk {
+namespace {
+
+using namespace prova;
+
+class LinguaTemporanea {
+public:
+    explicit LinguaTemporanea(bool inglese) : m_prima(vrk::inglese()) { imposta_inglese(inglese); }
+    ~LinguaTemporanea() { imposta_inglese(m_prima); }
+
+private:
+    bool m_prima;
+};
+
+// The environment that the fake child saw, as a JSON object.
+json ambiente_visto(processo::DescrizioneComando comando, const CartellaTemporanea& cartella) {
+    const auto file = (cartella / "registro.json").string();
+    comando.argomenti = {"registra", file};
+    auto r = comune::esegui_processo(comando, std::nullopt, 10);
+    EXPECT_TRUE(r) << (r ? "" : r.error().messaggio);
+    return analizza_json(leggi_file(file).value_or("{}")).value_or(json::object())["ambiente"];
+}
+
+TEST(AmbienteBase, VariabiliTolteEImpostate) {
+    CartellaTemporanea cartella;
+    VariabileTemporanea kit("KIT_TOKEN", "segreto");
+    VariabileTemporanea opzioni("NODE_OPTIONS", "--require x");
+    VariabileTemporanea chiave("ANTHROPIC_API_KEY", "sk-x");
+    VariabileTemporanea indirizzo("ANTHROPIC_BASE_URL", "http://altrove");
+    VariabileTemporanea kite("KITE", "resta");
+    VariabileTemporanea modello("ANTHROPIC_MODEL", "resta");
+    VariabileTemporanea path("PATH", "/usr/bin:/bin");
+    LinguaTemporanea inglese(true);
+
+    processo::DescrizioneComando comando{.programma = finto_figlio()};
+    const std::vector<std::string> programmi = {"/opt/claude/bin/claude", "node"};
+    const std::vector<std::string> extra = {"/opt/extra"};
+    comune::ambiente_base(comando, "/home/anna", programmi, extra);
+    EXPECT_EQ(comando.console, processo::Console::Nascosta);
+    const auto ambiente = ambiente_visto(comando, cartella);
+    for (const char* tolta : {"KIT_TOKEN", "NODE_OPTIONS", "ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL"}) {
+        SCOPED_TRACE(tolta);
+        EXPECT_FALSE(ambiente.contains(tolta));
+    }
+    EXPECT_EQ(ambiente.value("KITE", ""), "resta");
+    EXPECT_EQ(ambiente.value("ANTHROPIC_MODEL", ""), "resta");
+    EXPECT_EQ(ambiente.value("HOME", ""), "/home/anna");
+    EXPECT_EQ(ambiente.value("PATH", ""), "/opt/claude/bin:/opt/extra:/usr/bin:/bin");
+    EXPECT_EQ(ambiente.value("NO_COLOR", ""), "1");
+    EXPECT_EQ(ambiente.value("LANG", ""), "it_IT.UTF-8");
+    EXPECT_EQ(ambiente.value("PYTHONUTF8", ""), "1");
+    EXPECT_EQ(ambiente.value("VRK_LINGUA", ""), "en");
+}
+
+TEST(AmbienteBase, PathDelFiglio) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> programmi, extra;
+        std::string_view attuale, atteso;
+    };
+    const Caso casi_windows[] = {
+        {"due programmi", {"C:\\A\\claude.exe", "C:\\B\\node.exe"}, {}, "C:\\Windows", "C:\\A;C:\\B;C:\\Windows"},
+        {"PATH vuoto", {"C:\\A\\claude.exe", "C:\\B\\node.exe"}, {}, "", "C:\\A;C:\\B"},
+        {"nome senza cartella", {"node.exe"}, {"C:\\R\\python"}, "C:\\W", "C:\\R\\python;C:\\W"},
+        {"alla radice", {"C:\\claude.exe"}, {}, "", "C:\\"},
+        {"niente da aggiungere", {}, {}, "C:\\W", "C:\\W"},
+    };
+    for (const auto& caso : casi_windows) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(comune::windows::path_figlio(caso.programmi, caso.extra, caso.attuale), caso.atteso);
+    }
+    const Caso casi_posix[] = {
+        {"due programmi", {"/a/claude", "/b/node"}, {}, "/usr/bin", "/a:/b:/usr/bin"},
+        {"doppione non tolto", {"/a/claude", "/a/node"}, {"/x"}, "", "/a:/a:/x"},
+        {"alla radice", {"/node"}, {}, "", "/"},
+    };
+    for (const auto& caso : casi_posix) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(comune::posix::path_figlio(caso.programmi, caso.extra, caso.attuale), caso.atteso);
+    }
+}
+
+TEST(AmbienteClaude, CartelleDiWindows) {
+    EXPECT_EQ(comune::windows::cartelle_extra_claude("C:\\App\\resources"),
+              (std::vector<std::string>{"C:\\App\\resources\\python", "C:\\App\\resources\\git\\cmd"}));
+    percorsi::AmbienteUtente a;
+    a.programfiles = "C:\\Program Files";
+    a.programfiles_x86 = "C:\\Program Files (x86)";
+    a.localappdata = "C:\\Users\\anna\\AppData\\Local";
+    // The application's own Git Bash comes before the installed one.
+    EXPECT_EQ(comune::windows::candidati_git_bash("C:\\App\\resources", a),
+              (std::vector<std::string>{"C:\\App\\resources\\git\\bin\\bash.exe",
+                                        "C:\\Program Files\\Git\\bin\\bash.exe",
+                                        "C:\\Program Files (x86)\\Git\\bin\\bash.exe",
+                                        "C:\\Users\\anna\\AppData\\Local\\Programs\\Git\\bin\\bash.exe"}));
+    EXPECT_EQ(comune::windows::candidati_git_bash(std::nullopt, a).size(), 3u);
+}
+
+TEST(AmbienteClaude, ClaudeENodeInTestaAlPath) {
+    CartellaTemporanea casa, cartella;
+    VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");
+    VariabileTemporanea path("PATH", "/usr/bin:/bin");
+    VariabileTemporanea nessuno("VRK_NASCONDI", std::nullopt);
+    metti_finto(casa / ".local/bin", "node.sh", "node");
+    processo::DescrizioneComando comando{.programma = finto_figlio()};
+    comune::ambiente_claude_code(comando, casa.testo(), "/opt/claude/claude");
+    const auto ambiente = ambiente_visto(comando, cartella);
+    EXPECT_EQ(ambiente.value("PATH", ""), "/opt/claude:" + casa.testo() + "/.local/bin:/usr/bin:/bin");
+    EXPECT_EQ(ambiente.value("PYTHONUTF8", ""), "1");
+    EXPECT_FALSE(ambiente.contains("CLAUDE_CODE_GIT_BASH_PATH"));
+    EXPECT_FALSE(ambiente.contains("CLAUDE_CODE_USE_POWERSHELL_TOOL"));
+}
+
+}  // namespace
+}  // namespace vrk
