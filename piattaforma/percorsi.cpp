@@ -114,7 +114,10 @@ std::string percorso_bash(std::string_view p) {
         uscita += testo::minuscola_ascii(p[0]);
         auto resto = p.substr(2);
         while (!resto.empty() && (resto.front() == '/' || resto.front() == '\\')) resto.remove_prefix(1);
-        if (!resto.empty()) uscita += "/" + barre_avanti(resto);
+        if (!resto.empty()) {
+            uscita += '/';
+            uscita += barre_avanti(resto);
+        }
         return uscita;
     }
     return barre_avanti(p);
