@@ -16,3 +16,7 @@ add_test(NAME contratto_protocollo_vero COMMAND ${VRK_NODE} ${vrk_contratto}/pro
 set_tests_properties(contratto_protocollo_vero PROPERTIES
   LABELS contratto FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 300
   ENVIRONMENT "VRK_CONTRATTO_TIPO=vero;VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code}")
+
+add_test(NAME contratto_protocollo_finto COMMAND ${VRK_NODE} ${vrk_contratto}/protocollo.test.mjs)
+set_tests_properties(contratto_protocollo_finto PROPERTIES
+  LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto")
