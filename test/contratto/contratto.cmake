@@ -20,3 +20,6 @@ set_tests_properties(contratto_protocollo_vero PROPERTIES
 add_test(NAME contratto_protocollo_finto COMMAND ${VRK_NODE} ${vrk_contratto}/protocollo.test.mjs)
 set_tests_properties(contratto_protocollo_finto PROPERTIES
   LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto")
+
+add_test(NAME contratto_finto COMMAND ${VRK_NODE} ${vrk_contratto}/finto.test.mjs)
+set_tests_properties(contratto_finto PROPERTIES LABELS contratto TIMEOUT 300)
