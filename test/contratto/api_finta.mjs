@@ -6,6 +6,7 @@
 //
 //   word in that text               answer
 //   "scenario-bash-claude"          a Bash tool_use whose command mentions .claude (an ask rule)
+//   "scenario-bash-permesso"        a Bash tool_use of "mkdir -p .vrk" (on the chat's allowed list)
 //   "scenario-bash"                 a Bash tool_use that creates contratto-ok.txt
 //   "scenario-errore-NNN"           HTTP error NNN (401, 403, 429, 500, 529, ...) with the API's JSON body
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
@@ -25,6 +26,7 @@ import { pathToFileURL } from 'node:url';
 export const TESTO_RISPOSTA = ['Ciao', ', sono', ' il modello', ' finto.'];
 export const COMANDO_BASH = 'touch contratto-ok.txt';
 export const COMANDO_BASH_CLAUDE = 'ls .claude';
+export const COMANDO_BASH_PERMESSO = 'mkdir -p .vrk';
 
 const CORPI_ERRORE = {
   400: ['invalid_request_error', 'prompt is too long: 250000 tokens > 200000 maximum'],
@@ -64,6 +66,8 @@ export function scegliRisposta(corpo) {
   if (!conStrumenti) return { tipo: 'testo', pezzi: TESTO_RISPOSTA };
   if (testo.includes('scenario-bash-claude'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };
+  if (testo.includes('scenario-bash-permesso'))
+    return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_PERMESSO, description: 'Crea .vrk' } };
   if (testo.includes('scenario-bash'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH, description: 'Crea un file' } };
   if (testo.includes('scenario-lento'))

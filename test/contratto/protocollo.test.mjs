@@ -16,7 +16,7 @@ import path from 'node:path';
 import { setTimeout as attendi } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { differenze, righeTrascrizione } from './forme.mjs';
-import { avviaApiFinta, COMANDO_BASH, COMANDO_BASH_CLAUDE, TESTO_RISPOSTA } from './api_finta.mjs';
+import { avviaApiFinta, COMANDO_BASH, COMANDO_BASH_CLAUDE, COMANDO_BASH_PERMESSO, TESTO_RISPOSTA } from './api_finta.mjs';
 import {
   ARGOMENTI_PROVA, Sessione, ambienteFiglio, argomentiChat, cartellaTemporanea, consenti, esegui,
   interruzione, nega, preparaHome, pulisciTemporanee, richiestaInit, salvaTrascrizione, turnoUtente,
@@ -199,6 +199,47 @@ describe(`Claude Code in stream-JSON (${TIPO})`, { timeout: 120000 }, () => {
     await s.turno();
     conserva(s);
   });
+
+  test('a tool call that the allowed list covers runs without a question and reports its result', async () => {
+    const s = avviaChat('strumento-permesso');
+    await iniziaChat(s);
+    s.scrivi(turnoUtente('scenario-bash-permesso'));
+    const righe = await s.turno();
+    assert.ok(!righe.some(eDomanda));
+    const usoStrumento = assistenti(righe).flatMap((r) => r.message.content).find((b) => b.type === 'tool_use');
+    assert.equal(usoStrumento.input.command, COMANDO_BASH_PERMESSO);
+    const [esito] = risultatiStrumento(righe);
+    assert.equal(esito.tool_use_id, usoStrumento.id);
+    assert.equal(esito.is_error, false);
+    assert.ok(fs.existsSync(path.join(s.cartella, '.vrk')));
+    conserva(s);
+  });
+
+  // The fake evaluates no permission rules: its scenarios say whether a tool asks.
+  test('the work folder\'s .claude/settings.json counts only once ~/.claude.json trusts the folder',
+    { skip: TIPO === 'finto' && 'the fake evaluates no permission rules' }, async () => {
+      for (const fidata of [false, true]) {
+        await test(fidata ? 'trusted' : 'not trusted', async () => {
+          const altraHome = preparaHome(api.porta);
+          const cartella = cartellaTemporanea('lavoro');
+          fs.mkdirSync(path.join(cartella, '.claude'));
+          fs.writeFileSync(path.join(cartella, '.claude', 'settings.json'), JSON.stringify({ permissions: { allow: [`Bash(${COMANDO_BASH})`] } }));
+          if (fidata) {
+            fs.writeFileSync(path.join(altraHome, '.claude.json'), JSON.stringify({ projects: { [cartella]: { hasTrustDialogAccepted: true } } }));
+          }
+          const s = avviaChat('fiducia', { cartella, home: altraHome });
+          await iniziaChat(s);
+          s.scrivi(turnoUtente('scenario-bash'));
+          const righe = await s.fino((r) => eDomanda(r) || r.type === 'result');
+          assert.equal(eDomanda(righe.at(-1)), !fidata, fidata ? 'the folder\'s rule allows the command' : 'the rule is ignored: Claude Code asks');
+          if (!fidata) {
+            s.scrivi(nega(righe.at(-1), 'No.'));
+            await s.turno();
+          }
+          assert.equal(fs.existsSync(path.join(cartella, 'contratto-ok.txt')), fidata);
+        });
+      }
+    });
 
   test('an interrupt while a question is open cancels it first; the turn ends aborted_tools without result', async () => {
     const s = avviaChat('interruzione-domanda');
