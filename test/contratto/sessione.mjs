@@ -143,16 +143,7 @@ export class Sessione {
 
   // Waits until the raw standard output contains `testo` (also text without a line end).
   attendiTesto(testo, ms = 20000) {
-    return new Promise((fatto, errore) => {
-      const prova = () => {
-        if (this.stdout.includes(testo)) { smetti(); fatto(); }
-        else if (this.uscita) { smetti(); errore(new Error(`"${testo}": il programma è uscito; stdout: ${this.stdout.slice(-300)}`)); }
-      };
-      const timer = setTimeout(() => { smetti(); errore(new Error(`"${testo}" non arriva in ${ms} ms`)); }, ms);
-      const smetti = () => { clearTimeout(timer); this.#attese = this.#attese.filter((a) => a !== prova); };
-      this.#attese.push(prova);
-      prova();
-    });
+    return this.#aspetta(() => (this.stdout.includes(testo) ? { valore: true } : null), ms, `"${testo}"`);
   }
 
   chiudiIngresso() { this.#figlio.stdin.end(); }
@@ -164,15 +155,22 @@ export class Sessione {
   // The lines from the cursor up to and including the first one that satisfies `condizione`;
   // the cursor moves past it. Fails after `ms` or when the program ends first.
   fino(condizione, { ms = 20000, cosa = 'una riga attesa' } = {}) {
+    return this.#aspetta(() => {
+      const i = this.righe.findIndex((r, j) => j >= this.#cursore && condizione(r));
+      if (i < 0) return null;
+      const lette = this.righe.slice(this.#cursore, i + 1);
+      this.#cursore = i + 1;
+      return { valore: lette };
+    }, ms, cosa);
+  }
+
+  // Runs `esamina` at every output and at the end, until it gives { valore }.
+  #aspetta(esamina, ms, cosa) {
     return new Promise((fatto, errore) => {
       const prova = () => {
-        const i = this.righe.findIndex((r, j) => j >= this.#cursore && condizione(r));
-        if (i >= 0) {
-          const lette = this.righe.slice(this.#cursore, i + 1);
-          this.#cursore = i + 1;
-          smetti();
-          fatto(lette);
-        } else if (this.uscita) {
+        const esito = esamina();
+        if (esito) { smetti(); fatto(esito.valore); }
+        else if (this.uscita) {
           smetti();
           errore(new Error(`${cosa}: il programma è uscito (${JSON.stringify(this.uscita)}); stderr: ${this.stderr.slice(-500)}`));
         }
