@@ -6,6 +6,7 @@
 //                            installa_claude_code.sh into $VRK_CLAUDE_CODE_CACHE/claude.percorso
 //   VRK_CONTRATTO_TRASCRIZIONI  a folder: each test saves its session there (reference lines
 //                            for the fake; run with the real CLI to refresh trascrizioni/)
+//   VRK_CONTRATTO_API_LOG    a file that keeps the fake API's request log (else it is removed)
 // Each session is also compared with the recorded session of the same name in trascrizioni/:
 // every kind of line the real CLI wrote there must come with the same keys (forme.mjs).
 // Run directly (node protocollo.test.mjs): without a program to test it exits 77 (skipped).
@@ -48,7 +49,7 @@ let home = null;
 const sessioni = [];
 
 before(async () => {
-  api = await avviaApiFinta({ registro: path.join(cartellaTemporanea('api'), 'richieste.jsonl') });
+  api = await avviaApiFinta({ registro: process.env.VRK_CONTRATTO_API_LOG ?? path.join(cartellaTemporanea('api'), 'richieste.jsonl') });
   home = preparaHome(api.porta);
 });
 
