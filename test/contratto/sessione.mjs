@@ -46,11 +46,15 @@ export function preparaHome(porta) {
   return home;
 }
 
-// The child's environment as the application builds it: explicit, without ANTHROPIC_*.
+// The child's environment as the application builds it: explicit, without ANTHROPIC_*. Its
+// TMPDIR lies in the HOME, where the real CLI's scratch folders and sockets go away with it.
 export function ambienteFiglio(home, extra = {}) {
+  const temporanea = path.join(home, 'tmp');
+  fs.mkdirSync(temporanea, { recursive: true });
   return {
     PATH: process.env.PATH ?? '/usr/bin:/bin',
     HOME: home,
+    TMPDIR: temporanea,
     LANG: 'it_IT.UTF-8',
     NO_COLOR: '1',
     PYTHONUTF8: '1',
