@@ -1,0 +1,25 @@
+# Contract tests of Claude Code's stream-JSON protocol (label `contratto`): the same assertions
+# run against the real CLI, installed from npm into this build folder and run offline against a
+# fake Messages API, and against the fake test/finti/claude that the other tests use.
+find_program(VRK_NODE node REQUIRED)
+set(vrk_contratto ${CMAKE_CURRENT_LIST_DIR})
+set(vrk_cache_claude_code ${CMAKE_BINARY_DIR}/claude-code)
+
+# The install is cached: it asks the registry only when the pinned version is not there yet.
+# Without the registry it exits 77 and the real-CLI tests skip as well.
+add_test(NAME contratto_installa_claude_code
+         COMMAND ${vrk_contratto}/installa_claude_code.sh ${vrk_cache_claude_code})
+set_tests_properties(contratto_installa_claude_code PROPERTIES
+  LABELS contratto FIXTURES_SETUP claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 900)
+
+add_test(NAME contratto_protocollo_vero COMMAND ${VRK_NODE} ${vrk_contratto}/protocollo.test.mjs)
+set_tests_properties(contratto_protocollo_vero PROPERTIES
+  LABELS contratto FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "VRK_CONTRATTO_TIPO=vero;VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code}")
+
+add_test(NAME contratto_protocollo_finto COMMAND ${VRK_NODE} ${vrk_contratto}/protocollo.test.mjs)
+set_tests_properties(contratto_protocollo_finto PROPERTIES
+  LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto")
+
+add_test(NAME contratto_finto COMMAND ${VRK_NODE} ${vrk_contratto}/finto.test.mjs)
+set_tests_properties(contratto_finto PROPERTIES LABELS contratto TIMEOUT 300)
