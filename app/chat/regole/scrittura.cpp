@@ -44,16 +44,17 @@ inline constexpr auto riservate_allegati_posix = std::to_array<std::string_view>
 // The path fields that the read-only tools take.
 inline constexpr auto campi_percorso = std::to_array<std::string_view>({"file_path", "notebook_path", "path"});
 
+// A path text taken apart; the pieces are views into the text, which must outlive them.
 struct Scomposto {
-    std::string prefisso;           // Windows: "C:", "\\server\share", "\\?\C:" as written; POSIX: empty
+    std::string_view prefisso;           // Windows: "C:", "\\server\share", "\\?\C:" as written; POSIX: empty
     bool radice = false;
-    std::vector<std::string> nomi;  // "." left out, ".." kept
-    std::string condivisione;       // the share of a network path
+    std::vector<std::string_view> nomi;  // "." left out, ".." kept
+    std::string_view condivisione;       // the share of a network path
     bool punto_iniziale = false;    // a relative path that begins with "."
 };
 
-std::vector<std::string> dividi_nomi(std::string_view t, bool (*e_sep)(char), bool& punto_iniziale) {
-    std::vector<std::string> nomi;
+std::vector<std::string_view> dividi_nomi(std::string_view t, bool (*e_sep)(char), bool& punto_iniziale) {
+    std::vector<std::string_view> nomi;
     std::size_t inizio = 0;
     bool primo = true;
     for (std::size_t i = 0; i <= t.size(); ++i) {
@@ -61,7 +62,7 @@ std::vector<std::string> dividi_nomi(std::string_view t, bool (*e_sep)(char), bo
         auto nome = t.substr(inizio, i - inizio);
         if (primo && nome == ".") punto_iniziale = true;
         if (!nome.empty()) primo = false;
-        if (!nome.empty() && nome != ".") nomi.emplace_back(nome);
+        if (!nome.empty() && nome != ".") nomi.push_back(nome);
         inizio = i + 1;
     }
     return nomi;
@@ -86,7 +87,7 @@ struct Windows {
             const auto fine_server = fino_sep(server);
             const auto condivisione = std::min(fine_server + 1, t.size());
             const auto fine = fino_sep(condivisione);
-            s.condivisione = std::string(t.substr(condivisione, fine - condivisione));
+            s.condivisione = t.substr(condivisione, fine - condivisione);
             s.radice = true;
             return fine;
         };
@@ -110,7 +111,7 @@ struct Windows {
         } else {
             s.radice = !t.empty() && sep_windows(t[0]);
         }
-        s.prefisso = std::string(t.substr(0, i));
+        s.prefisso = t.substr(0, i);
         s.nomi = dividi_nomi(t.substr(i), sep_windows, s.punto_iniziale);
         if (!s.prefisso.empty() || s.radice) s.punto_iniziale = false;
         return s;
@@ -173,11 +174,11 @@ bool Windows::sintassi_riservata(std::string_view t) {
 
 template <class F>
 std::string componi(const Scomposto& s, std::size_t quanti) {
-    std::string uscita = s.prefisso;
+    std::string uscita(s.prefisso);
     if (s.radice) uscita += F::sep;
     for (std::size_t i = 0; i < quanti; ++i) {
         if (i > 0) uscita += F::sep;
-        uscita += s.nomi[i];
+        uscita.append(s.nomi[i]);
     }
     return uscita;
 }
@@ -190,17 +191,17 @@ void aggiungi_nome(std::string& percorso, std::string_view nome) {
 
 // "." dropped already; each ".." removes the name before it (never the root).
 Scomposto normalizza(Scomposto s) {
-    std::vector<std::string> nomi;
-    for (auto& nome : s.nomi) {
-        if (nome != "..") {
-            nomi.push_back(std::move(nome));
-        } else if (!nomi.empty() && nomi.back() != "..") {
-            nomi.pop_back();
-        } else if (!s.radice && s.prefisso.empty()) {
-            nomi.push_back(std::move(nome));
-        }
+    std::size_t tenuti = 0;
+    for (std::size_t i = 0; i < s.nomi.size(); ++i) {
+        const auto nome = s.nomi[i];
+        if (nome != "..")
+            s.nomi[tenuti++] = nome;
+        else if (tenuti > 0 && s.nomi[tenuti - 1] != "..")
+            --tenuti;
+        else if (!s.radice && s.prefisso.empty())
+            s.nomi[tenuti++] = nome;
     }
-    s.nomi = std::move(nomi);
+    s.nomi.resize(tenuti);
     return s;
 }
 
@@ -209,7 +210,7 @@ std::optional<std::string> risolvi(std::string_view percorso, const Disco& disco
     const auto s = normalizza(F::scomponi(percorso));
     if (!F::assoluto(s)) return std::nullopt;
     for (std::size_t k = s.nomi.size() + 1; k-- > 0;) {
-        const auto esistente = disco.canonico(componi<F>(s, k));
+        const auto esistente = disco.canonico(componi<F>(s, k), k < s.nomi.size());
         if (esistente.presenza == Presenza::Irrisolvibile) return std::nullopt;
         if (esistente.presenza == Presenza::Assente) continue;
         auto risolto = F::semplifica(esistente.percorso);
@@ -219,27 +220,39 @@ std::optional<std::string> risolvi(std::string_view percorso, const Disco& disco
     return std::nullopt;
 }
 
+bool inizia_con(const Scomposto& p, const Scomposto& c) {
+    return p.prefisso == c.prefisso && p.radice == c.radice && p.nomi.size() >= c.nomi.size() &&
+           std::equal(c.nomi.begin(), c.nomi.end(), p.nomi.begin());
+}
+
+template <class F>
+std::optional<std::vector<std::string>> parti_dentro_t(std::string_view percorso, std::string_view cartella) {
+    const auto p = F::scomponi(percorso);
+    const auto c = F::scomponi(cartella);
+    if (!inizia_con(p, c)) return std::nullopt;
+    return std::vector<std::string>(p.nomi.begin() + static_cast<std::ptrdiff_t>(c.nomi.size()), p.nomi.end());
+}
+
+// The work folder as resolved for a target already resolved. Every leading part of a canonical
+// path is canonical itself, so a folder that the resolved target begins with needs no query of
+// its own; only a target elsewhere has the folder resolved on the disk.
+template <class F>
+std::optional<std::string> cartella_risolta(const std::optional<std::string>& risolto, const Luoghi& luoghi) {
+    const auto s = normalizza(F::scomponi(luoghi.cartella));
+    if (risolto && F::assoluto(s) && inizia_con(F::scomponi(*risolto), s)) return componi<F>(s, s.nomi.size());
+    return risolvi<F>(luoghi.cartella, luoghi.disco);
+}
+
 template <class F>
 std::string unisci_t(std::string_view base, std::string_view relativo) {
     auto r = F::scomponi(relativo);
     if (F::assoluto(r) || !r.prefisso.empty()) return std::string(relativo);
     auto b = F::scomponi(base);
-    if (r.radice) {
+    if (r.radice)
         b.nomi = std::move(r.nomi);
-    } else {
-        for (auto& nome : r.nomi) b.nomi.push_back(std::move(nome));
-    }
+    else
+        b.nomi.insert(b.nomi.end(), r.nomi.begin(), r.nomi.end());
     return componi<F>(b, b.nomi.size());
-}
-
-template <class F>
-std::optional<std::vector<std::string>> parti_dentro_t(std::string_view percorso, std::string_view cartella) {
-    auto p = F::scomponi(percorso);
-    const auto c = F::scomponi(cartella);
-    if (p.prefisso != c.prefisso || p.radice != c.radice || p.nomi.size() < c.nomi.size()) return std::nullopt;
-    if (!std::equal(c.nomi.begin(), c.nomi.end(), p.nomi.begin())) return std::nullopt;
-    p.nomi.erase(p.nomi.begin(), p.nomi.begin() + static_cast<std::ptrdiff_t>(c.nomi.size()));
-    return std::move(p.nomi);
 }
 
 // "~" alone or followed by a separator names the home, as the tools of Claude Code read it.
@@ -279,7 +292,9 @@ std::string con_tilde(std::string_view percorso, std::string_view home) {
     const auto resto = percorso.substr(home.size());
     // Only a whole leading folder is the home: C:\Users\anna2 does not begin with C:\Users\anna.
     if (!resto.empty() && resto[0] != F::sep && resto[0] != '/' && home.back() != F::sep) return std::string(percorso);
-    return "~" + std::string(resto);
+    std::string uscita = "~";
+    uscita.append(resto);
+    return uscita;
 }
 
 std::string piega_nome_noto(std::string nome) {
@@ -367,7 +382,7 @@ DecisionePermesso decidi_scrittura_t(std::string_view strumento, const json& ing
     const auto testo = F::da_git_bash(*campo);
     if (F::sintassi_riservata(testo)) return Rifiuta{rifiuto("riservata")};
     const auto risolto = risolvi<F>(bersaglio<F>(testo, luoghi), luoghi.disco);
-    const auto cartella = risolvi<F>(luoghi.cartella, luoghi.disco);
+    const auto cartella = cartella_risolta<F>(risolto, luoghi);
     if (!risolto || !cartella)
         return Chiedi{std::string(titolo_file()), std::string(testo_irrisolvibile()),
                       std::string(testo::primi_caratteri(testo, 400))};
@@ -377,7 +392,7 @@ DecisionePermesso decidi_scrittura_t(std::string_view strumento, const json& ing
 }
 
 std::string ultimo_nome_di(const Scomposto& s) {
-    return s.nomi.empty() || s.nomi.back() == ".." ? std::string() : s.nomi.back();
+    return s.nomi.empty() || s.nomi.back() == ".." ? std::string() : std::string(s.nomi.back());
 }
 
 template <class F>
@@ -443,12 +458,12 @@ template <class F>
 std::optional<Rifiuta> rifiuto_lettura_t(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
     const auto letti = percorsi_letti<F>(strumento, ingresso, luoghi);
     if (letti.empty()) return std::nullopt;
-    const auto cartella = risolvi<F>(luoghi.cartella, luoghi.disco).value_or(std::string(luoghi.cartella));
-    const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
     for (const auto& letto : letti) {
         const auto scritto = bersaglio<F>(letto, luoghi);
         const auto risolto = risolvi<F>(scritto, luoghi.disco).value_or(scritto);
+        const auto cartella = cartella_risolta<F>(risolto, luoghi).value_or(std::string(luoghi.cartella));
         if (parti_dentro_t<F>(risolto, cartella)) continue;
+        const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
         if (nome_segreto(ultimo_nome_di(normalizza(F::scomponi(scritto)))) ||
             nome_segreto(ultimo_nome_di(F::scomponi(risolto))) || in_cartella_riservata_t<F>(risolto, home))
             return Rifiuta{rifiuto("lettura")};
@@ -530,6 +545,13 @@ bool e_testo_istruzioni(std::string_view nome) noexcept {
 }
 
 std::string testo_di_os(std::string_view nome) { return testo::utf8_sostituisci(nome); }
+
+Luoghi luoghi_locali(std::string_view cartella, std::string_view home) {
+    const auto cartelle_sistema = [](std::string_view casa) {
+        return percorsi::cartelle_sistema(percorsi::cartelle_con_home(std::string(casa)));
+    };
+    return Luoghi{cartella, home, disco_locale(), cartelle_sistema};
+}
 
 DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingresso, std::string_view cartella,
                                    std::string_view home) {

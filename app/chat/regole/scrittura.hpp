@@ -30,8 +30,9 @@ struct Canonico {
 class Disco {
 public:
     virtual ~Disco() = default;
-    // The canonical form of the path, links followed.
-    virtual Canonico canonico(const std::string& percorso) const = 0;
+    // The canonical form of the path, links followed. `probabile` says that the path is likely
+    // to exist (a parent of a missing name), which lets the disk pick the cheaper query.
+    virtual Canonico canonico(const std::string& percorso, bool probabile) const = 0;
     // The whole text of a file; nothing when it cannot be read.
     virtual std::optional<std::string> leggi(const std::string& percorso) const = 0;
 };

@@ -34,12 +34,12 @@ public:
         m_file[chiave(percorso)] = std::move(contenuto);
     }
 
-    Canonico canonico(const std::string& percorso) const override {
+    Canonico canonico(const std::string& percorso, bool) const override {
         const auto k = chiave(percorso);
         if (m_rotti.contains(k)) return {Presenza::Irrisolvibile, {}};
         for (const auto& [collegamento, destinazione] : m_collegamenti) {
             if (k == collegamento) return {Presenza::Presente, destinazione};
-            if (k.starts_with(collegamento + "\\")) return canonico(destinazione + percorso.substr(collegamento.size()));
+            if (k.starts_with(collegamento + "\\")) return canonico(destinazione + percorso.substr(collegamento.size()), true);
         }
         const auto trovato = m_esistenti.find(k);
         if (trovato == m_esistenti.end()) return {Presenza::Assente, {}};
