@@ -99,7 +99,10 @@ bool e_strumento_sola_lettura(std::string_view strumento) noexcept { return tra(
 bool e_strumento_invio(std::string_view strumento) {
     const auto parte = unicode::minuscolo_completo(ultima_parte(strumento));
     return std::any_of(parole_invio.begin(), parole_invio.end(), [&](std::string_view parola) {
-        return parte.starts_with(parola) || parte.find("_" + std::string(parola)) != std::string::npos;
+        if (parte.starts_with(parola)) return true;
+        for (auto at = parte.find(parola, 1); at != std::string::npos; at = parte.find(parola, at + 1))
+            if (parte[at - 1] == '_') return true;
+        return false;
     });
 }
 

@@ -88,14 +88,15 @@ bool contiene(std::string_view testo, std::string_view frase) { return testo.fin
 
 std::string_view classifica_errore_claude(std::string_view grezzo, std::optional<long long> stato) {
     const auto testo = unicode::minuscolo_completo(grezzo);
-    if (stato && *stato < 0) stato.reset();
-    const auto e = [&](long long valore) { return stato && *stato == valore; };
+    // A negative status counts as none.
+    const long long codice = stato.value_or(-1);
+    const auto e = [&](long long valore) { return codice == valore; };
     if (e(429) || contiene_una(testo, frasi_limiti)) return "limiti";
     if (contiene_una(testo, frasi_piano)) return "piano";
     if (e(401) || contiene_una(testo, frasi_accesso) || (e(403) && contiene_una(testo, frasi_accesso_403))) return "accesso";
     if ((contiene(testo, "action required") && contiene(testo, "terms")) || contiene_una(testo, frasi_termini)) return "termini";
     if (contiene_una(testo, frasi_rete)) return "rete";
-    if ((stato && *stato >= 500 && *stato <= 599) || contiene_una(testo, frasi_servizio)) return "servizio";
+    if ((codice >= 500 && codice <= 599) || contiene_una(testo, frasi_servizio)) return "servizio";
     return "errore";
 }
 

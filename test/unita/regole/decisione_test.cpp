@@ -23,14 +23,14 @@ DecisionePermesso mcp(std::string_view mostrato, std::string comando) {
 }
 DecisionePermesso rifiutata(std::string_view chiave) { return Rifiuta{rifiuto(chiave)}; }
 
-struct Caso {
+struct CasoDecisione {
     std::string strumento;
     json ingresso;
     std::string_view stop;
     DecisionePermesso atteso;
 };
 
-void verifica(const Albero& albero, std::span<const Caso> casi) {
+void verifica(const Albero& albero, std::span<const CasoDecisione> casi) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.strumento + " " + caso.ingresso.dump() + " stop=" + std::string(caso.stop));
         EXPECT_EQ(decidi_permesso(caso.strumento, caso.ingresso, albero.cartella(), albero.home(), caso.stop), caso.atteso);
@@ -42,7 +42,7 @@ TEST(DecidiPermesso, OrdineDeiPassi) {
     const json nota = {{"file_path", "nota.txt"}, {"content", "x"}};
     const std::string lungo(5000, 'x');
     const std::string nome_lungo(70, 'n');
-    const Caso casi[] = {
+    const CasoDecisione casi[] = {
         {"Read", {{"file_path", albero.in_cartella("a.txt")}}, "tutto", Consenti{}},
         {"Grep", {{"pattern", "x"}}, "azioni", Consenti{}},
         {"Task", {{"prompt", "x"}}, "", Consenti{}},
@@ -73,7 +73,7 @@ TEST(DecidiPermesso, OrdineDeiPassi) {
 TEST(DecidiPermesso, StrumentiMcp) {
     Albero albero;
     const json ingresso = {{"q", "x"}};
-    const Caso casi[] = {
+    const CasoDecisione casi[] = {
         {"mcp__x__gmail_send_message", ingresso, "", rifiutata("esterno")},
         {"mcp__x__sendgrid_stats", ingresso, "", rifiutata("esterno")},
         {"mcp__x__get_sent", ingresso, "", Consenti{}},
@@ -101,7 +101,7 @@ TEST(DecidiPermesso, StrumentiMcp) {
 
 TEST(DecidiPermesso, LettureRiservateFuoriDallaCartella) {
     Albero albero;
-    const Caso casi[] = {
+    const CasoDecisione casi[] = {
         {"Read", {{"file_path", albero.in_cartella(".env")}}, "", Consenti{}},
         {"Read", {{"file_path", albero.in_home("Documenti/nota.txt")}}, "", Consenti{}},
         {"Read", {{"file_path", "/etc/hostname"}}, "", Consenti{}},

@@ -17,7 +17,7 @@ std::vector<std::string> cartelle_sistema_windows(std::string_view) {
 
 enum class Atteso { Consenti, Rifiuta, Fuori, Irrisolvibile, Skill, Locali };
 
-struct Caso {
+struct CasoScrittura {
     std::string_view percorso;
     Atteso atteso;
     std::string_view dettaglio;  // the refusal key, or the card's `comando`
@@ -40,7 +40,7 @@ protected:
         return w::decidi_scrittura("Write", json{{"file_path", percorso}, {"content", "x"}}, luoghi);
     }
 
-    static DecisionePermesso atteso(const Caso& caso) {
+    static DecisionePermesso atteso(const CasoScrittura& caso) {
         switch (caso.atteso) {
         case Atteso::Consenti: return Consenti{};
         case Atteso::Rifiuta: return Rifiuta{rifiuto(caso.dettaglio)};
@@ -60,7 +60,7 @@ protected:
         return Consenti{};
     }
 
-    void verifica(std::span<const Caso> casi, std::string_view cartella = "C:\\Users\\anna\\sistema") const {
+    void verifica(std::span<const CasoScrittura> casi, std::string_view cartella = "C:\\Users\\anna\\sistema") const {
         for (const auto& caso : casi) {
             SCOPED_TRACE(caso.percorso);
             EXPECT_EQ(decidi(caso.percorso, cartella), atteso(caso));
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(ScritturaWindows, DentroLaCartella) {
-    const Caso casi[] = {
+    const CasoScrittura casi[] = {
         {"note.txt", Atteso::Consenti, ""},
         {"C:\\Users\\anna\\sistema\\note.txt", Atteso::Consenti, ""},
         {"c:/users/ANNA/sistema/dati/note.txt", Atteso::Consenti, ""},
@@ -114,7 +114,7 @@ TEST_F(ScritturaWindows, DentroLaCartella) {
 }
 
 TEST_F(ScritturaWindows, TrucchiDiSintassi) {
-    const Caso casi[] = {
+    const CasoScrittura casi[] = {
         {"note.txt:nascosto", Atteso::Rifiuta, "riservata"},
         {"nota.", Atteso::Rifiuta, "riservata"},
         {"nota ", Atteso::Rifiuta, "riservata"},
@@ -131,7 +131,7 @@ TEST_F(ScritturaWindows, TrucchiDiSintassi) {
 }
 
 TEST_F(ScritturaWindows, FuoriDallaCartella) {
-    const Caso casi[] = {
+    const CasoScrittura casi[] = {
         {"..\\fuori.txt", Atteso::Fuori, "~\\fuori.txt"},
         {"C:\\Users\\anna\\Documenti\\nota.txt", Atteso::Fuori, "~\\Documenti\\nota.txt"},
         {"~\\nota.txt", Atteso::Fuori, "~\\nota.txt"},
@@ -163,7 +163,7 @@ TEST_F(ScritturaWindows, FuoriDallaCartella) {
 TEST_F(ScritturaWindows, CartellaInUnLuogoRiservato) {
     // Inside the work folder the inside rules decide, wherever the folder itself lies.
     disco.aggiungi("C:\\Users\\anna\\AppData\\sistema");
-    const Caso casi[] = {
+    const CasoScrittura casi[] = {
         {"note.txt", Atteso::Consenti, ""},
         {".claude\\x.md", Atteso::Rifiuta, "claude"},
         {"..\\x.txt", Atteso::Rifiuta, "riservata"},
