@@ -15,6 +15,23 @@ namespace vrk::chat::regole {
 
 namespace {
 
+// The text cut at every character that `taglio` accepts; the pieces between, empty ones included.
+template <class Taglio>
+std::vector<std::string_view> dividi_dove(std::string_view t, Taglio taglio) {
+    std::vector<std::string_view> pezzi;
+    std::size_t inizio = 0;
+    for (std::size_t pos = 0; pos < t.size();) {
+        const std::size_t qui = pos;
+        const auto c = testo::leggi_carattere(t, pos);
+        if (c && taglio(*c)) {
+            pezzi.push_back(t.substr(inizio, qui - inizio));
+            inizio = pos;
+        }
+    }
+    pezzi.push_back(t.substr(inizio));
+    return pezzi;
+}
+
 struct VoceRifiuto {
     std::string_view chiave;
     std::string_view it;
@@ -182,7 +199,7 @@ std::vector<std::string_view> parole_alfanumeriche(std::string_view t) {
 // Words between runs of white space, without empty ones.
 std::vector<std::string_view> parole_spaziate(std::string_view t) {
     std::vector<std::string_view> parole;
-    for (auto pezzo : dividi_a_spazi(t))
+    for (auto pezzo : dividi_dove(t, testo::e_spazio))
         if (!pezzo.empty()) parole.push_back(pezzo);
     return parole;
 }
@@ -207,21 +224,6 @@ bool forma_di_lettura(const std::vector<std::string_view>& parole) {
 
 }  // namespace
 
-std::vector<std::string_view> dividi_a_spazi(std::string_view t) {
-    std::vector<std::string_view> pezzi;
-    std::size_t inizio = 0;
-    for (std::size_t pos = 0; pos < t.size();) {
-        const std::size_t qui = pos;
-        const auto c = testo::leggi_carattere(t, pos);
-        if (c && testo::e_spazio(*c)) {
-            pezzi.push_back(t.substr(inizio, qui - inizio));
-            inizio = pos;
-        }
-    }
-    pezzi.push_back(t.substr(inizio));
-    return pezzi;
-}
-
 std::string rifiuto(std::string_view chiave) {
     for (const auto& voce : rifiuti)
         if (voce.chiave == chiave) return std::string(tr(voce.it, voce.en));
@@ -237,19 +239,9 @@ std::string traduci_rifiuto(std::string_view italiano) {
 }
 
 std::vector<std::string_view> pezzi_comando(std::string_view comando) {
-    std::vector<std::string_view> pezzi;
-    std::size_t inizio = 0;
-    for (std::size_t pos = 0; pos < comando.size();) {
-        const std::size_t qui = pos;
-        const auto c = testo::leggi_carattere(comando, pos);
-        const bool taglio = c && (testo::e_spazio(*c) || *c == ';' || *c == '&' || *c == '|' || *c == '(' || *c == ')');
-        if (taglio) {
-            pezzi.push_back(comando.substr(inizio, qui - inizio));
-            inizio = pos;
-        }
-    }
-    pezzi.push_back(comando.substr(inizio));
-    return pezzi;
+    return dividi_dove(comando, [](char32_t c) {
+        return testo::e_spazio(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
+    });
 }
 
 std::optional<std::string> rifiuto_comando(std::string_view comando) {

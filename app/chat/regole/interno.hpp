@@ -10,9 +10,6 @@
 
 namespace vrk::chat::regole {
 
-// The text cut at every Unicode white-space character, empty pieces included.
-std::vector<std::string_view> dividi_a_spazi(std::string_view testo);
-
 // The command of a rule text "Bash(" + command + ")" with at least one character inside.
 std::optional<std::string_view> comando_di_regola(std::string_view regola) noexcept;
 
