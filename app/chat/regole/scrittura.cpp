@@ -460,11 +460,14 @@ std::optional<Rifiuta> rifiuto_lettura_t(std::string_view strumento, const json&
     if (letti.empty()) return std::nullopt;
     for (const auto& letto : letti) {
         const auto scritto = bersaglio<F>(letto, luoghi);
-        const auto risolto = risolvi<F>(scritto, luoghi.disco).value_or(scritto);
-        const auto cartella = cartella_risolta<F>(risolto, luoghi).value_or(std::string(luoghi.cartella));
+        const auto trovato = risolvi<F>(scritto, luoghi.disco);
+        // Unresolvable: judged by its text, ".." taken out, so it cannot pass for a path inside.
+        const auto normale = normalizza(F::scomponi(scritto));
+        const auto risolto = trovato.value_or(componi<F>(normale, normale.nomi.size()));
+        const auto cartella = cartella_risolta<F>(trovato, luoghi).value_or(std::string(luoghi.cartella));
         if (parti_dentro_t<F>(risolto, cartella)) continue;
         const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
-        if (nome_segreto(ultimo_nome_di(normalizza(F::scomponi(scritto)))) ||
+        if (nome_segreto(ultimo_nome_di(normale)) ||
             nome_segreto(ultimo_nome_di(F::scomponi(risolto))) || in_cartella_riservata_t<F>(risolto, home))
             return Rifiuta{rifiuto("lettura")};
     }

@@ -25,6 +25,7 @@ public:
         fs::create_symlink(m_radice / "home/.ssh", m_radice / "home/sistema/ssh");
         fs::create_symlink(m_radice / "home/.ssh/nuova", m_radice / "home/sistema/rotto");
         fs::create_symlink(m_radice / "home/sistema/giro", m_radice / "home/sistema/giro");
+        fs::create_symlink(m_radice / "home/.ssh/andata", m_radice / "home/.ssh/vecchia");
     }
 
     std::string home() const { return (m_radice / "home").string(); }

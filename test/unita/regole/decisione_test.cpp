@@ -110,6 +110,8 @@ TEST(DecidiPermesso, LettureRiservateFuoriDallaCartella) {
         {"Read", {{"file_path", "~/.ssh/id_ed25519"}}, "", rifiutata("lettura")},
         {"Read", {{"file_path", albero.in_cartella("chiave")}}, "", rifiutata("lettura")},  // a link out of the folder
         {"Read", {{"file_path", albero.in_cartella("ssh/config")}}, "tutto", rifiutata("lettura")},
+        {"Read", {{"file_path", albero.in_cartella("../.ssh/vecchia")}}, "", rifiutata("lettura")},  // unresolvable: judged by its text
+        {"Read", {{"file_path", albero.in_cartella("rotto")}}, "", Consenti{}},  // a dangling link reads nothing
         {"Read", {{"file_path", albero.in_home("dorvanta/telegram/config.env")}}, "", rifiutata("lettura")},
         {"Read", {{"file_path", albero.in_home(".config/dorvanta/segreti/gmail.json")}}, "", rifiutata("lettura")},
         {"Read", {{"file_path", albero.in_home(".claude.json")}}, "", rifiutata("lettura")},
