@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 namespace vrk::chat::regole {
 
@@ -125,8 +123,9 @@ void emetti_eventi_chat(const std::function<void(const json&)>& emettitore, std:
 
 void salva_ultimo_errore(std::string_view home, std::string_view dove, std::string_view motivo, std::string_view messaggio) {
     const auto cartella = comune::cartella_supporto(home);
-    std::error_code errore;
-    std::filesystem::create_directories(cartella, errore);
+    // A folder made here is the user's alone; one that exists is left as it is. A failure shows
+    // up as the failed write below.
+    (void)privato::crea_cartella_privata(cartella);
     const json voce = {
         {"quando", tempo::adesso_locale(tempo::Formato::ConFuso)},
         {"dove", dove},

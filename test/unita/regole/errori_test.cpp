@@ -113,6 +113,8 @@ TEST(Errori, UltimoErrore) {
     struct stat info{};
     ASSERT_EQ(::stat(percorso.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((home / ".velandrino-supporto").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(std::filesystem::exists(home / ".velandrino-supporto/ultimo-errore.json.tmp"));
 }
 
