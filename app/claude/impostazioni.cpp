@@ -64,14 +64,7 @@ Esito<> copia_contenuto(const std::string& sorgente, const std::string& destinaz
             return errore_errno("read", errno);
         }
         if (letti == 0) break;
-        for (ssize_t fatti = 0; fatti < letti;) {
-            const ssize_t scritti = ::write(a.get(), blocco + fatti, static_cast<std::size_t>(letti - fatti));
-            if (scritti < 0) {
-                if (errno == EINTR) continue;
-                return errore_errno("write", errno);
-            }
-            fatti += scritti;
-        }
+        PROVA(scrivi_tutto(a.get(), std::string_view(blocco, static_cast<std::size_t>(letti))));
     }
     // The copy carries the source's time, or the next comparison would find them different.
     const timespec tempi[2] = {info.st_atim, info.st_mtim};
@@ -89,18 +82,9 @@ Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso
         if (errno == ENOENT) return std::optional<json>{};
         return errore_errno("", errno);
     }
-    std::string dati;
-    char blocco[16384];
-    for (;;) {
-        const ssize_t letti = ::read(fd.get(), blocco, sizeof blocco);
-        if (letti < 0) {
-            if (errno == EINTR) continue;
-            return errore_errno("", errno);
-        }
-        if (letti == 0) break;
-        dati.append(blocco, static_cast<std::size_t>(letti));
-    }
-    auto valore = analizza_json(dati);
+    auto dati = leggi_tutto(fd.get());
+    if (!dati) return errore_errno("", dati.error().codice);
+    auto valore = analizza_json(*dati);
     if (!valore || !valore->is_object())
         return errore(TipoErrore::Formato,
                       std::string(tr("le impostazioni di Claude nella cartella non si leggono: lasciate com'erano",

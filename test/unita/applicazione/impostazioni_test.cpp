@@ -21,11 +21,8 @@ using prova::scrivi_file;
 using prova::VariabileTemporanea;
 
 // A temporary home in dry-run mode: the settings file is home/.velandrino-app.json.
-class Impostazioni : public ::testing::Test {
+class Impostazioni : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     prova::GuscioFinto guscio;
     fs::path file = casa / ".velandrino-app.json";
     fs::path lavoro = casa / "Lavoro" / "Ditta";

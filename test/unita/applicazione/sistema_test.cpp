@@ -54,11 +54,8 @@ TEST(ScegliCartella, Risposte) {
     EXPECT_EQ(dialoghi.titolo, "Dove vive il tuo Velandrino");
 }
 
-class Sistema : public ::testing::Test {
+class Sistema : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     fs::path lavoro = casa / "Lavoro" / "Ditta";
     void SetUp() override {
         imposta_inglese(false);

@@ -20,11 +20,8 @@ using prova::VariabileTemporanea;
 
 const std::string riga_senza_servizi = "servizi del Velandrino tolti: no o non c'erano";
 
-class Pulizia : public ::testing::Test {
+class Pulizia : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     fs::path supporto = comune::cartella_supporto(casa.testo());
     path_utente::PostoPath posto = comune::posto_path_utente(casa.testo());
     std::string profile = "# mio\nexport EDITOR=vi";

@@ -19,11 +19,8 @@ using prova::scrivi_file;
 using prova::VariabileTemporanea;
 
 // The fake claude, in a temporary home in dry-run mode, answering the test run as its scenario says.
-class ProvaClaude : public ::testing::Test {
+class ProvaClaude : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     VariabileTemporanea bin{"VRK_CLAUDE_BIN", std::string(VRK_CARTELLA_FINTI) + "/claude"};
     VariabileTemporanea scenario{"VRK_FINTO_SCENARIO", (casa / "scenario.json").string()};
     VariabileTemporanea registro{"VRK_FINTO_REGISTRO", (casa / "registro.jsonl").string()};

@@ -22,11 +22,8 @@ fs::path eseguibile(const fs::path& percorso, std::string_view testo) {
     return percorso;
 }
 
-class Terminale : public ::testing::Test {
+class Terminale : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     std::string claude = eseguibile(casa / ".local" / "bin" / "claude", "#!/bin/sh\n").string();
     std::string locale = (casa / ".local" / "bin").string();
     std::string bin_supporto = comune::cartella_supporto(casa.testo()) + "/bin";
@@ -76,11 +73,8 @@ TEST_F(Terminale, ServeFatto) {
     EXPECT_EQ(stato_serve_fatto(casa.testo(), claude), "");
 }
 
-class Client : public ::testing::Test {
+class Client : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     fs::path cartella = casa / "lavoro";
     fs::path client_app = casa / "app" / "kit.mjs";
     VariabileTemporanea client{"VRK_KIT_CLIENT", client_app.string()};

@@ -63,11 +63,8 @@ TEST(PassoIniziale, Forma) {
 }
 
 // A temporary home in dry-run mode with the fake claude, whose scenario the test writes.
-class Ambiente : public ::testing::Test {
+class Ambiente : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     VariabileTemporanea bin{"VRK_CLAUDE_BIN", std::string(VRK_CARTELLA_FINTI) + "/claude"};
     VariabileTemporanea scenario{"VRK_FINTO_SCENARIO", (casa / "scenario.json").string()};
     VariabileTemporanea passo{"VRK_PASSO", "+3"};

@@ -13,11 +13,8 @@ using prova::CartellaTemporanea;
 using prova::scrivi_file;
 using prova::VariabileTemporanea;
 
-class Servizi : public ::testing::Test {
+class Servizi : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     fs::path script = casa / "servizi.mjs";
     VariabileTemporanea servizi{"VRK_SERVIZI_WINDOWS", script.string()};
 };
