@@ -71,13 +71,13 @@ TEST_F(Programmi, ProveRifiutateFuoriDalSecco) {
     const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-prove-" + std::to_string(::getpid()));
     fs::create_directories(vera);
     struct Caso {
-        std::string_view nome, secco, home;
+        std::string nome, secco, home;
     };
-    const Caso casi[] = {{"casa vera", "1", vera.c_str()}, {"secco true", "true", casa.testo()}};
+    const Caso casi[] = {{"casa vera", "1", vera.string()}, {"secco true", "true", casa.testo()}};
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        imposta("VRK_INSTALLER_DRY_RUN", std::string(caso.secco));
-        imposta("HOME", std::string(caso.home));
+        imposta("VRK_INSTALLER_DRY_RUN", caso.secco);
+        imposta("HOME", caso.home);
         for (std::string prova : {"--prova-ambiente", "--prova-scrivania", "--prova-apri-cartella"}) {
             const auto uscita = esegui({prova, casa.testo() + "/Lavoro"});
             EXPECT_EQ(uscita.codice, 2);
