@@ -121,7 +121,8 @@ export class Driver {
       this.processo.kill('SIGTERM');
       await Promise.race([new Promise((r) => this.processo.once('exit', r)), attendi(5000)]);
     }
-    if (this.casa) rmSync(this.casa, { recursive: true, force: true });
+    // The web view's processes may still be writing their shader cache in the home for a moment.
+    if (this.casa) rmSync(this.casa, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
