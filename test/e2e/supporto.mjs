@@ -51,7 +51,8 @@ export class Driver {
     };
     this.env = env;
     // The application is WebKitWebDriver's child: its standard error ends up in this log too.
-    this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    // A process group of its own: the application and its web processes go with it at the end.
+    this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     for (const flusso of [this.processo.stdout, this.processo.stderr])
       flusso.on('data', (d) => { this.registro += d.toString(); });
     const fine = Date.now() + 15000;
@@ -121,7 +122,11 @@ export class Driver {
       this.processo.kill('SIGTERM');
       await Promise.race([new Promise((r) => this.processo.once('exit', r)), attendi(5000)]);
     }
-    // The web view's processes may still be writing their shader cache in the home for a moment.
+    // Whatever of the group is left (a web process still writing its shader cache in the home)
+    // must not outlive the test, nor write into the home while it is removed.
+    if (this.processo) {
+      try { process.kill(-this.processo.pid, 'SIGKILL'); } catch (_) { /* the group is gone */ }
+    }
     if (this.casa) rmSync(this.casa, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
