@@ -2,7 +2,7 @@
 // the chat's commands, stays text: no element is made from it and no script of it runs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, MALE, osservatoreMarkup, Rifiuto } from './supporto.mjs';
 
 let server;
 let browser;
@@ -15,26 +15,8 @@ after(async () => {
   await server?.chiudi();
 });
 
-const MALE = '<img src="x" class="iniettato" onerror="window.__preso=1"><script>window.__preso=2</script><b class="iniettato">b</b>';
 // The same text as Claude's answer might carry it, with the marks the page itself interprets.
 const MALE_MD = '## ' + MALE + '\n- **' + MALE + '**\n1) `' + MALE + '`\n[[collega:gmail]]' + MALE;
-
-function osservatore() {
-  window.__sospetti = [];
-  new MutationObserver((cambi) => {
-    for (const c of cambi) {
-      for (const n of c.addedNodes) {
-        if (n.nodeType !== 1) continue;
-        for (const e of [n, ...n.querySelectorAll('*')]) {
-          const immagine = e.tagName === 'IMG' && e.id !== 'guida-copertina';
-          if (e.classList.contains('iniettato') || (e.tagName === 'SCRIPT' && !e.src) || immagine || e.hasAttribute('onerror')) {
-            window.__sospetti.push(e.outerHTML);
-          }
-        }
-      }
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
 
 const rifiuta = () => { throw new Rifiuto(MALE); };
 
@@ -64,7 +46,7 @@ test('no element and no script comes out of any chat event or answer', async () 
       apri_link: rifiuta,
     },
   });
-  await p.contesto.addInitScript(osservatore);
+  await p.contesto.addInitScript(osservatoreMarkup);
   await p.pagina.reload();
   const evento = async (payload) => {
     await p.emetti('chat-evento', payload);

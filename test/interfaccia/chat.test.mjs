@@ -3,7 +3,7 @@
 // the frame around the conversation, and a language switch while the overlay is open.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto } from './supporto.mjs';
 
 let server;
 let browser;
@@ -690,21 +690,7 @@ describe('the frame', () => {
   });
 });
 
-// Every text of the overlay in document order, attributes included.
-function testiChat(p) {
-  return p.pagina.evaluate(() => {
-    const voci = [];
-    const giro = document.createTreeWalker(document.getElementById('chat'), NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-    for (let n = giro.nextNode(); n; n = giro.nextNode()) {
-      if (n.nodeType === 3) {
-        if (n.nodeValue.trim()) voci.push(n.nodeValue);
-      } else {
-        for (const a of ['placeholder', 'title', 'aria-label']) if (n.hasAttribute(a)) voci.push(a + '=' + n.getAttribute(a));
-      }
-    }
-    return voci;
-  });
-}
+const testiChat = (p) => testiSotto(p, '#chat');
 
 describe('language', () => {
   test('switching while the chat is open rewrites its own texts, never the data, and back again', async () => {
