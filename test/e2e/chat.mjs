@@ -78,6 +78,15 @@ try {
   await clic('#btn-chiudi-chat');
   await clic('#btn-chiedi-testa');
   assert.equal(await quando(`return !document.getElementById('chat').hidden && document.querySelectorAll('#chat-messaggi .msg-tu').length;`), 1);
+
+  // The page closes its window, which ends the application before its home is removed.
+  await driver.esegui('setTimeout(() => window.close(), 0); return null;');
+  let chiusa = false;
+  for (let i = 0; i < 100 && !chiusa; ++i) {
+    await attendi(50);
+    chiusa = await driver.richiesta('GET', driver.s('/window/handles')).then((h) => h.length === 0, () => true);
+  }
+  assert.ok(chiusa, 'the window is still open');
   riuscito = true;
 } catch (e) {
   console.error(e);
