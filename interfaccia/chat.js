@@ -516,7 +516,7 @@
     if (!p || typeof p !== 'object' || Array.isArray(p)) return;
     switch (p.tipo) {
       case 'testo':
-        if (typeof p.delta === 'string') testoStreaming(p.delta);
+        if (typeof p.delta === 'string' && p.delta !== '') testoStreaming(p.delta);
         break;
       case 'strumento':
         strumento(p);
@@ -535,7 +535,7 @@
         nota('chat-bloccato', 'Non fatto: {t}', { t: frase(p.testo) });
         break;
       case 'avviso':
-        notaDati('chat-nota', frase(p.testo));
+        if (frase(p.testo).trim()) notaDati('chat-nota', frase(p.testo));
         break;
       case 'fine':
         fine(p);

@@ -599,6 +599,9 @@ describe('the frame', () => {
       await p.emetti('chat-evento', { tipo: 'bloccato', testo: 'scrivere fuori dalla cartella' });
       await p.emetti('chat-evento', { tipo: 'strumento', nome: 'Read', testo: '' });
       await p.emetti('chat-evento', 'non un record');
+      await p.emetti('chat-evento', { tipo: 'testo', delta: '' });
+      await p.emetti('chat-evento', { tipo: 'testo', delta: 7 });
+      await p.emetti('chat-evento', { tipo: 'avviso', testo: ' ' });
       await p.emetti('chat-evento', { tipo: 'sconosciuto', testo: 'x' });
       assert.deepEqual((await conversazione(p)).slice(-4), [
         ['chat-nota', 'Non ho ritrovato la conversazione di prima: ne comincio una nuova.'],
