@@ -46,13 +46,15 @@ export class Driver {
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
+      // The web view's helper processes outlive the window for a moment; without a shader cache
+      // they leave nothing behind in the temporary home while it is being removed.
+      MESA_SHADER_CACHE_DISABLE: 'true',
       VRK_INSTALLER_DRY_RUN: '1',
       ...this.ambiente,
     };
     this.env = env;
     // The application is WebKitWebDriver's child: its standard error ends up in this log too.
-    // A process group of its own: the application and its web processes go with it at the end.
-    this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.processo = spawn(this.webdriver, [`--port=${this.porta}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     for (const flusso of [this.processo.stdout, this.processo.stderr])
       flusso.on('data', (d) => { this.registro += d.toString(); });
     const fine = Date.now() + 15000;
@@ -122,12 +124,7 @@ export class Driver {
       this.processo.kill('SIGTERM');
       await Promise.race([new Promise((r) => this.processo.once('exit', r)), attendi(5000)]);
     }
-    // Whatever of the group is left (a web process still writing its shader cache in the home)
-    // must not outlive the test, nor write into the home while it is removed.
-    if (this.processo) {
-      try { process.kill(-this.processo.pid, 'SIGKILL'); } catch (_) { /* the group is gone */ }
-    }
-    if (this.casa) rmSync(this.casa, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (this.casa) rmSync(this.casa, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
