@@ -1,6 +1,7 @@
 #include "supporto/supporto.hpp"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +39,13 @@ VariabileTemporanea::~VariabileTemporanea() {
         ::setenv(m_nome.c_str(), m_vecchio->c_str(), 1);
     else
         ::unsetenv(m_nome.c_str());
+}
+
+std::filesystem::path cartella_non_temporanea(std::string_view nome) {
+    auto cartella = std::filesystem::path("/var/tmp") / ("vrk-" + std::string(nome) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(cartella);
+    std::filesystem::create_directories(cartella);
+    return cartella;
 }
 
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto) {

@@ -45,6 +45,10 @@ struct CasaProva {
     VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
 };
 
+// A fresh folder that no rule counts as temporary: under /var/tmp, outside /tmp and the system's
+// temporary folder (where a build folder, and so VRK_CARTELLA_BUILD, may lie). The caller removes it.
+std::filesystem::path cartella_non_temporanea(std::string_view nome);
+
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso);
 

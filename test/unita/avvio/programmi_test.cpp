@@ -68,7 +68,7 @@ TEST_F(Programmi, ProvaAmbiente) {
 }
 
 TEST_F(Programmi, ProveRifiutateFuoriDalSecco) {
-    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-prove-" + std::to_string(::getpid()));
+    const fs::path vera = prova::cartella_non_temporanea("casa-prove");
     fs::create_directories(vera);
     struct Caso {
         std::string nome, secco, home;

@@ -148,8 +148,8 @@ TEST_F(Fidata, MarcatureInsiemeNonSiPerdono) {
 }
 
 TEST(FidataASecco, CasaVeraSoloNelLog) {
-    // A home outside every temporary folder: the build folder.
-    const fs::path casa = fs::path(VRK_CARTELLA_BUILD) / ("casa-vera-" + std::to_string(::getpid()));
+    // A home outside every temporary folder.
+    const fs::path casa = prova::cartella_non_temporanea("casa-vera");
     fs::create_directories(casa / "Progetto");
     VariabileTemporanea home("HOME", casa.string());
     VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");

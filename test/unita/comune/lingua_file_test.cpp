@@ -133,8 +133,7 @@ TEST(ScegliTestiLingua, DocumentiSenzaDizionario) {
 TEST(ECartellaTemporanea, Casi) {
     // A temporary folder of our own outside /tmp (where the build folder may lie too), so that
     // the fixed locations and the system's temporary folder are told apart.
-    const fs::path sistema = fs::path("/var/tmp") / ("vrk-prova-lingua-" + std::to_string(::getpid()));
-    fs::remove_all(sistema);
+    const fs::path sistema = prova::cartella_non_temporanea("prova-lingua");
     fs::create_directories(sistema / "sotto");
     fs::create_directory_symlink("/usr", sistema / "verso-usr");
     VariabileTemporanea tmpdir("TMPDIR", sistema.string());

@@ -149,7 +149,7 @@ TEST_F(Scrivania, CartelleRifiutate) {
 }
 
 TEST(ScrivaniaASecco, CasaVeraSimulata) {
-    const fs::path casa = fs::path(VRK_CARTELLA_BUILD) / ("casa-scrivania-" + std::to_string(::getpid()));
+    const fs::path casa = prova::cartella_non_temporanea("casa-scrivania");
     fs::create_directories(casa / "Lavoro" / "Ditta");
     fs::create_directories(casa / "Desktop");
     VariabileTemporanea home("HOME", casa.string());
