@@ -1,0 +1,307 @@
+// The guard rails for shell commands, the test for commands that may be remembered, and the
+// permission lists that the chat's Claude Code receives when it starts.
+#include "app/chat/regole/interno.hpp"
+
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/testo.hpp"
+#include "piattaforma/unicode.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iostream>
+
+namespace vrk::chat::regole {
+
+namespace {
+
+// The text cut at every character that `taglio` accepts; the pieces between, empty ones included.
+template <class Taglio>
+std::vector<std::string_view> dividi_dove(std::string_view t, Taglio taglio) {
+    std::vector<std::string_view> pezzi;
+    std::size_t inizio = 0;
+    for (std::size_t pos = 0; pos < t.size();) {
+        const std::size_t qui = pos;
+        const auto c = testo::leggi_carattere(t, pos);
+        if (c && taglio(*c)) {
+            pezzi.push_back(t.substr(inizio, qui - inizio));
+            inizio = pos;
+        }
+    }
+    pezzi.push_back(t.substr(inizio));
+    return pezzi;
+}
+
+struct VoceRifiuto {
+    std::string_view chiave;
+    std::string_view it;
+    std::string_view en;
+};
+
+// Every refusal exists in Italian and English; it is produced in Italian and exchanged for its twin.
+inline constexpr auto rifiuti = std::to_array<VoceRifiuto>({
+    {"freni", "I freni e gli STOP si cambiano solo dall'app, con la conferma del Mac.", "Guardrails and the STOP switches are changed only from the app, with the Mac’s confirmation."},
+    {"chiavi", "Chiavi e collegamenti si gestiscono solo dal pannello Collegamenti dell'app.", "Keys and connections are managed only from the app’s Connections panel."},
+    {"registro", "Il registro delle approvazioni lo scrive solo l'app: dalla chat non si cambia.", "Only the app writes the approvals log: it can’t be changed from the chat."},
+    {"moduli", "Moduli e servizi del Mac si installano solo dall'app (Casa), con la conferma del Mac.", "Modules and Mac services are installed only from the app (Home), with the Mac’s confirmation."},
+    {"esterno", "Dalla chat non si manda niente verso l'esterno: prepara una bozza, la invia il cliente.", "Nothing is sent outside from the chat: prepare a draft, the customer sends it."},
+    {"riservata", "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.", "This folder is reserved (Mac settings, keys or guardrails): the chat doesn’t write there."},
+    {"regole", "Le regole si attivano e si cambiano solo con un tocco del cliente, nell'app (Casa, Regole proposte) o su Telegram.", "Rules are turned on and changed only with a tap from the customer, in the app (Home, Proposed rules) or on Telegram."},
+    {"skill", "Una skill tua non può darsi permessi o comandi automatici (allowed-tools, hooks, permissionMode): toglili e riprova.", "Your own skill can’t give itself permissions or automatic commands (allowed-tools, hooks, permissionMode): remove them and try again."},
+    {"no del cliente", "Il cliente ha detto no dalla scheda dell'app. Non farlo e non provarci per un'altra strada: chiedigli come preferisce procedere.", "The customer said no on the app’s card. Don’t do it and don’t try another way: ask them how they’d like to proceed."},
+    {"kit", "Questo file fa parte del Kit o delle impostazioni di Claude: dalla chat non si cambia. Se serve, si fa dall'app (Casa) o con un aggiornamento del Kit.", "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update."},
+    {"locali", "In .claude/settings.local.json dalla chat si possono solo aggiungere permessi precisi e blocchi: hook, variabili, chiavi, modalità e blocchi esistenti non si toccano.", "From the chat, .claude/settings.local.json only accepts new precise permissions and locks: hooks, variables, keys, modes and existing locks stay as they are."},
+    {"claude", "Questo file di .claude è del Kit (impostazioni, hook, skill e comandi del Kit): dalla chat non si cambia. Le skill tue vanno in .claude/skills/mia-<nome>/SKILL.md, i tuoi permessi e i blocchi in .claude/settings.local.json.", "This .claude file belongs to the Kit (settings, hooks, Kit skills and commands): it can’t be changed from the chat. Your own skills go in .claude/skills/mia-<name>/SKILL.md, your permissions and locks in .claude/settings.local.json."},
+    // Reads outside the work folder of keys, the stop switches and Claude Code's own files. The
+    // parenthesis is the one that the chat's PC wording knows.
+    {"lettura", "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.", "This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."},
+});
+
+// Chosen directly by language, never through the table.
+inline constexpr Testo rifiuto_password{"Questo comando chiede la password del Mac: dalla chat non si fa.", "This command asks for the Mac password: it can’t be done from the chat."};
+
+enum class Prova { Pezzo, Contiene };
+
+struct Guardia {
+    Prova prova;
+    std::array<std::string_view, 4> letterali;  // empty ones unused
+    std::string_view chiave;                     // "password" or a key of the refusal table
+};
+
+// The first test that matches the lower-cased command gives the refusal.
+inline constexpr auto guardie = std::to_array<Guardia>({
+    {Prova::Pezzo, {"sudo"}, "password"},
+    {Prova::Contiene, {".config/dorvanta", "find-generic-password", "dump-keychain"}, "chiavi"},
+    {Prova::Contiene, {"dorvanta/controllo"}, "freni"},
+    {Prova::Contiene, {"regole_apprese", ".vrk/impara/"}, "regole"},
+    {Prova::Contiene, {"approvazioni.md"}, "registro"},
+    {Prova::Contiene, {".kit/"}, "kit"},
+    {Prova::Contiene, {".claude/settings", ".claude/hooks"}, "claude"},
+    {Prova::Contiene, {"launchctl", "installa.mjs"}, "moduli"},
+    {Prova::Contiene, {"dangerously-skip-permissions", "--permission-mode bypass"}, "kit"},
+    {Prova::Pezzo, {"runas"}, "password"},
+    {Prova::Contiene, {".config\\dorvanta", "cmdkey", "vaultcmd", "storedcredential"}, "chiavi"},
+    {Prova::Contiene, {"dorvanta\\controllo"}, "freni"},
+    {Prova::Contiene, {".vrk\\impara\\"}, "regole"},
+    {Prova::Contiene, {".kit\\"}, "kit"},
+    {Prova::Contiene, {".claude\\settings", ".claude\\hooks"}, "claude"},
+    {Prova::Contiene, {"schtasks", "scheduledtask", "currentversion\\run"}, "moduli"},
+});
+
+// Words of a command that may not be remembered: equal to one of these, or beginning with one
+// that is longer than four letters.
+inline constexpr auto parole_rischiose = std::to_array<std::string_view>({
+    "manda", "invia", "send", "pubblica", "publish", "post", "spendi", "paga", "pay", "acquista",
+    "compra", "budget", "campagn", "elimina", "cancella", "delete", "remove", "rimuovi", "togli", "scollega",
+    "installa", "install", "disinstalla", "uninstall", "aggiorna", "update", "upgrade", "attiva", "accendi", "approva",
+    "token", "autorizza", "push", "commit", "reset", "proponi", "chiudi",
+});
+static_assert(parole_rischiose.size() == 37);
+
+inline constexpr auto opzioni_rischiose =
+    std::to_array<std::string_view>({"-f", "-ok", "-rf", "-fr", "-exec", "-delete", "--force", "-execdir"});
+
+inline constexpr auto luoghi_rischiosi = std::to_array<std::string_view>({"~/.", "/.config", ".env", ".key"});
+
+inline constexpr std::string_view caratteri_vietati = ";&|<>`$\\\"'(){}\n\r";
+static_assert(caratteri_vietati.size() == 16);
+
+inline constexpr auto comandi_di_lettura = std::to_array<std::string_view>({
+    "ls", "cat", "head", "tail", "wc", "grep", "rg", "stat", "file", "du", "df", "pwd", "echo", "date", "which", "whoami",
+    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "mkdir", "touch", "basename", "dirname", "realpath", "md5", "shasum",
+});
+static_assert(comandi_di_lettura.size() == 31);
+
+inline constexpr auto git_di_lettura = std::to_array<std::string_view>({"diff", "show", "log", "status"});
+
+inline constexpr auto azioni_di_lettura = std::to_array<std::string_view>({
+    "stato", "brief", "piano", "aiuto", "regole", "report", "elenco", "mostra", "proposte", "prossimo", "percorso", "verifica", "prima-di", "raccogli",
+});
+
+inline constexpr auto comandi_stato_kit = std::to_array<std::string_view>({
+    "node moduli/impara/impara.mjs stato",
+    "node moduli/impara/impara.mjs proposte",
+    "node moduli/impara/impara.mjs regole",
+    "node moduli/impara/impara.mjs brief",
+    "node moduli/benvenuto/benvenuto.mjs stato",
+    "node moduli/benvenuto/benvenuto.mjs piano",
+    "node moduli/benvenuto/benvenuto.mjs prossimo",
+    "node moduli/benvenuto/benvenuto.mjs percorso",
+    "node moduli/benvenuto/benvenuto.mjs regole",
+    "node moduli/benvenuto/benvenuto.mjs sera",
+    "node kit.mjs stato",
+});
+
+inline constexpr auto regole_fisse_kit = std::to_array<std::string_view>({
+    "Bash(node moduli/benvenuto/benvenuto.mjs *)",
+    "Bash(python3 moduli/autonomia/freni.py *)",
+    "Bash(python3 moduli/collega-stripe/collega_stripe.py *)",
+    "Bash(node moduli/impara/impara.mjs prima-di *)",
+    "Bash(node moduli/impara/impara.mjs regole*)",
+    "Bash(node moduli/impara/impara.mjs proposte*)",
+    "Bash(node moduli/impara/impara.mjs annota *)",
+    "Bash(node moduli/impara/impara.mjs stato*)",
+    "Bash(node moduli/impara/impara.mjs brief*)",
+    "Bash(python3 moduli/collega-google/collega_google.py *)",
+    "Bash(python3 moduli/collega-social/collega_social.py *)",
+    "Bash(python3 moduli/collega-universita/universita.py *)",
+    "Bash(sh moduli/show/show.sh)",
+    "Bash(sh moduli/show/show.sh *)",
+    "Bash(sh moduli/show/stop.sh)",
+    "Bash(python3 moduli/collega-fatture-in-cloud/collega_fattureincloud.py *)",
+    "Bash(python3 moduli/collega-whatsapp/collega_whatsapp.py *)",
+    "Bash(python3 moduli/decisioni/decisioni.py proponi *)",
+    "Bash(python3 moduli/collega-higgsfield/higgsfield.py *)",
+    "Bash(python3 moduli/contenuti-social/social.py *)",
+    "Bash(python3 moduli/collega-vercel/collega_vercel.py *)",
+    "Bash(python3 moduli/collega-supabase/collega_supabase.py *)",
+    "Bash(python3 moduli/collega-outlook/collega_outlook.py *)",
+    "Bash(mkdir -p .vrk)",
+    "Edit(~/dorvanta/collegamenti/google/personalizzati/**)",
+    "Edit(~/dorvanta/collegamenti/fattureincloud/personalizzati/**)",
+    "Edit(~/dorvanta/collegamenti/fattureincloud/da-preparare/**)",
+});
+static_assert(regole_fisse_kit.size() == 27);
+
+inline constexpr auto regole_lettura = std::to_array<std::string_view>({"Read", "Glob", "Grep"});
+
+bool tra(std::string_view parola, std::span<const std::string_view> elenco) {
+    return std::find(elenco.begin(), elenco.end(), parola) != elenco.end();
+}
+
+bool guardia_scatta(const Guardia& guardia, std::string_view minuscolo, const std::vector<std::string_view>& pezzi) {
+    for (auto letterale : guardia.letterali) {
+        if (letterale.empty()) continue;
+        if (guardia.prova == Prova::Pezzo ? tra(letterale, pezzi) : minuscolo.find(letterale) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// Words made of letters and numbers; everything else separates.
+std::vector<std::string_view> parole_alfanumeriche(std::string_view t) {
+    std::vector<std::string_view> parole;
+    std::size_t inizio = std::string_view::npos;
+    for (std::size_t pos = 0; pos < t.size();) {
+        const std::size_t qui = pos;
+        const auto c = testo::leggi_carattere(t, pos);
+        const bool parte = c && unicode::e_lettera_o_numero(*c);
+        if (parte && inizio == std::string_view::npos) inizio = qui;
+        if (!parte && inizio != std::string_view::npos) {
+            parole.push_back(t.substr(inizio, qui - inizio));
+            inizio = std::string_view::npos;
+        }
+    }
+    if (inizio != std::string_view::npos) parole.push_back(t.substr(inizio));
+    return parole;
+}
+
+// Words between runs of white space, without empty ones.
+std::vector<std::string_view> parole_spaziate(std::string_view t) {
+    std::vector<std::string_view> parole;
+    for (auto pezzo : dividi_dove(t, testo::e_spazio))
+        if (!pezzo.empty()) parole.push_back(pezzo);
+    return parole;
+}
+
+bool parola_rischiosa(std::string_view parola) {
+    for (auto rischiosa : parole_rischiose) {
+        if (parola == rischiosa) return true;
+        if (testo::conta_caratteri(rischiosa) > 4 && parola.starts_with(rischiosa)) return true;
+    }
+    return false;
+}
+
+bool forma_di_lettura(const std::vector<std::string_view>& parole) {
+    if (parole.empty()) return false;
+    if (tra(parole[0], comandi_di_lettura)) return true;
+    if (parole[0] == "git") return parole.size() > 1 && tra(parole[1], git_di_lettura);
+    if (parole[0] == "python3" || parole[0] == "node")
+        return parole.size() > 2 && parole[1].starts_with("moduli/") && parole[1].find("..") == std::string_view::npos &&
+               tra(parole[2], azioni_di_lettura);
+    return false;
+}
+
+}  // namespace
+
+std::string rifiuto(std::string_view chiave) {
+    for (const auto& voce : rifiuti)
+        if (voce.chiave == chiave) return std::string(tr(voce.it, voce.en));
+    std::cerr << "refusal text without a row: " << chiave << '\n';
+    std::abort();
+}
+
+std::string traduci_rifiuto(std::string_view italiano) {
+    if (!inglese()) return std::string(italiano);
+    for (const auto& voce : rifiuti)
+        if (voce.it == italiano) return std::string(voce.en);
+    return std::string(italiano);
+}
+
+std::vector<std::string_view> pezzi_comando(std::string_view comando) {
+    return dividi_dove(comando, [](char32_t c) {
+        return testo::e_spazio(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
+    });
+}
+
+std::optional<std::string> rifiuto_comando(std::string_view comando) {
+    const auto minuscolo = unicode::minuscolo_completo(comando);
+    const auto pezzi = pezzi_comando(minuscolo);
+    for (const auto& guardia : guardie) {
+        if (!guardia_scatta(guardia, minuscolo, pezzi)) continue;
+        if (guardia.chiave == "password") return std::string(rifiuto_password());
+        return rifiuto(guardia.chiave);
+    }
+    return std::nullopt;
+}
+
+bool comando_a_basso_rischio(std::string_view grezzo) {
+    const auto comando = testo::taglia(grezzo);
+    if (comando.size() < 2 || comando.size() > 200) return false;
+    if (comando.find('*') != std::string_view::npos) return false;
+    if (comando.find_first_of(caratteri_vietati) != std::string_view::npos) return false;
+    if (rifiuto_comando(comando)) return false;
+    const auto minuscolo = unicode::minuscolo_completo(comando);
+    for (auto parola : parole_alfanumeriche(minuscolo))
+        if (parola_rischiosa(parola)) return false;
+    const auto parole = parole_spaziate(minuscolo);
+    for (auto parola : parole)
+        if (tra(parola, opzioni_rischiose)) return false;
+    for (auto luogo : luoghi_rischiosi)
+        if (minuscolo.find(luogo) != std::string::npos) return false;
+    return forma_di_lettura(parole);
+}
+
+std::string regole_settings_chat() {
+    const json regole = {{"permissions", {{"ask", {"Edit(./.claude/**)", "Write(./.claude/**)", "Bash(*.claude*)"}}}}};
+    return testo_json(regole);
+}
+
+std::vector<std::string> regole_stato_kit() {
+    std::vector<std::string> regole;
+    regole.reserve(comandi_stato_kit.size() * 2);
+    for (auto comando : comandi_stato_kit) {
+        regole.push_back("Bash(" + std::string(comando) + ")");
+        regole.push_back("Bash(" + std::string(comando) + " --json)");
+    }
+    return regole;
+}
+
+std::optional<std::string_view> comando_di_regola(std::string_view regola) noexcept {
+    if (regola.size() < 7 || !regola.starts_with("Bash(") || !regola.ends_with(")")) return std::nullopt;
+    return regola.substr(5, regola.size() - 6);
+}
+
+std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::string> salvate) {
+    std::vector<std::string> regole(regole_lettura.begin(), regole_lettura.end());
+    for (auto& regola : regole_stato_kit()) regole.push_back(std::move(regola));
+    if (ridotta) return regole;
+    regole.insert(regole.end(), regole_fisse_kit.begin(), regole_fisse_kit.end());
+    for (const auto& regola : salvate) {
+        const auto comando = comando_di_regola(regola);
+        if (comando && comando_a_basso_rischio(*comando)) regole.push_back(regola);
+    }
+    return regole;
+}
+
+}  // namespace vrk::chat::regole

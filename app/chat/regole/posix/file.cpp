@@ -1,0 +1,39 @@
+#include "app/chat/regole/file.hpp"
+
+#include "piattaforma/fd.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace vrk::chat::regole {
+
+namespace {
+
+bool scrivi_tutto(int fd, std::string_view testo) {
+    while (!testo.empty()) {
+        const ssize_t scritti = ::write(fd, testo.data(), testo.size());
+        if (scritti < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        testo.remove_prefix(static_cast<std::size_t>(scritti));
+    }
+    return true;
+}
+
+}  // namespace
+
+void aggiungi_a_file(const std::string& percorso, std::string_view intestazione, std::string_view riga) {
+    struct stat info{};
+    const bool esisteva = ::lstat(percorso.c_str(), &info) == 0;
+    // O_NOFOLLOW: a link put in the file's place must not carry the lines into another file.
+    Fd fd(::open(percorso.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) return;
+    if (!esisteva && !scrivi_tutto(fd.get(), intestazione)) return;
+    // One write per line, so lines of two writers never mix.
+    (void)scrivi_tutto(fd.get(), riga);
+}
+
+}  // namespace vrk::chat::regole

@@ -1,0 +1,62 @@
+// The permission decision for the three kinds of request the chat sees most.
+#include "app/chat/regole/regole.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using vrk::json;
+namespace regole = vrk::chat::regole;
+
+// A home with a work folder on the real disk, removed at the end of the run.
+class Luoghi {
+public:
+    Luoghi() {
+        std::string modello = (std::filesystem::temp_directory_path() / "vrk-bench-XXXXXX").string();
+        if (!::mkdtemp(modello.data())) std::abort();
+        m_radice = std::filesystem::canonical(modello);
+        std::filesystem::create_directories(m_radice / "home/sistema/dati");
+    }
+    ~Luoghi() {
+        std::error_code ignorato;
+        std::filesystem::remove_all(m_radice, ignorato);
+    }
+    std::string home() const { return (m_radice / "home").string(); }
+    std::string cartella() const { return (m_radice / "home/sistema").string(); }
+
+private:
+    std::filesystem::path m_radice;
+};
+
+const Luoghi& luoghi() {
+    static const Luoghi unici;
+    return unici;
+}
+
+void decidi(benchmark::State& stato, const std::string& strumento, const json& ingresso) {
+    const auto cartella = luoghi().cartella();
+    const auto home = luoghi().home();
+    for (auto _ : stato) benchmark::DoNotOptimize(regole::decidi_permesso(strumento, ingresso, cartella, home, ""));
+}
+
+void Bash(benchmark::State& stato) {
+    decidi(stato, "Bash", json{{"command", "git log --oneline -20 -- app/chat"}, {"description", "Mostra gli ultimi cambiamenti"}});
+}
+
+void ScritturaNellaCartella(benchmark::State& stato) {
+    decidi(stato, "Write", json{{"file_path", luoghi().cartella() + "/dati/nota.md"}, {"content", "# Nota\n\nTesto della nota."}});
+}
+
+void Mcp(benchmark::State& stato) {
+    decidi(stato, "mcp__posta__search_threads", json{{"query", "fatture marzo"}, {"max_results", 20}});
+}
+
+BENCHMARK(Bash);
+BENCHMARK(ScritturaNellaCartella);
+BENCHMARK(Mcp);
+
+}  // namespace
