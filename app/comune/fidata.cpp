@@ -1,0 +1,220 @@
+#include "app/comune/fidata.hpp"
+
+#include "app/comune/cartella.hpp"
+#include "app/comune/file.hpp"
+#include "app/comune/lingua_file.hpp"
+#include "app/comune/log.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/esito.hpp"
+#include "piattaforma/fd.hpp"
+#include "piattaforma/json.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/privato.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace vrk::comune {
+
+namespace windows {
+
+std::string chiave_cartella_claude(std::string_view canonica) {
+    std::string chiave(percorsi::windows::togli_prefisso_esteso(canonica));
+    std::ranges::replace(chiave, '\\', '/');
+    if (chiave.size() >= 4)
+        while (!chiave.empty() && chiave.back() == '/') chiave.pop_back();
+    return chiave;
+}
+
+}  // namespace windows
+
+namespace posix {
+
+std::string chiave_cartella_claude(std::string_view canonica) { return std::string(canonica); }
+
+}  // namespace posix
+
+namespace {
+
+constexpr int tentativi = 3;
+constexpr std::string_view prefisso_avviso = "cartella fidata per Claude Code non segnata: ";
+
+// The process's markings share one temporary name, so they take turns.
+std::mutex g_marcatura;
+
+std::string testo_errno(int numero) { return Errore::da_errno("", numero).messaggio; }
+
+struct StatoFile {
+    bool presente = false;
+    timespec modificato{};
+    off_t dimensione = 0;
+    bool operator==(const StatoFile& altro) const {
+        if (presente != altro.presente) return false;
+        return !presente || (modificato.tv_sec == altro.modificato.tv_sec &&
+                             modificato.tv_nsec == altro.modificato.tv_nsec && dimensione == altro.dimensione);
+    }
+};
+
+StatoFile stato_di(const std::string& percorso) {
+    struct stat info{};
+    if (::stat(percorso.c_str(), &info) != 0) return {};
+    return {true, info.st_mtim, info.st_size};
+}
+
+std::optional<std::string> canonico(const std::string& percorso, int& numero) {
+    std::unique_ptr<char, decltype(&std::free)> reale(::realpath(percorso.c_str(), nullptr), &std::free);
+    if (!reale) {
+        numero = errno;
+        return std::nullopt;
+    }
+    return std::string(reale.get());
+}
+
+// The whole file; nothing, with the system's error number in `numero`, when it cannot be read.
+std::optional<std::string> leggi(const std::string& percorso, int& numero) {
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        numero = errno;
+        return std::nullopt;
+    }
+    std::string dati;
+    char blocco[16384];
+    for (;;) {
+        const ssize_t letti = ::read(fd.get(), blocco, sizeof blocco);
+        if (letti < 0) {
+            if (errno == EINTR) continue;
+            numero = errno;
+            return std::nullopt;
+        }
+        if (letti == 0) return dati;
+        dati.append(blocco, static_cast<std::size_t>(letti));
+    }
+}
+
+Esito<> scrivi_temporaneo(const std::string& temporaneo, std::string_view dati) {
+    ::unlink(temporaneo.c_str());
+    PROVA_ASSEGNA(fd, privato::crea_file_privato(temporaneo));
+    auto esito = [&]() -> Esito<> {
+        for (std::string_view resto = dati; !resto.empty();) {
+            const ssize_t scritti = ::write(fd.get(), resto.data(), resto.size());
+            if (scritti < 0) {
+                if (errno == EINTR) continue;
+                return errore_errno("", errno);
+            }
+            resto.remove_prefix(static_cast<std::size_t>(scritti));
+        }
+        if (::fsync(fd.get()) != 0) return errore_errno("", errno);
+        if (::close(fd.rilascia()) != 0) return errore_errno("", errno);
+        return {};
+    }();
+    if (!esito) ::unlink(temporaneo.c_str());
+    return esito;
+}
+
+enum class Passo { Fatto, Cambiato };
+
+// One read-merge-write; an error's message is the reason for the warning.
+Esito<Passo> un_tentativo(const std::string& file, const std::string& chiave) {
+    const auto prima = stato_di(file);
+    int numero = 0;
+    auto testo_file = leggi(file, numero);
+    json valore = json::object();
+    if (!testo_file && numero != ENOENT)
+        return errore(TipoErrore::Lettura, "~/.claude.json non si legge (" + testo_errno(numero) + ")");
+    if (testo_file) {
+        auto analizzato = analizza_json(*testo_file);
+        if (!analizzato || !analizzato->is_object())
+            return errore(TipoErrore::Formato, "~/.claude.json non è JSON valido: lasciato com'era");
+        valore = std::move(*analizzato);
+    }
+    const json* progetti = membro(valore, "projects");
+    const json* voce = progetti ? membro(*progetti, chiave) : nullptr;
+    const json* fidata = voce ? membro(*voce, "hasTrustDialogAccepted") : nullptr;
+    if (fidata && *fidata == true) return Passo::Fatto;
+    if (progetti && !progetti->is_null() && !progetti->is_object())
+        return errore(TipoErrore::Formato, "in ~/.claude.json «projects» non è un oggetto: lasciato com'era");
+    if (voce && !voce->is_null() && !voce->is_object())
+        return errore(TipoErrore::Formato, "in ~/.claude.json la voce della cartella non è un oggetto: lasciata com'era");
+
+    json& p = valore["projects"];
+    if (p.is_null()) p = json::object();
+    json& v = p[chiave];
+    if (v.is_null()) v = json::object();
+    v["hasTrustDialogAccepted"] = true;
+
+    // Beside the file actually written, so that the rename stays on one file system.
+    const auto cartella = file.substr(0, file.rfind('/') + 1);
+    const auto temporaneo = cartella + ".claude.json.velandrino-" + std::to_string(::getpid());
+    PROVA(scrivi_temporaneo(temporaneo, testo_json(valore, 2) + "\n"));
+    (void)privato::rendi_privato_file(temporaneo);
+    // Claude Code rewrites this file itself; a change since the read means our copy is stale.
+    if (!(stato_di(file) == prima)) {
+        ::unlink(temporaneo.c_str());
+        return Passo::Cambiato;
+    }
+    if (::rename(temporaneo.c_str(), file.c_str()) != 0) {
+        const int errore_rinomina = errno;
+        ::unlink(temporaneo.c_str());
+        return errore(TipoErrore::Sistema, testo_errno(errore_rinomina));
+    }
+    return Passo::Fatto;
+}
+
+Esito<> segna(std::string_view home, std::string_view cartella) {
+    int numero = 0;
+    const auto canonica = canonico(std::string(cartella), numero);
+    if (!canonica) return errore(TipoErrore::Sistema, "cartella non trovata (" + testo_errno(numero) + ")");
+    const auto chiave = chiave_cartella_claude(*canonica);
+
+    auto file = percorsi::unisci_percorso(home, {".claude.json"});
+    struct stat info{};
+    if (::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        const auto reale = canonico(file, numero);
+        if (!reale)
+            return errore(TipoErrore::Sistema,
+                          "~/.claude.json è un collegamento che non porta a niente (" + testo_errno(numero) + ")");
+        file = *reale;
+    }
+    for (int i = 0; i < tentativi; ++i) {
+        PROVA_ASSEGNA(passo, un_tentativo(file, chiave));
+        if (passo == Passo::Fatto) return {};
+    }
+    return errore(TipoErrore::Sistema, "~/.claude.json cambiava di continuo: riprovo la prossima volta");
+}
+
+}  // namespace
+
+void segna_cartella_fidata(std::string_view home, std::string_view cartella) {
+    if (e_a_secco() && !e_cartella_temporanea(home)) {
+        scrivi_log_installer("cartella fidata per Claude Code: " + std::string(cartella));
+        return;
+    }
+    std::lock_guard blocco(g_marcatura);
+    if (auto esito = segna(home, cartella); !esito)
+        scrivi_avviso(std::string(prefisso_avviso) + esito.error().messaggio, home);
+}
+
+void prepara_cartella_salvata(const std::string& file_impostazioni) {
+    const auto testo_file = leggi_testo(file_impostazioni);
+    if (!testo_file) return;
+    const auto impostazioni = analizza_json(*testo_file);
+    const json* voce = impostazioni ? membro(*impostazioni, "cartella") : nullptr;
+    if (!voce || !voce->is_string()) return;
+    const auto home = percorsi::cartella_home();
+    const auto cartella = valida_cartella(voce->get_ref<const std::string&>(), home, e_a_secco());
+    if (!cartella) return;
+    struct stat info{};
+    if (::stat(cartella->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    segna_cartella_fidata(home, *cartella);
+    salva_lingua(*cartella, inglese() ? "en" : "it");
+}
+
+}  // namespace vrk::comune
