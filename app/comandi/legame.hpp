@@ -222,8 +222,9 @@ consteval Firma firma_di(R (*)(P...)) {
 template <class... P>
 consteval std::array<std::size_t, sizeof...(P)> posizioni_argomenti() {
     std::array<std::size_t, sizeof...(P)> posizioni{};
-    std::size_t argomento = 0;
-    std::size_t i = 0;
+    // Both unused by a body without parameters.
+    [[maybe_unused]] std::size_t argomento = 0;
+    [[maybe_unused]] std::size_t i = 0;
     ((posizioni[i++] = argomento, argomento += categoria<P>() == Categoria::Argomento ? 1 : 0), ...);
     return posizioni;
 }
