@@ -45,6 +45,12 @@ void raccogli_errori_processo(Fd tubo, std::shared_ptr<ErroriFiglio> errori);
 // Appends one chunk and bounds the buffer (`resto` carries a character cut by the chunk's end).
 void aggiungi_errori(std::string& testo, std::string& resto, std::string_view pezzo);
 
+// A line of the child's output that is not a JSON object, kept for the error classification: the
+// first 500 characters of each, while the sample holds less than 4000 bytes.
+inline constexpr std::size_t massimo_altro = 4000;
+inline constexpr std::size_t caratteri_altro = 500;
+void aggiungi_altro(std::string& altro, std::string_view riga);
+
 // Thread body of the reader (lettore.cpp): every line of the child's output until its end.
 void leggi_uscita_chat(ContestoChat contesto, std::uint64_t generazione, Fd uscita);
 

@@ -17,8 +17,6 @@ namespace vrk::chat::interno {
 namespace {
 
 constexpr std::size_t buffer_lettura = 8192;
-constexpr std::size_t massimo_altro = 4000;
-constexpr std::size_t caratteri_altro = 500;
 constexpr std::size_t caratteri_fine = 500;
 
 // Lines of a pipe through a fixed buffer. A line that is not valid UTF-8 comes with replacement
@@ -77,10 +75,7 @@ Lotto gestisci_riga(const ContestoChat& contesto, std::uint64_t generazione, con
     if (stato.avvelenato() || stato->generazione != generazione) return {};
     if (auto messaggio = leggi_messaggio(testo::taglia(riga)))
         return gestisci_messaggio_claude(*messaggio, *contesto.configurazione, *stato);
-    if (stato->uscita_altro.size() < massimo_altro) {
-        stato->uscita_altro += testo::primi_caratteri(riga, caratteri_altro);
-        stato->uscita_altro += '\n';
-    }
+    aggiungi_altro(stato->uscita_altro, riga);
     return {};
 }
 
@@ -142,6 +137,12 @@ FineUscita fine_uscita(const ContestoChat& contesto, std::uint64_t generazione) 
 }
 
 }  // namespace
+
+void aggiungi_altro(std::string& altro, std::string_view riga) {
+    if (altro.size() >= massimo_altro) return;
+    altro += testo::primi_caratteri(riga, caratteri_altro);
+    altro += '\n';
+}
 
 void leggi_uscita_chat(ContestoChat contesto, std::uint64_t generazione, Fd uscita) {
     LettoreRighe lettore(std::move(uscita));
