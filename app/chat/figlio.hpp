@@ -15,10 +15,10 @@ namespace vrk::chat::interno {
 
 struct ParametriFiglio {
     bool modo_auto = false;
-    std::string modello;
-    std::optional<std::string> sessione;  // resumed with --resume
-    std::string prompt;                   // after --append-system-prompt
-    std::vector<std::string> permesse;    // after --allowedTools
+    std::string modello{};
+    std::optional<std::string> sessione{};  // resumed with --resume
+    std::string prompt{};                   // after --append-system-prompt
+    std::vector<std::string> permesse{};    // after --allowedTools
 };
 
 // The arguments after the program.
@@ -50,6 +50,10 @@ void aggiungi_errori(std::string& testo, std::string& resto, std::string_view pe
 inline constexpr std::size_t massimo_altro = 4000;
 inline constexpr std::size_t caratteri_altro = 500;
 void aggiungi_altro(std::string& altro, std::string_view riga);
+
+// One line of the running child's output, with the lock held: a JSON object to the stream
+// handling (streamed text by the fast road), any other line to the sample.
+Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& configurazione, StatoChat& stato);
 
 // Thread body of the reader (lettore.cpp): every line of the child's output until its end.
 void leggi_uscita_chat(ContestoChat contesto, std::uint64_t generazione, Fd uscita);

@@ -70,22 +70,19 @@ void gestisci_sistema(const json& m, const ConfigurazioneChat& configurazione, S
 }
 
 void gestisci_flusso(const json& m, StatoChat& stato, Lotto& lotto) {
-    const json* evento = oggetto_di(m, "event");
-    if (!evento) return;
-    const auto* tipo = testo_di(*evento, "type");
-    if (!tipo) return;
-    if (*tipo == "message_start") {
-        const json* messaggio = oggetto_di(*evento, "message");
-        stato.messaggio_corrente = messaggio ? testo_o_vuoto(*messaggio, "id") : std::string();
-        return;
+    EventoFlusso letto;
+    if (const json* evento = oggetto_di(m, "event")) {
+        letto.evento = true;
+        if (const auto* tipo = testo_di(*evento, "type")) letto.tipo = *tipo;
+        if (const json* messaggio = oggetto_di(*evento, "message"))
+            if (const auto* id = testo_di(*messaggio, "id")) letto.id_messaggio = *id;
+        if (const json* delta = oggetto_di(*evento, "delta")) {
+            letto.delta = true;
+            if (const auto* tipo = testo_di(*delta, "type")) letto.tipo_delta = *tipo;
+            if (const auto* testo = testo_di(*delta, "text")) letto.testo = *testo;
+        }
     }
-    if (*tipo != "content_block_delta") return;
-    const json* delta = oggetto_di(*evento, "delta");
-    if (!delta || testo_o_vuoto(*delta, "type") != "text_delta") return;
-    const auto* testo = testo_di(*delta, "text");
-    if (!testo) return;
-    stato.messaggi_mostrati.insert(stato.messaggio_corrente);
-    lotto.eventi.push_back({{"delta", *testo}, {"tipo", "testo"}});
+    gestisci_evento_flusso(letto, stato, lotto);
 }
 
 void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
@@ -289,6 +286,17 @@ void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, S
 }
 
 }  // namespace
+
+void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto) {
+    if (!evento.evento || !evento.tipo) return;
+    if (*evento.tipo == "message_start") {
+        stato.messaggio_corrente = evento.id_messaggio.value_or("");
+        return;
+    }
+    if (*evento.tipo != "content_block_delta" || evento.tipo_delta != "text_delta" || !evento.testo) return;
+    stato.messaggi_mostrati.insert(stato.messaggio_corrente);
+    lotto.eventi.push_back({{"delta", *evento.testo}, {"tipo", "testo"}});
+}
 
 Lotto gestisci_messaggio_claude(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato) {
     Lotto lotto;

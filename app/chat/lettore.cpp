@@ -73,10 +73,7 @@ std::string ultimi_caratteri(std::string_view testo, std::size_t n) {
 Lotto gestisci_riga(const ContestoChat& contesto, std::uint64_t generazione, const std::string& riga) {
     Blocco stato(*contesto.condiviso);
     if (stato.avvelenato() || stato->generazione != generazione) return {};
-    if (auto messaggio = leggi_messaggio(testo::taglia(riga)))
-        return gestisci_messaggio_claude(*messaggio, *contesto.configurazione, *stato);
-    aggiungi_altro(stato->uscita_altro, riga);
-    return {};
+    return gestisci_riga_claude(riga, *contesto.configurazione, *stato);
 }
 
 // The customer's message again, in a new conversation: the resumed one is gone.
@@ -137,6 +134,18 @@ FineUscita fine_uscita(const ContestoChat& contesto, std::uint64_t generazione) 
 }
 
 }  // namespace
+
+Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    const auto tagliata = testo::taglia(riga);
+    Lotto lotto;
+    if (auto evento = leggi_evento_flusso(tagliata)) {
+        gestisci_evento_flusso(*evento, stato, lotto);
+        return lotto;
+    }
+    if (auto messaggio = leggi_messaggio(tagliata)) return gestisci_messaggio_claude(*messaggio, configurazione, stato);
+    aggiungi_altro(stato.uscita_altro, riga);
+    return lotto;
+}
 
 void aggiungi_altro(std::string& altro, std::string_view riga) {
     if (altro.size() >= massimo_altro) return;

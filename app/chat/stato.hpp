@@ -186,4 +186,19 @@ Lotto gestisci_messaggio_claude(const json& messaggio, const ConfigurazioneChat&
 // The text of a JSON line read from Claude Code: one object, or nothing.
 std::optional<json> leggi_messaggio(std::string_view riga);
 
+// What the chat reads of a stream_event: its event's type, the message id of a message_start,
+// the type and text of a delta. A field missing or of another type is absent.
+struct EventoFlusso {
+    bool evento = false;  // `event` is an object
+    std::optional<std::string> tipo;
+    std::optional<std::string> id_messaggio;
+    bool delta = false;   // `delta` is an object
+    std::optional<std::string> tipo_delta;
+    std::optional<std::string> testo;
+};
+// The fields of a line that is a JSON object of type "stream_event"; nothing for any other line
+// (which then goes the ordinary way). `riga` is valid UTF-8.
+std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga);
+void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto);
+
 }  // namespace vrk::chat::interno

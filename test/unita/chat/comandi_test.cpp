@@ -87,10 +87,10 @@ TEST_F(Comandi, LunghezzaDelMessaggio) {
 }
 
 TEST_F(Comandi, StatoDellaChat) {
-    const auto claude = lavoro / ".claude";
-    prova::scrivi_file(claude / "commands" / "sera.md", "sera");
-    prova::scrivi_file(claude / "skills" / "impara" / "SKILL.md", "impara");
-    std::filesystem::create_directories(claude / "commands" / "recap.md");
+    const auto cartella_claude = lavoro / ".claude";
+    prova::scrivi_file(cartella_claude / "commands" / "sera.md", "sera");
+    prova::scrivi_file(cartella_claude / "skills" / "impara" / "SKILL.md", "impara");
+    std::filesystem::create_directories(cartella_claude / "commands" / "recap.md");
     std::filesystem::create_directories(lavoro / "registro");
     prova::scrivi_file(home / "dorvanta" / "controllo" / "STOP", "");
     prova::scrivi_file(home / "dorvanta" / "controllo" / "FERMA-TUTTO", "");
