@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace vrk::chat {
 namespace {
@@ -77,6 +79,9 @@ TEST_F(Comandi, LunghezzaDelMessaggio) {
     EXPECT_EQ(testo_di(chat_invia(guscio.app, chat, lavoro.string(), lungo)), rifiutato);
     EXPECT_EQ(testo_di(chat_invia(guscio.app, chat, lavoro.string(), " \n\t\u00A0 ")), rifiutato);
     lungo.resize(lungo.size() - std::string("è").size());
+    // A turn that goes on until it is stopped.
+    prova::scrivi_file(home / "scenario.json", R"({"connesso": true, "turni": [{"passi": [{"attendi_ms": 20000}]}]})");
+    VariabileTemporanea scenario("VRK_FINTO_SCENARIO", (home / "scenario.json").string());
     const auto accettato = chat_invia(guscio.app, chat, lavoro.string(), "  " + lungo + "\n");
     ASSERT_TRUE(accettato.has_value()) << accettato.error().messaggio;
     EXPECT_EQ(*accettato, (json{{"avviato", true}, {"ok", true}, {"ripresa", false}, {"stop", ""}}));
@@ -84,6 +89,18 @@ TEST_F(Comandi, LunghezzaDelMessaggio) {
     // A second message while the first is being answered does not reach Claude.
     EXPECT_EQ(testo_di(chat_invia(guscio.app, chat, lavoro.string(), "ancora")),
               "Claude sta ancora rispondendo: aspetta, oppure premi «Ferma».");
+
+    ASSERT_TRUE(chat_ferma(guscio.app, chat).has_value());
+    const json fermato = {{"fermato", true}, {"ok", true}, {"tipo", "fine"}};
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto finito = [&] {
+        for (const auto& [nome, dati] : guscio.eventi.eventi())
+            if (nome == "chat-evento" && dati == fermato) return true;
+        return false;
+    };
+    while (!finito() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finito());
+    EXPECT_FALSE(chat_occupata(chat));
 }
 
 TEST_F(Comandi, StatoDellaChat) {
