@@ -154,8 +154,11 @@ void aggiungi_altro(std::string& altro, std::string_view riga) {
 }
 
 void leggi_uscita_chat(ContestoChat contesto, std::uint64_t generazione, Fd uscita) {
-    LettoreRighe lettore(std::move(uscita));
-    while (auto riga = lettore.leggi()) (void)consegna(contesto, gestisci_riga(contesto, generazione, *riga));
+    {
+        // The output pipe closes with its reader, before the end is handled.
+        LettoreRighe lettore(std::move(uscita));
+        while (auto riga = lettore.leggi()) (void)consegna(contesto, gestisci_riga(contesto, generazione, *riga));
+    }
 
     auto fine = fine_uscita(contesto, generazione);
     if (consegna(contesto, std::move(fine.lotto)) || !fine.nuova_generazione) return;

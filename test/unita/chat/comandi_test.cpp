@@ -80,7 +80,7 @@ TEST_F(Comandi, LunghezzaDelMessaggio) {
     EXPECT_EQ(testo_di(chat_invia(guscio.app, chat, lavoro.string(), " \n\t\u00A0 ")), rifiutato);
     lungo.resize(lungo.size() - std::string("è").size());
     // A turn that goes on until it is stopped.
-    prova::scrivi_file(home / "scenario.json", R"({"connesso": true, "turni": [{"passi": [{"attendi_ms": 20000}]}]})");
+    prova::scrivi_file(home / "scenario.json", R"({"connesso": true, "turni": [{"passi": [{"testo": "Inizio"}, {"attendi_ms": 20000}]}]})");
     VariabileTemporanea scenario("VRK_FINTO_SCENARIO", (home / "scenario.json").string());
     const auto accettato = chat_invia(guscio.app, chat, lavoro.string(), "  " + lungo + "\n");
     ASSERT_TRUE(accettato.has_value()) << accettato.error().messaggio;
@@ -90,16 +90,19 @@ TEST_F(Comandi, LunghezzaDelMessaggio) {
     EXPECT_EQ(testo_di(chat_invia(guscio.app, chat, lavoro.string(), "ancora")),
               "Claude sta ancora rispondendo: aspetta, oppure premi «Ferma».");
 
-    ASSERT_TRUE(chat_ferma(guscio.app, chat).has_value());
-    const json fermato = {{"fermato", true}, {"ok", true}, {"tipo", "fine"}};
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto finito = [&] {
-        for (const auto& [nome, dati] : guscio.eventi.eventi())
-            if (nome == "chat-evento" && dati == fermato) return true;
-        return false;
+    // Stopped once Claude Code has begun the turn.
+    const auto venuto = [&](const json& atteso) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            for (const auto& [nome, dati] : guscio.eventi.eventi())
+                if (nome == "chat-evento" && dati == atteso) return true;
+            if (std::chrono::steady_clock::now() >= limite) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     };
-    while (!finito() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(finito());
+    ASSERT_TRUE(venuto({{"delta", "Inizio"}, {"tipo", "testo"}}));
+    ASSERT_TRUE(chat_ferma(guscio.app, chat).has_value());
+    EXPECT_TRUE(venuto({{"fermato", true}, {"ok", true}, {"tipo", "fine"}}));
     EXPECT_FALSE(chat_occupata(chat));
 }
 
