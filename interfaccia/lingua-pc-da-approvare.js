@@ -1,5 +1,6 @@
 // PC wording still to be approved: the terminal instruction, which names the Windows terminal
-// instead of the Mac's, the two notes about the terminal command and the wait for its confirmation.
+// instead of the Mac's, the notes about the terminal command and Node.js for it, and the wait for
+// its confirmation.
 (function () {
   'use strict';
   const L = window.LINGUA;
@@ -13,6 +14,7 @@
     'Qui nell\'app funziona già. Se scrivi «claude» nel Terminale, il programma del Mac dove si scrivono i comandi, il Mac non lo trova ancora.',
     'Usi anche il Terminale, il programma del Mac dove si scrivono i comandi? Lì il comando «claude» non si trova ancora.',
     'Conferma nella finestra del Mac...',
+    'Qui nell\'app non serve; nel Terminale i comandi del Kit lo cercano e sul tuo Mac non c\'è.',
   ]) {
     for (const chiave of [frase, L.EN.get(frase)]) {
       if (chiave) voci[chiave] = chiave.replace(/\bMac\b/g, 'PC');

@@ -46,6 +46,9 @@ export class Driver {
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
       GDK_BACKEND: 'x11',
+      // The web view's helper processes outlive the window for a moment; without a shader cache
+      // they leave nothing behind in the temporary home while it is being removed.
+      MESA_SHADER_CACHE_DISABLE: 'true',
       VRK_INSTALLER_DRY_RUN: '1',
       ...this.ambiente,
     };
@@ -121,7 +124,7 @@ export class Driver {
       this.processo.kill('SIGTERM');
       await Promise.race([new Promise((r) => this.processo.once('exit', r)), attendi(5000)]);
     }
-    if (this.casa) rmSync(this.casa, { recursive: true, force: true });
+    if (this.casa) rmSync(this.casa, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 

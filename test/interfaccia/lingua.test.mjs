@@ -2,7 +2,7 @@
 // English walk through the screens that leaves no text of theirs without its English.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto } from './supporto.mjs';
 
 let server;
 let browser;
@@ -24,21 +24,7 @@ async function avvia(gestori, amb = {}) {
   return p;
 }
 
-// Every text node and translated attribute of the page, in document order.
-function fotografia(p) {
-  return p.pagina.evaluate(() => {
-    const voci = [];
-    const giro = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-    for (let n = giro.nextNode(); n; n = giro.nextNode()) {
-      if (n.nodeType === 3) {
-        if (n.nodeValue.trim()) voci.push(n.nodeValue);
-      } else {
-        for (const a of ['placeholder', 'title', 'aria-label']) if (n.hasAttribute(a)) voci.push(a + '=' + n.getAttribute(a));
-      }
-    }
-    return voci;
-  });
-}
+const fotografia = (p) => testiSotto(p);
 
 describe('tt and tts', () => {
   test('placeholders, PC wording, misses and spaces', async () => {

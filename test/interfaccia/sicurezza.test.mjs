@@ -2,7 +2,7 @@
 // made from it and no script of it runs, whether it comes in an answer or in a rejection.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, MALE, osservatoreMarkup, Rifiuto } from './supporto.mjs';
 
 let server;
 let browser;
@@ -14,24 +14,6 @@ after(async () => {
   await browser?.close();
   await server?.chiudi();
 });
-
-const MALE = '<img src="x" class="iniettato" onerror="window.__preso=1"><script>window.__preso=2</script><b class="iniettato">b</b>';
-
-function osservatore() {
-  window.__sospetti = [];
-  new MutationObserver((cambi) => {
-    for (const c of cambi) {
-      for (const n of c.addedNodes) {
-        if (n.nodeType !== 1) continue;
-        for (const e of [n, ...n.querySelectorAll('*')]) {
-          if (e.classList.contains('iniettato') || (e.tagName === 'SCRIPT' && !e.src) || e.hasAttribute('onerror')) {
-            window.__sospetti.push(e.outerHTML);
-          }
-        }
-      }
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
 
 const rifiuta = () => { throw new Rifiuto(MALE); };
 
@@ -74,7 +56,7 @@ test('no element and no script comes out of any data field', async () => {
       esegui_kit: () => ({ codice: 1, testo: MALE }),
     },
   });
-  await p.contesto.addInitScript(osservatore);
+  await p.contesto.addInitScript(osservatoreMarkup);
   await p.pagina.reload();
   try {
     await p.aspetta(() => window.VRK && window.VRK.stato.schermata === 'claude');

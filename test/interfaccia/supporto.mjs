@@ -301,6 +301,46 @@ export function cartellaSchermate() {
   return cartella;
 }
 
+// Every text node and translated attribute under the element `selettore`, in document order.
+export function testiSotto(p, selettore = 'body') {
+  return p.pagina.evaluate((s) => {
+    const voci = [];
+    const giro = document.createTreeWalker(document.querySelector(s), NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    for (let n = giro.nextNode(); n; n = giro.nextNode()) {
+      if (n.nodeType === 3) {
+        if (n.nodeValue.trim()) voci.push(n.nodeValue);
+      } else {
+        for (const a of ['placeholder', 'title', 'aria-label']) if (n.hasAttribute(a)) voci.push(a + '=' + n.getAttribute(a));
+      }
+    }
+    return voci;
+  }, selettore);
+}
+
+// ---- Markup in data -----------------------------------------------------------------------------
+
+// Markup and script text that a data field might carry.
+export const MALE = '<img src="x" class="iniettato" onerror="window.__preso=1"><script>window.__preso=2</script><b class="iniettato">b</b>';
+
+// An init script for the page: every element added from then on that came out of data (an
+// injected class, an inline script, a picture, an event attribute) goes into window.__sospetti.
+export function osservatoreMarkup() {
+  window.__sospetti = [];
+  new MutationObserver((cambi) => {
+    for (const c of cambi) {
+      for (const n of c.addedNodes) {
+        if (n.nodeType !== 1) continue;
+        for (const e of [n, ...n.querySelectorAll('*')]) {
+          const immagine = e.tagName === 'IMG' && e.id !== 'guida-copertina';
+          if (e.classList.contains('iniettato') || (e.tagName === 'SCRIPT' && !e.src) || immagine || e.hasAttribute('onerror')) {
+            window.__sospetti.push(e.outerHTML);
+          }
+        }
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+
 // ---- Environment answers ------------------------------------------------------------------------
 
 export function ambiente(altro = {}) {

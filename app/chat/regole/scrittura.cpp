@@ -53,23 +53,22 @@ struct Scomposto {
     bool punto_iniziale = false;    // a relative path that begins with "."
 };
 
-std::vector<std::string_view> dividi_nomi(std::string_view t, bool (*e_sep)(char), bool& punto_iniziale) {
+std::vector<std::string_view> dividi_nomi(std::string_view t, std::string_view separatori, bool& punto_iniziale) {
     std::vector<std::string_view> nomi;
-    std::size_t inizio = 0;
+    nomi.reserve(12);
     bool primo = true;
-    for (std::size_t i = 0; i <= t.size(); ++i) {
-        if (i < t.size() && !e_sep(t[i])) continue;
-        auto nome = t.substr(inizio, i - inizio);
+    while (true) {
+        const auto fine = std::min(t.find_first_of(separatori), t.size());
+        const auto nome = t.substr(0, fine);
         if (primo && nome == ".") punto_iniziale = true;
         if (!nome.empty()) primo = false;
         if (!nome.empty() && nome != ".") nomi.push_back(nome);
-        inizio = i + 1;
+        if (fine == t.size()) return nomi;
+        t.remove_prefix(fine + 1);
     }
-    return nomi;
 }
 
 bool sep_windows(char c) { return c == '\\' || c == '/'; }
-bool sep_posix(char c) { return c == '/'; }
 
 struct Windows {
     static constexpr char sep = '\\';
@@ -112,11 +111,12 @@ struct Windows {
             s.radice = !t.empty() && sep_windows(t[0]);
         }
         s.prefisso = t.substr(0, i);
-        s.nomi = dividi_nomi(t.substr(i), sep_windows, s.punto_iniziale);
+        s.nomi = dividi_nomi(t.substr(i), "\\/", s.punto_iniziale);
         if (!s.prefisso.empty() || s.radice) s.punto_iniziale = false;
         return s;
     }
     static bool assoluto(const Scomposto& s) { return s.radice && !s.prefisso.empty(); }
+    static bool assoluto_testo(std::string_view t) { return assoluto(scomponi(t)); }
     static std::string semplifica(std::string_view p) { return percorsi::windows::togli_prefisso_esteso(p); }
     static std::vector<std::string> parti(std::string_view p) { return percorsi::windows::componenti_percorso(p); }
     static std::string da_git_bash(std::string_view t);
@@ -132,11 +132,12 @@ struct Posix {
     static Scomposto scomponi(std::string_view t) {
         Scomposto s;
         s.radice = !t.empty() && t[0] == '/';
-        s.nomi = dividi_nomi(t, sep_posix, s.punto_iniziale);
+        s.nomi = dividi_nomi(t, "/", s.punto_iniziale);
         if (s.radice) s.punto_iniziale = false;
         return s;
     }
     static bool assoluto(const Scomposto& s) { return s.radice; }
+    static bool assoluto_testo(std::string_view t) { return !t.empty() && t[0] == '/'; }
     static std::string semplifica(std::string_view p) { return std::string(p); }
     static std::vector<std::string> parti(std::string_view p) { return percorsi::posix::componenti_percorso(p); }
     // Git Bash forms and Windows name tricks mean nothing to a POSIX file system.
@@ -233,14 +234,34 @@ std::optional<std::vector<std::string>> parti_dentro_t(std::string_view percorso
     return std::vector<std::string>(p.nomi.begin() + static_cast<std::ptrdiff_t>(c.nomi.size()), p.nomi.end());
 }
 
-// The work folder as resolved for a target already resolved. Every leading part of a canonical
-// path is canonical itself, so a folder that the resolved target begins with needs no query of
-// its own; only a target elsewhere has the folder resolved on the disk.
+// Where a resolved target lies: its parts below the resolved work folder, or nothing outside it.
+// Every leading part of a canonical path is canonical itself, so a work folder that the resolved
+// target begins with needs no query of its own; only for a target elsewhere is the folder
+// resolved on the disk, and `cartella_ignota` says when that fails (the folder's text, ".." taken
+// out, then stands in for it).
+struct Posizione {
+    bool cartella_ignota = false;
+    std::optional<std::vector<std::string>> dentro;
+};
+
 template <class F>
-std::optional<std::string> cartella_risolta(const std::optional<std::string>& risolto, const Luoghi& luoghi) {
-    const auto s = normalizza(F::scomponi(luoghi.cartella));
-    if (risolto && F::assoluto(s) && inizia_con(F::scomponi(*risolto), s)) return componi<F>(s, s.nomi.size());
-    return risolvi<F>(luoghi.cartella, luoghi.disco);
+Posizione posizione(std::string_view risolto, const Luoghi& luoghi) {
+    const auto p = F::scomponi(risolto);
+    const auto w = normalizza(F::scomponi(luoghi.cartella));
+    const auto sotto_a = [&](const Scomposto& c) {
+        Posizione dove;
+        if (inizia_con(p, c))
+            dove.dentro.emplace(p.nomi.begin() + static_cast<std::ptrdiff_t>(c.nomi.size()), p.nomi.end());
+        return dove;
+    };
+    if (F::assoluto(w) && inizia_con(p, w)) return sotto_a(w);
+    const auto cartella = risolvi<F>(luoghi.cartella, luoghi.disco);
+    if (!cartella) {
+        auto dove = sotto_a(w);
+        dove.cartella_ignota = true;
+        return dove;
+    }
+    return sotto_a(F::scomponi(*cartella));
 }
 
 template <class F>
@@ -267,7 +288,7 @@ std::optional<std::string> da_tilde(std::string_view testo, std::string_view hom
 // The target of a path text: absolute as it is, "~" in the home, anything else in the work folder.
 template <class F>
 std::string bersaglio(std::string_view testo, const Luoghi& luoghi) {
-    if (F::assoluto(F::scomponi(testo))) return std::string(testo);
+    if (F::assoluto_testo(testo)) return std::string(testo);
     if (auto in_home = da_tilde<F>(testo, luoghi.home)) return *in_home;
     return unisci_t<F>(luoghi.cartella, testo);
 }
@@ -382,12 +403,11 @@ DecisionePermesso decidi_scrittura_t(std::string_view strumento, const json& ing
     const auto testo = F::da_git_bash(*campo);
     if (F::sintassi_riservata(testo)) return Rifiuta{rifiuto("riservata")};
     const auto risolto = risolvi<F>(bersaglio<F>(testo, luoghi), luoghi.disco);
-    const auto cartella = cartella_risolta<F>(risolto, luoghi);
-    if (!risolto || !cartella)
+    auto dove = risolto ? posizione<F>(*risolto, luoghi) : Posizione{};
+    if (!risolto || dove.cartella_ignota)
         return Chiedi{std::string(titolo_file()), std::string(testo_irrisolvibile()),
                       std::string(testo::primi_caratteri(testo, 400))};
-    if (auto dentro = parti_dentro_t<F>(*risolto, *cartella))
-        return regole_dentro(std::move(*dentro), *risolto, strumento, ingresso, luoghi.disco);
+    if (dove.dentro) return regole_dentro(std::move(*dove.dentro), *risolto, strumento, ingresso, luoghi.disco);
     return regole_fuori<F>(*risolto, luoghi);
 }
 
@@ -446,7 +466,7 @@ std::vector<std::string> percorsi_letti(std::string_view strumento, const json& 
     if (cartella.empty()) return percorsi;
     // A relative pattern lies under the tool's own path, or under the work folder without one.
     const auto base = campo_testo(ingresso, "path");
-    const bool proprio = F::assoluto(F::scomponi(cartella)) || da_tilde<F>(cartella, luoghi.home);
+    const bool proprio = F::assoluto_testo(cartella) || da_tilde<F>(cartella, luoghi.home);
     if (proprio || !base)
         percorsi.push_back(cartella);
     else
@@ -464,8 +484,7 @@ std::optional<Rifiuta> rifiuto_lettura_t(std::string_view strumento, const json&
         // Unresolvable: judged by its text, ".." taken out, so it cannot pass for a path inside.
         const auto normale = normalizza(F::scomponi(scritto));
         const auto risolto = trovato.value_or(componi<F>(normale, normale.nomi.size()));
-        const auto cartella = cartella_risolta<F>(trovato, luoghi).value_or(std::string(luoghi.cartella));
-        if (parti_dentro_t<F>(risolto, cartella)) continue;
+        if (posizione<F>(risolto, luoghi).dentro) continue;
         const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
         if (nome_segreto(ultimo_nome_di(normale)) ||
             nome_segreto(ultimo_nome_di(F::scomponi(risolto))) || in_cartella_riservata_t<F>(risolto, home))
