@@ -1,8 +1,12 @@
-// A move-only owner of one POSIX descriptor.
+// A move-only owner of one POSIX descriptor, and whole reads and writes on a descriptor.
 #pragma once
+
+#include "piattaforma/esito.hpp"
 
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vrk {
@@ -31,5 +35,10 @@ public:
 private:
     int m_fd;
 };
+
+// Everything up to the end, interrupted reads retried; the system's error (with errno) otherwise.
+Esito<std::string> leggi_tutto(int fd);
+// All the bytes, interrupted and partial writes continued.
+Esito<> scrivi_tutto(int fd, std::string_view dati);
 
 }  // namespace vrk

@@ -1,6 +1,8 @@
 #include "app/comandi/gestori.hpp"
 
+#include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
+#include "app/claude/claude.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -14,14 +16,14 @@ namespace {
 // `non_disponibile` with `lega<&modulo::corpo>`.
 constexpr Gestore tabella_gestori[] = {
     // Application shell
-    {"ambiente", non_disponibile},
-    {"scegli_cartella", non_disponibile},
-    {"apri_cartella", non_disponibile},
-    {"apri_link", non_disponibile},
-    {"app_leggi", non_disponibile},
-    {"app_salva", non_disponibile},
-    {"lingua_salva", non_disponibile},
-    {"impostazioni_app", non_disponibile},
+    {"ambiente", lega<&applicazione::ambiente>},
+    {"scegli_cartella", lega<&applicazione::scegli_cartella>},
+    {"apri_cartella", lega<&applicazione::apri_cartella>},
+    {"apri_link", lega<&applicazione::apri_link>},
+    {"app_leggi", lega<&applicazione::app_leggi>},
+    {"app_salva", lega<&applicazione::app_salva>},
+    {"lingua_salva", lega<&applicazione::lingua_salva>},
+    {"impostazioni_app", lega<&applicazione::impostazioni_app>},
     // Chat with Claude Code
     {"chat_invia", lega<&chat::chat_invia>},
     {"chat_rispondi", lega<&chat::chat_rispondi>},
@@ -47,7 +49,7 @@ constexpr Gestore tabella_gestori[] = {
     {"accesso_annulla", non_disponibile},
     {"accesso_terminale", non_disponibile},
     {"claude_termini_apri", non_disponibile},
-    {"claude_prova", non_disponibile},
+    {"claude_prova", lega<&claude::claude_prova>},
     {"claude_terminale_collega", non_disponibile},
     {"node_terminale", non_disponibile},
     {"node_terminale_collega", non_disponibile},

@@ -222,7 +222,7 @@ consteval Firma firma_di(R (*)(P...)) {
 template <class... P>
 consteval std::array<std::size_t, sizeof...(P)> posizioni_argomenti() {
     std::array<std::size_t, sizeof...(P)> posizioni{};
-    // Both unused by a body without parameters.
+    // A body without parameters leaves both counters unread.
     [[maybe_unused]] std::size_t argomento = 0;
     [[maybe_unused]] std::size_t i = 0;
     ((posizioni[i++] = argomento, argomento += categoria<P>() == Categoria::Argomento ? 1 : 0), ...);

@@ -85,36 +85,20 @@ std::optional<std::string> leggi(const std::string& percorso, int& numero) {
         numero = errno;
         return std::nullopt;
     }
-    std::string dati;
-    char blocco[16384];
-    for (;;) {
-        const ssize_t letti = ::read(fd.get(), blocco, sizeof blocco);
-        if (letti < 0) {
-            if (errno == EINTR) continue;
-            numero = errno;
-            return std::nullopt;
-        }
-        if (letti == 0) return dati;
-        dati.append(blocco, static_cast<std::size_t>(letti));
+    auto dati = leggi_tutto(fd.get());
+    if (!dati) {
+        numero = dati.error().codice;
+        return std::nullopt;
     }
+    return *std::move(dati);
 }
 
 Esito<> scrivi_temporaneo(const std::string& temporaneo, std::string_view dati) {
     ::unlink(temporaneo.c_str());
     PROVA_ASSEGNA(fd, privato::crea_file_privato(temporaneo));
-    auto esito = [&]() -> Esito<> {
-        for (std::string_view resto = dati; !resto.empty();) {
-            const ssize_t scritti = ::write(fd.get(), resto.data(), resto.size());
-            if (scritti < 0) {
-                if (errno == EINTR) continue;
-                return errore_errno("", errno);
-            }
-            resto.remove_prefix(static_cast<std::size_t>(scritti));
-        }
-        if (::fsync(fd.get()) != 0) return errore_errno("", errno);
-        if (::close(fd.rilascia()) != 0) return errore_errno("", errno);
-        return {};
-    }();
+    auto esito = scrivi_tutto(fd.get(), dati);
+    if (esito && ::fsync(fd.get()) != 0) esito = errore_errno("", errno);
+    if (esito && ::close(fd.rilascia()) != 0) esito = errore_errno("", errno);
     if (!esito) ::unlink(temporaneo.c_str());
     return esito;
 }

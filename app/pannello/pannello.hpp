@@ -2,9 +2,14 @@
 #pragma once
 
 #include "piattaforma/custodito.hpp"
+#include "piattaforma/json.hpp"
+#include "piattaforma/percorsi.hpp"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vrk::pannello {
 
@@ -16,5 +21,23 @@ struct Accesso {
     // while the commands read it, so it is shared and has its own lock.
     std::shared_ptr<Custodito<std::string>> uscita = std::make_shared<Custodito<std::string>>();
 };
+
+// The services script among the application's resources, which answers the action words
+// ("riprendi-se-interrotto", "togli-per-disinstallazione", ...) for the system's service manager:
+// the Windows one, or systemctl --user on Linux.
+VRK_OSPITE_WINDOWS namespace windows {
+inline constexpr std::string_view script_servizi = "resources/pannello/servizi-windows.mjs";
+}
+VRK_OSPITE_POSIX namespace posix {
+inline constexpr std::string_view script_servizi = "resources/pannello/servizi-linux.mjs";
+}
+
+// Runs the services script with Node and the action words, bounded to 120 seconds, and gives the
+// JSON it printed; nothing for no Node, no script, a failed start, a time-out or no JSON. In
+// dry-run mode VRK_SERVIZI_WINDOWS names the script.
+std::optional<json> avvia_servizi_windows(std::span<const std::string> azioni);
+
+// The start-up's check: services that an update or a crash left stopped are started again.
+void riprendi_servizi_interrotti();
 
 }  // namespace vrk::pannello

@@ -27,18 +27,6 @@ constexpr std::size_t massimo_file_avvio = 4 * 1024 * 1024;
 
 std::string file_path(const PostoPath& posto) { return percorsi::unisci_percorso(posto.cartella, {nome_file_path}); }
 
-Esito<> scrivi_tutto(int fd, std::string_view dati) {
-    while (!dati.empty()) {
-        const ssize_t scritti = ::write(fd, dati.data(), dati.size());
-        if (scritti < 0) {
-            if (errno == EINTR) continue;
-            return errore_errno("write", errno);
-        }
-        dati.remove_prefix(static_cast<std::size_t>(scritti));
-    }
-    return {};
-}
-
 // The whole file; nothing when it does not exist.
 Esito<std::optional<std::string>> leggi_se_c_e(const std::string& percorso, int flag_apertura) {
     Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flag_apertura));
@@ -50,17 +38,7 @@ Esito<std::optional<std::string>> leggi_se_c_e(const std::string& percorso, int 
     if (::fstat(fd.get(), &info) != 0) return errore_errno("fstat", errno);
     if (!S_ISREG(info.st_mode) || info.st_size > static_cast<off_t>(massimo_file_avvio))
         return errore(TipoErrore::Formato, percorso + ": non è un file normale");
-    std::string dati;
-    char blocco[8192];
-    for (;;) {
-        const ssize_t letti = ::read(fd.get(), blocco, sizeof blocco);
-        if (letti < 0) {
-            if (errno == EINTR) continue;
-            return errore_errno("read " + percorso, errno);
-        }
-        if (letti == 0) break;
-        dati.append(blocco, static_cast<std::size_t>(letti));
-    }
+    PROVA_ASSEGNA(dati, leggi_tutto(fd.get()));
     return std::optional<std::string>(std::move(dati));
 }
 

@@ -58,18 +58,6 @@ Esito<> togli_acl(const std::string& percorso, const char* nome) {
     return errore_errno("removexattr", errno);
 }
 
-Esito<> scrivi_tutto(int fd, std::string_view contenuto) {
-    while (!contenuto.empty()) {
-        const ssize_t scritti = ::write(fd, contenuto.data(), contenuto.size());
-        if (scritti < 0) {
-            if (errno == EINTR) continue;
-            return errore_errno("write", errno);
-        }
-        contenuto.remove_prefix(static_cast<std::size_t>(scritti));
-    }
-    return {};
-}
-
 Esito<> crea_una_cartella(const std::string& percorso) {
     if (::mkdir(percorso.c_str(), 0700) == 0) return {};
     const int numero = errno;

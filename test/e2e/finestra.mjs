@@ -2,19 +2,29 @@
 // bridge answers a command, a reload gets a working bridge again, navigation away is refused.
 //   node finestra.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
+import { readFileSync, realpathSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { avvia_di_nuovo, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
-// What `ambiente` answers today: the dispatcher takes it but its body is not there yet. When it
-// answers for real, change this to the check of its report (r.ok and r.valore.sistema === 'linux').
-const verifica_ambiente = (r) => assert.deepEqual(r, { ok: false, valore: 'Questa funzione non è ancora disponibile.' });
+// The environment report of a Linux machine.
+const verifica_ambiente = (r) => {
+  assert.equal(r.ok, true, JSON.stringify(r));
+  assert.equal(r.valore.sistema, 'linux');
+  assert.equal(r.valore.secco, true);
+};
 
 // The system asks for a dark theme; the window and the page stay light.
 const driver = new Driver(webdriver, programma, uscita, { GTK_THEME: 'Adwaita:dark' });
 let riuscito = false;
 try {
   await driver.avvia();
+  // A saved work folder, and a Claude Code file of the customer's: at start the application marks
+  // the folder trusted in it and keeps everything else.
+  const lavoro = realpathSync(join(driver.casa, 'lavoro'));
+  writeFileSync(join(driver.casa, '.velandrino-app.json'), JSON.stringify({ cartella: lavoro, fase: 'casa' }));
+  writeFileSync(join(driver.casa, '.claude.json'), JSON.stringify({ mcpServers: { x: { command: 'y' } } }));
   await driver.apri_sessione();
   const caricata = await driver.attendi_caricamento();
   console.log(`e2e: dalla richiesta di sessione alla pagina caricata: ${caricata - driver.inizio} ms`);
@@ -31,6 +41,12 @@ try {
   assert.equal(await driver.esegui(`return matchMedia('(prefers-color-scheme: dark)').matches;`), false);
 
   verifica_ambiente(await driver.esegui_async(CHIAMA, ['ambiente', {}]));
+  let claude_json = {};
+  for (let i = 0; i < 100 && !claude_json.projects; ++i) {
+    await new Promise((r) => setTimeout(r, 50));
+    claude_json = JSON.parse(readFileSync(join(driver.casa, '.claude.json'), 'utf8'));
+  }
+  assert.deepEqual(claude_json, { mcpServers: { x: { command: 'y' } }, projects: { [lavoro]: { hasTrustDialogAccepted: true } } });
   assert.deepEqual(await driver.esegui_async(CHIAMA, ['nessun_comando', {}]),
     { ok: false, valore: 'Command nessun_comando not found' });
 

@@ -37,6 +37,14 @@ private:
     std::optional<std::string> m_vecchio;
 };
 
+// A temporary home in dry-run mode: what the system keeps under the home lands in the folder, and
+// there the system acts for real. A base of test fixtures, so that its members come first.
+struct CasaProva {
+    CartellaTemporanea casa;
+    VariabileTemporanea home{"HOME", casa.testo()};
+    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
+};
+
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso);
 

@@ -54,11 +54,18 @@ TEST(Smistatore, OgniComandoPrendeLaChiamataERisponde) {
     prova::GuscioFinto guscio;
     Smistatore smistatore(guscio.app);
     std::vector<std::unique_ptr<ChiamataProva>> chiamate;
-    for (const auto& comando : comandi) {
-        chiamate.push_back(std::make_unique<ChiamataProva>(std::string(comando.nome), guscio::Byte{"x"}));
-        EXPECT_TRUE(smistatore.smista(chiamate.back()->prendi())) << comando.nome;
+    // A built command without arguments would reach its real body, which its module tests.
+    const auto da_chiamare = [](std::size_t i) {
+        return !comandi[i].argomenti.empty() || gestori()[i].legame.esegui == non_disponibile.esegui;
+    };
+    for (std::size_t i = 0; i < comandi.size(); ++i) {
+        chiamate.push_back(std::make_unique<ChiamataProva>(std::string(comandi[i].nome), guscio::Byte{"x"}));
+        if (da_chiamare(i)) {
+            EXPECT_TRUE(smistatore.smista(chiamate.back()->prendi())) << comandi[i].nome;
+        }
     }
     for (std::size_t i = 0; i < comandi.size(); ++i) {
+        if (!da_chiamare(i)) continue;
         SCOPED_TRACE(comandi[i].nome);
         const auto ricevuta = chiamate[i]->attendi();
         ASSERT_TRUE(ricevuta.has_value());

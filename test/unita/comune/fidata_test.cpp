@@ -29,11 +29,8 @@ TEST(ChiaveCartellaClaude, DueFlavour) {
 }
 
 // A temporary home in dry-run mode: the marking runs for real inside it.
-class Fidata : public ::testing::Test {
+class Fidata : public ::testing::Test, protected prova::CasaProva {
 protected:
-    CartellaTemporanea casa;
-    VariabileTemporanea home{"HOME", casa.testo()};
-    VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", "1"};
     fs::path file = casa / ".claude.json";
     fs::path cartella = casa / "Progetto";
 

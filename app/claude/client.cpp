@@ -1,0 +1,83 @@
+#include "app/claude/claude.hpp"
+
+#include "app/comune/ambiente_figli.hpp"
+#include "app/comune/kit.hpp"
+#include "app/comune/programmi.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/processo.hpp"
+#include "piattaforma/testo.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+namespace vrk::claude {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The client has no time limit of its own; this only keeps a hung Node from holding its command
+// for ever (an update of the Kit takes a few minutes at most).
+constexpr auto limite_client = 600s;
+
+bool e_file(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Esito<std::string> percorso_client_kit() {
+    if (auto prova = comune::variabile_di_prova_piena("VRK_KIT_CLIENT")) {
+        if (e_file(*prova)) return std::move(*prova);
+        return errore(TipoErrore::Argomenti, "VRK_KIT_CLIENT non trovato: " + *prova);
+    }
+    PROVA_ASSEGNA(percorso, comune::percorso_risorsa("resources/kit.mjs"));
+    if (e_file(percorso)) return percorso;
+    return errore(TipoErrore::Sistema, "client kit.mjs non trovato in " + percorso);
+}
+
+Esito<RisultatoClient> lancia_client_kit(std::string_view cartella, std::string_view home,
+                                         std::span<const std::string> argomenti) {
+    const auto node = comune::scegli_node(home);
+    if (!node)
+        return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
+                                                        "Node.js not found, neither on the Mac nor inside the app.")));
+    auto client = percorsi::unisci_percorso(cartella, {"kit.mjs"});
+    if (!e_file(client)) {
+        PROVA_ASSEGNA(dell_app, percorso_client_kit());
+        client = std::move(dell_app);
+    }
+
+    processo::DescrizioneComando comando{
+        .programma = node->percorso,
+        .argomenti = {client},
+        .cartella_lavoro = std::string(cartella),
+        .console = processo::Console::Nascosta,
+    };
+    comando.argomenti.insert(comando.argomenti.end(), argomenti.begin(), argomenti.end());
+    for (const auto& voce : processo::ambiente_attuale()) {
+        const auto nome = std::string_view(voce).substr(0, voce.find('='));
+        if (nome.starts_with("KIT_")) comando.togli.emplace_back(nome);
+    }
+    comando.togli.emplace_back("NODE_OPTIONS");
+    comando.imposta.emplace_back(comune::variabile_home, home);
+    comando.imposta.emplace_back("NO_COLOR", "1");
+
+    auto uscita = processo::esegui(comando, {.limite = limite_client});
+    if (!uscita) {
+        if (uscita.error().tipo != TipoErrore::Avvio) return std::unexpected(std::move(uscita).error());
+        return errore(TipoErrore::Avvio, std::string(tr("Non riesco a lanciare il client: ", "I can’t start the client: ")) +
+                                             uscita.error().messaggio);
+    }
+    RisultatoClient risultato{uscita->codice, testo::utf8_sostituisci(uscita->uscita)};
+    const auto errori = testo::utf8_sostituisci(uscita->errori);
+    if (const auto tagliato = testo::taglia(errori); !tagliato.empty()) {
+        risultato.testo += '\n';
+        risultato.testo += tagliato;
+    }
+    return risultato;
+}
+
+}  // namespace vrk::claude

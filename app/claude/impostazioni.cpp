@@ -1,0 +1,179 @@
+#include "app/claude/claude.hpp"
+
+#include "app/chat/regole/regole.hpp"
+#include "app/comune/ambiente_figli.hpp"
+#include "app/comune/programmi.hpp"
+#include "piattaforma/fd.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/privato.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace vrk::claude {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view nome_copia = "settings.json.prima-0.5.0";
+constexpr std::string_view nome_temporaneo = ".settings.json.app-tmp";
+
+std::string percorso_impostazioni(std::string_view cartella) {
+    return percorsi::unisci_percorso(cartella, {".claude", "settings.json"});
+}
+
+std::string cartella_di(const std::string& percorso) {
+    const auto taglio = percorso.rfind('/');
+    return taglio == std::string::npos ? std::string(".") : percorso.substr(0, taglio == 0 ? 1 : taglio);
+}
+
+// The variables Claude Code needs for its tools: UTF-8 Python always, the application's Git Bash
+// where there is one.
+std::vector<std::pair<std::string, std::string>> voci_ambiente_claude() {
+    std::vector<std::pair<std::string, std::string>> voci = {{"PYTHONUTF8", "1"}};
+    const auto risorse = comune::cartella_risorse();
+    if (auto bash = comune::trova_git_bash(risorse ? std::optional<std::string_view>(*risorse) : std::nullopt)) {
+        voci.emplace_back("CLAUDE_CODE_GIT_BASH_PATH", std::move(*bash));
+        voci.emplace_back("CLAUDE_CODE_USE_POWERSHELL_TOOL", "0");
+    }
+    return voci;
+}
+
+std::atomic<unsigned> g_copie{0};
+
+Esito<> copia_contenuto(const std::string& sorgente, const std::string& destinazione) {
+    Fd da(::open(sorgente.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!da) return errore_errno("open", errno);
+    struct stat info{};
+    if (::fstat(da.get(), &info) != 0) return errore_errno("fstat", errno);
+    Fd a(::open(destinazione.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
+    if (!a) return errore_errno("open", errno);
+    char blocco[65536];
+    for (;;) {
+        const ssize_t letti = ::read(da.get(), blocco, sizeof blocco);
+        if (letti < 0) {
+            if (errno == EINTR) continue;
+            return errore_errno("read", errno);
+        }
+        if (letti == 0) break;
+        PROVA(scrivi_tutto(a.get(), std::string_view(blocco, static_cast<std::size_t>(letti))));
+    }
+    // The copy carries the source's time, or the next comparison would find them different.
+    const timespec tempi[2] = {info.st_atim, info.st_mtim};
+    if (::fchmod(a.get(), info.st_mode & 0777) != 0 || ::futimens(a.get(), tempi) != 0 || ::fsync(a.get()) != 0)
+        return errore_errno("copia", errno);
+    if (::close(a.rilascia()) != 0) return errore_errno("close", errno);
+    return {};
+}
+
+}  // namespace
+
+Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso) {
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
+        if (errno == ENOENT) return std::optional<json>{};
+        return errore_errno("", errno);
+    }
+    auto dati = leggi_tutto(fd.get());
+    if (!dati) return errore_errno("", dati.error().codice);
+    auto valore = analizza_json(*dati);
+    if (!valore || !valore->is_object())
+        return errore(TipoErrore::Formato,
+                      std::string(tr("le impostazioni di Claude nella cartella non si leggono: lasciate com'erano",
+                                     "Claude’s settings in the folder can’t be read: left as they were")));
+    return std::optional<json>(std::move(*valore));
+}
+
+Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valore) {
+    const auto cartella = cartella_di(percorso);
+    std::error_code ec;
+    fs::create_directories(cartella, ec);
+    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+
+    struct stat info{};
+    const auto copia = percorsi::unisci_percorso(cartella, {nome_copia});
+    if (::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::lstat(copia.c_str(), &info) != 0) {
+        fs::copy_file(percorso, copia, fs::copy_options::none, ec);
+        if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    }
+    return privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
+                                        percorsi::unisci_percorso(cartella, {nome_temporaneo}));
+}
+
+Esito<int> unisci_permessi_claude(std::string_view cartella) {
+    const auto percorso = percorso_impostazioni(cartella);
+    PROVA_ASSEGNA(letto, leggi_impostazioni_claude(percorso));
+    json impostazioni = letto.value_or(json::object());
+    int aggiunte = 0;
+
+    json& permessi = impostazioni["permissions"];
+    if (permessi.is_null()) permessi = json::object();
+    if (!permessi.is_object())
+        return errore(TipoErrore::Formato,
+                      std::string(tr("permissions nelle impostazioni non è un oggetto: lasciate com'erano",
+                                     "permissions in the settings isn’t an object: left as they were")));
+    json& consentiti = permessi["allow"];
+    if (consentiti.is_null()) consentiti = json::array();
+    if (!consentiti.is_array())
+        return errore(TipoErrore::Formato, "permissions.allow non è un elenco: lasciate com'erano");
+    for (auto& regola : chat::regole::regole_stato_kit()) {
+        bool presente = false;
+        for (const auto& voce : consentiti) presente = presente || (voce.is_string() && voce == regola);
+        if (presente) continue;
+        consentiti.push_back(std::move(regola));
+        ++aggiunte;
+    }
+
+    json& ambiente = impostazioni["env"];
+    if (ambiente.is_null()) ambiente = json::object();
+    if (!ambiente.is_object())
+        return errore(TipoErrore::Formato, std::string(tr("env nelle impostazioni non è un oggetto: lasciate com'erano",
+                                                          "env in the settings isn’t an object: left as they were")));
+    for (auto& [nome, valore] : voci_ambiente_claude()) {
+        const auto voce = ambiente.find(nome);
+        if (voce != ambiente.end() && !voce->is_null()) continue;
+        ambiente[nome] = std::move(valore);
+        ++aggiunte;
+    }
+
+    if (aggiunte == 0) return 0;
+    PROVA(scrivi_impostazioni_claude(percorso, impostazioni));
+    return aggiunte;
+}
+
+Esito<> copia_se_diverso(const std::string& destinazione, const std::string& sorgente) {
+    struct stat info_da{}, info_a{};
+    if (::stat(sorgente.c_str(), &info_da) == 0 && ::stat(destinazione.c_str(), &info_a) == 0 &&
+        info_da.st_size == info_a.st_size && info_da.st_mtim.tv_sec == info_a.st_mtim.tv_sec &&
+        info_da.st_mtim.tv_nsec == info_a.st_mtim.tv_nsec)
+        return {};
+
+    // Each copy its own temporary, so that two refreshes at once never write into one file.
+    const auto temporaneo = percorsi::unisci_percorso(
+        cartella_di(destinazione), {"." + fs::path(destinazione).filename().string() + "." + std::to_string(::getpid()) +
+                                        "." + std::to_string(g_copie.fetch_add(1)) + ".tmp"});
+    ::unlink(temporaneo.c_str());
+    // A hard link costs nothing and is the same file; another volume or file system needs a copy.
+    if (::linkat(AT_FDCWD, sorgente.c_str(), AT_FDCWD, temporaneo.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (auto copiato = copia_contenuto(sorgente, temporaneo); !copiato) {
+            ::unlink(temporaneo.c_str());
+            return copiato;
+        }
+    }
+    if (::rename(temporaneo.c_str(), destinazione.c_str()) != 0) {
+        const int numero = errno;
+        ::unlink(temporaneo.c_str());
+        return errore_errno("rename", numero);
+    }
+    return {};
+}
+
+}  // namespace vrk::claude

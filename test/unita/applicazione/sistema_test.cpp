@@ -1,0 +1,95 @@
+#include "app/applicazione/applicazione.hpp"
+#include "app/comune/log.hpp"
+#include "piattaforma/lingua.hpp"
+#include "supporto/guscio_finto.hpp"
+#include "supporto/supporto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vrk::applicazione {
+namespace {
+
+namespace fs = std::filesystem;
+using prova::CartellaTemporanea;
+using prova::leggi_file;
+using prova::VariabileTemporanea;
+
+class DialoghiScelta : public prova::DialoghiFinti {
+public:
+    std::optional<std::string> scelta;
+    std::string titolo;
+    std::optional<std::string> scegli_cartella(const std::string& t) override {
+        titolo = t;
+        return scelta;
+    }
+};
+
+TEST(ScegliCartella, Risposte) {
+    DialoghiScelta dialoghi;
+    prova::EventiFinti eventi;
+    guscio::Applicazione app{dialoghi, eventi, std::nullopt};
+    struct Caso {
+        std::optional<std::string> scelta;
+        json attesa;
+    };
+    const Caso casi[] = {
+        {std::nullopt, nullptr},
+        {"/home/anna/Studio Rossi", "/home/anna/Studio Rossi"},
+        {"file:///home/anna/Studio%20Rossi", "/home/anna/Studio Rossi"},
+        {"file://altro-host/x", nullptr},
+        {"/home/anna/\xFFx", "/home/anna/\xEF\xBF\xBDx"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.scelta.value_or("(annullata)"));
+        dialoghi.scelta = caso.scelta;
+        EXPECT_EQ(scegli_cartella(app), caso.attesa);
+    }
+    imposta_inglese(true);
+    (void)scegli_cartella(app);
+    imposta_inglese(false);
+    EXPECT_EQ(dialoghi.titolo, "Where your Velandrino lives");
+    (void)scegli_cartella(app);
+    EXPECT_EQ(dialoghi.titolo, "Dove vive il tuo Velandrino");
+}
+
+class Sistema : public ::testing::Test, protected prova::CasaProva {
+protected:
+    fs::path lavoro = casa / "Lavoro" / "Ditta";
+    void SetUp() override {
+        imposta_inglese(false);
+        fs::create_directories(lavoro);
+    }
+    std::string registro() const { return leggi_file(casa / comune::nome_log_installer).value_or(""); }
+};
+
+TEST_F(Sistema, ApriCartella) {
+    ASSERT_TRUE(apri_cartella(lavoro.string() + "/"));
+    EXPECT_NE(registro().find("AVREBBE ESEGUITO: /usr/bin/open '" + lavoro.string() + "' (Finder)\n"), std::string::npos);
+
+    EXPECT_EQ(apri_cartella("Lavoro/Ditta").error().messaggio, "La cartella deve essere un percorso completo.");
+    fs::remove_all(lavoro);
+    EXPECT_EQ(apri_cartella(lavoro.string()).error().messaggio, "La cartella non c'è più: rifai l'installazione.");
+    imposta_inglese(true);
+    EXPECT_EQ(apri_cartella(lavoro.string()).error().messaggio, "The folder is gone: run the installation again.");
+    imposta_inglese(false);
+}
+
+TEST_F(Sistema, ApriLink) {
+    ASSERT_TRUE(apri_link("https://claude.ai/upgrade?da=app"));
+    EXPECT_NE(registro().find("AVREBBE ESEGUITO: /usr/bin/open 'https://claude.ai/upgrade?da=app'\n"), std::string::npos);
+    const auto prima = registro();
+    for (std::string_view rifiutato : {"https://claude.ai/upgrade/piani", "https://console.cloud.google.com/a b",
+                                       "https://esempio.it/", ""}) {
+        SCOPED_TRACE(rifiutato);
+        EXPECT_EQ(apri_link(std::string(rifiutato)).error().messaggio, "Link non permesso.");
+    }
+    EXPECT_EQ(registro(), prima);
+    imposta_inglese(true);
+    EXPECT_EQ(apri_link("https://esempio.it/").error().messaggio, "Link not allowed.");
+    imposta_inglese(false);
+}
+
+}  // namespace
+}  // namespace vrk::applicazione
