@@ -351,9 +351,12 @@ void raccogli_errori_processo(Fd tubo, std::shared_ptr<ErroriFiglio> errori) {
         std::lock_guard blocco(errori->mutex);
         aggiungi_errori(errori->testo, resto, std::string_view(buffer, static_cast<std::size_t>(letti)));
     }
-    if (resto.empty()) return;
-    std::lock_guard blocco(errori->mutex);
-    errori->testo += testo::utf8_sostituisci(resto);
+    {
+        std::lock_guard blocco(errori->mutex);
+        errori->testo += testo::utf8_sostituisci(resto);
+        errori->finito = true;
+    }
+    errori->finito_segnale.notify_all();
 }
 
 }  // namespace vrk::chat::interno

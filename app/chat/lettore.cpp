@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace vrk::chat::interno {
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t buffer_lettura = 8192;
 constexpr std::size_t caratteri_fine = 500;
+constexpr auto attesa_errori = std::chrono::milliseconds(500);
 
 // Lines of a pipe through a fixed buffer. A line that is not valid UTF-8 comes with replacement
 // characters: one bad byte from Claude Code must not end the reading of the rest.
@@ -108,7 +110,9 @@ FineUscita fine_uscita(const ContestoChat& contesto, std::uint64_t generazione) 
 
     std::string errori;
     {
-        std::lock_guard blocco(stato->errori->mutex);
+        // The child is gone, so its error pipe is ending: what it said last is worth the wait.
+        std::unique_lock blocco(stato->errori->mutex);
+        stato->errori->finito_segnale.wait_for(blocco, attesa_errori, [&] { return stato->errori->finito; });
         errori = stato->errori->testo;
     }
     const std::string testo_fine = stato->uscita_altro + "\n" + errori;

@@ -13,6 +13,7 @@
 #include "piattaforma/json.hpp"
 #include "piattaforma/processo.hpp"
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -45,7 +46,9 @@ private:
 // A child's standard error as the collector thread gathers it.
 struct ErroriFiglio {
     std::mutex mutex;
+    std::condition_variable finito_segnale;
     std::string testo;
+    bool finito = false;  // the pipe has ended
 };
 
 // One running Claude Code child.

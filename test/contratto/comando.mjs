@@ -15,7 +15,7 @@ import { ambienteFiglio, cartellaTemporanea, preparaHome } from './sessione.mjs'
 
 export function runner() {
   const build = process.env.VRK_CARTELLA_BUILD;
-  const programma = build && path.join(build, 'velandrino-comando');
+  const programma = build && path.resolve(build, 'velandrino-comando');
   if (!programma || !fs.existsSync(programma)) throw new Error(`velandrino-comando non trovato (VRK_CARTELLA_BUILD=${build})`);
   return programma;
 }
