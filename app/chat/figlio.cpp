@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -341,19 +342,32 @@ void aggiungi_errori(std::string& testo, std::string& resto, std::string_view pe
     testo.erase(0, taglio);
 }
 
-void raccogli_errori_processo(Fd tubo, std::shared_ptr<ErroriFiglio> errori) {
+namespace {
+
+void raccogli(const Fd& tubo, ErroriFiglio& errori) {
     char buffer[pezzo_errori];
     std::string resto;
     for (;;) {
         const ssize_t letti = ::read(tubo.get(), buffer, sizeof buffer);
         if (letti < 0 && errno == EINTR) continue;
         if (letti <= 0) break;
-        std::lock_guard blocco(errori->mutex);
-        aggiungi_errori(errori->testo, resto, std::string_view(buffer, static_cast<std::size_t>(letti)));
+        std::lock_guard blocco(errori.mutex);
+        aggiungi_errori(errori.testo, resto, std::string_view(buffer, static_cast<std::size_t>(letti)));
+    }
+    std::lock_guard blocco(errori.mutex);
+    errori.testo += testo::utf8_sostituisci(resto);
+}
+
+}  // namespace
+
+void raccogli_errori_processo(Fd tubo, std::shared_ptr<ErroriFiglio> errori) {
+    // Appending may run out of memory; a detached thread must not take the application with it.
+    try {
+        raccogli(tubo, *errori);
+    } catch (const std::exception&) {
     }
     {
         std::lock_guard blocco(errori->mutex);
-        errori->testo += testo::utf8_sostituisci(resto);
         errori->finito = true;
     }
     errori->finito_segnale.notify_all();

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <chrono>
 
 namespace vrk::chat::interno {
@@ -137,6 +139,27 @@ FineUscita fine_uscita(const ContestoChat& contesto, std::uint64_t generazione) 
     return fine;
 }
 
+void leggi_fino_alla_fine(ContestoChat contesto, std::uint64_t generazione, Fd uscita) {
+    {
+        // The output pipe closes with its reader, before the end is handled.
+        LettoreRighe lettore(std::move(uscita));
+        while (auto riga = lettore.leggi()) (void)consegna(contesto, gestisci_riga(contesto, generazione, *riga));
+    }
+
+    auto fine = fine_uscita(contesto, generazione);
+    if (consegna(contesto, std::move(fine.lotto)) || !fine.nuova_generazione) return;
+    // The message did not reach the new conversation either.
+    Lotto lotto;
+    {
+        Blocco stato(*contesto.condiviso);
+        if (stato.avvelenato() || stato->generazione != *fine.nuova_generazione || !stato->turno_in_corso) return;
+        stato->turno_in_corso = false;
+        lotto.eventi.push_back(
+            {{"messaggio", regole::testo_errore_claude("errore")}, {"motivo", "errore"}, {"ok", false}, {"tipo", "fine"}});
+    }
+    (void)consegna(contesto, std::move(lotto));
+}
+
 }  // namespace
 
 Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& configurazione, StatoChat& stato) {
@@ -158,24 +181,13 @@ void aggiungi_altro(std::string& altro, std::string_view riga) {
 }
 
 void leggi_uscita_chat(ContestoChat contesto, std::uint64_t generazione, Fd uscita) {
-    {
-        // The output pipe closes with its reader, before the end is handled.
-        LettoreRighe lettore(std::move(uscita));
-        while (auto riga = lettore.leggi()) (void)consegna(contesto, gestisci_riga(contesto, generazione, *riga));
+    // An exception must not end the application from this detached thread; the chat lock it held
+    // is poisoned by then, and the chat says so to the next command.
+    try {
+        leggi_fino_alla_fine(contesto, generazione, std::move(uscita));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Velandrino VRK77: the chat's reader ended with an exception: %s\n", e.what());
     }
-
-    auto fine = fine_uscita(contesto, generazione);
-    if (consegna(contesto, std::move(fine.lotto)) || !fine.nuova_generazione) return;
-    // The message did not reach the new conversation either.
-    Lotto lotto;
-    {
-        Blocco stato(*contesto.condiviso);
-        if (stato.avvelenato() || stato->generazione != *fine.nuova_generazione || !stato->turno_in_corso) return;
-        stato->turno_in_corso = false;
-        lotto.eventi.push_back(
-            {{"messaggio", regole::testo_errore_claude("errore")}, {"motivo", "errore"}, {"ok", false}, {"tipo", "fine"}});
-    }
-    (void)consegna(contesto, std::move(lotto));
 }
 
 }  // namespace vrk::chat::interno
