@@ -126,6 +126,17 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     const stato = c.comando('chat_stato', { cartella: c.cartella }, { attendi: null });
     await stato.finita;
     assert.deepEqual(stato.risposta().ok.sempre, [`Bash(${COMANDO_BASH})`]);
+
+    // Revoked, the rule is gone for the next child: the same command is asked again.
+    const revoca = c.comando('chat_revoca', { cartella: c.cartella, regola: `Bash(${COMANDO_BASH})` }, { attendi: null });
+    await revoca.finita;
+    assert.deepEqual(revoca.risposta(), { ok: null });
+    assert.deepEqual(c.voce()?.sempre, []);
+    const ancora = c.turno('scenario-bash');
+    const domanda = await ancora.evento((e) => e.tipo === 'permesso');
+    ancora.chiama('chat_rispondi', { id: domanda.id, scelta: 'no' });
+    await finita(ancora);
+    assert.match(c.registro(), /· Bash · touch contratto-ok\.txt · «sì, sempre» revocato · deciso da: il cliente\n/);
   });
 
   test('stop while a question is open: the card closes, the turn ends stopped, the child takes the next message', async () => {
