@@ -119,7 +119,9 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
     (*desktop)->imposta_menu([&app](std::string_view voce) {
         if (const auto evento = evento_menu(voce)) app.eventi.emetti(*evento, nullptr);
     });
-    esci((*desktop)->esegui());
+    const int stato = (*desktop)->esegui();
+    smistatore.chiudi_record();
+    esci(stato);
 }
 
 }  // namespace

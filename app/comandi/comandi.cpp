@@ -10,4 +10,6 @@ Smistatore::~Smistatore() = default;
 
 bool Smistatore::smista(guscio::Chiamata&& chiamata) { return m_motore->smista(std::move(chiamata)); }
 
+void Smistatore::chiudi_record() { m_motore->chiudi_record(); }
+
 }  // namespace vrk::comandi

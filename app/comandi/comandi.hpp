@@ -24,6 +24,9 @@ public:
     // "Command <name> not found". Called on the UI thread.
     bool smista(guscio::Chiamata&& chiamata);
 
+    // Ends what the managed records keep running, before the process exits.
+    void chiudi_record();
+
 private:
     std::unique_ptr<Motore> m_motore;
 };

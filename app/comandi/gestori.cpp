@@ -1,6 +1,7 @@
 #include "app/comandi/gestori.hpp"
 
 #include "app/applicazione/applicazione.hpp"
+#include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -24,17 +25,17 @@ constexpr Gestore tabella_gestori[] = {
     {"lingua_salva", lega<&applicazione::lingua_salva>},
     {"impostazioni_app", lega<&applicazione::impostazioni_app>},
     // Chat with Claude Code
-    {"chat_invia", non_disponibile},
-    {"chat_rispondi", non_disponibile},
-    {"chat_ferma", non_disponibile},
-    {"chat_nuova", non_disponibile},
-    {"chat_stato", non_disponibile},
-    {"chat_dimentica", non_disponibile},
-    {"chat_revoca", non_disponibile},
-    {"chat_apri_registro", non_disponibile},
-    {"chat_conferma_mac", non_disponibile},
-    {"chat_allega", non_disponibile},
-    {"stop_acceso", non_disponibile},
+    {"chat_invia", lega<&chat::chat_invia>},
+    {"chat_rispondi", lega<&chat::chat_rispondi>},
+    {"chat_ferma", lega<&chat::chat_ferma>},
+    {"chat_nuova", lega<&chat::chat_nuova>},
+    {"chat_stato", lega<&chat::chat_stato>},
+    {"chat_dimentica", lega<&chat::chat_dimentica>},
+    {"chat_revoca", lega<&chat::chat_revoca>},
+    {"chat_apri_registro", lega<&chat::chat_apri_registro>},
+    {"chat_conferma_mac", lega<&chat::chat_conferma_mac>},
+    {"chat_allega", lega<&chat::chat_allega>},
+    {"stop_acceso", lega<&chat::stop_acceso>},
     // Claude Code and Kit setup
     {"prepara_cartella", non_disponibile},
     {"esegui_kit", non_disponibile},

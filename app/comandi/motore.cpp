@@ -62,6 +62,8 @@ Motore::Motore(guscio::Applicazione& app, std::span<const Gestore> gestori)
 
 Registro& Motore::registro() noexcept { return m_stato->registro; }
 
+void Motore::chiudi_record() { chat::chiudi_chat(*m_stato->registro.chat); }
+
 bool Motore::smista(guscio::Chiamata&& chiamata) {
     const Comando* comando = trova(chiamata.nome);
     if (!comando) return false;

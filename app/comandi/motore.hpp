@@ -25,6 +25,10 @@ public:
 
     Registro& registro() noexcept;
 
+    // Ends what the managed records keep running (the chat's Claude Code child is killed and
+    // reaped), for the end of the process, which runs no destructors.
+    void chiudi_record();
+
 private:
     std::shared_ptr<StatoMotore> m_stato;
 };

@@ -23,12 +23,13 @@
 namespace vrk::comandi::senza_finestra {
 
 const std::string_view uso =
-    "usage: velandrino-comando [--attendi EVENTO[:tipo]] [--secondi N] [--byte] NOME ['JSON']\n"
+    "usage: velandrino-comando [--attendi EVENTO[:tipo] [--volte N]] [--secondi N] [--byte] NOME ['JSON']\n"
     "  runs the command NOME with the JSON object of arguments (default {}) and prints its reply\n"
     "  and every event as JSON lines; --byte sends the text as a raw byte payload instead;\n"
     "  --attendi waits for the event (with the payload's tipo) while it runs the calls read from\n"
-    "  standard input, one {\"comando\":NOME,\"argomenti\":{...}} a line; --secondi bounds the\n"
-    "  waits (60 by default). Exit status: 0 ok, 1 rejected, 2 usage error or time out.\n";
+    "  standard input, one {\"comando\":NOME,\"argomenti\":{...}} a line; --volte N waits for\n"
+    "  the Nth such event; --secondi bounds the waits (60 by default). Exit status: 0 ok,\n"
+    "  1 rejected, 2 usage error or time out.\n";
 
 namespace {
 
@@ -65,9 +66,10 @@ Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
     Opzioni opzioni;
     std::vector<std::string_view> posizionali;
     bool byte = false;
+    unsigned volte = 1;
     for (std::size_t i = 0; i < argomenti.size(); ++i) {
         const std::string_view a = argomenti[i];
-        const bool con_valore = a == "--attendi" || a == "--secondi";
+        const bool con_valore = a == "--attendi" || a == "--secondi" || a == "--volte";
         if (con_valore && i + 1 >= argomenti.size()) return uso_errato(std::string(a) + " wants a value");
         if (a == "--attendi") {
             const std::string_view valore = argomenti[++i];
@@ -83,6 +85,11 @@ Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
             if (esito != std::errc() || fine != valore.data() + valore.size() || secondi == 0)
                 return uso_errato("--secondi wants a whole number of seconds above 0");
             opzioni.limite = std::chrono::seconds(secondi);
+        } else if (a == "--volte") {
+            const std::string_view valore = argomenti[++i];
+            const auto [fine, esito] = std::from_chars(valore.data(), valore.data() + valore.size(), volte);
+            if (esito != std::errc() || fine != valore.data() + valore.size() || volte == 0)
+                return uso_errato("--volte wants a whole number above 0");
         } else if (a == "--byte") {
             byte = true;
         } else if (a.starts_with("--")) {
@@ -91,6 +98,8 @@ Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
             posizionali.push_back(a);
         }
     }
+    if (volte != 1 && !opzioni.attesa) return uso_errato("--volte counts the events of --attendi");
+    if (opzioni.attesa) opzioni.attesa->volte = volte;
     if (posizionali.empty()) return uso_errato("the command's name is missing");
     if (posizionali.size() > 2) return uso_errato("one name and one JSON text at most");
     opzioni.nome = std::string(posizionali[0]);
@@ -161,12 +170,12 @@ void Sessione::evento(std::string_view nome, const json& dati) {
         const auto tipo = dati.is_object() ? dati.find("tipo") : dati.end();
         if (tipo == dati.end() || !tipo->is_string() || tipo->get_ref<const std::string&>() != *m_attesa->tipo) return;
     }
-    m_evento_arrivato = true;
+    ++m_eventi_arrivati;
     m_cambiato.notify_all();
 }
 
 bool Sessione::finito() const {
-    return m_riuscita && (!*m_riuscita || !m_attesa || m_evento_arrivato);
+    return m_riuscita && (!*m_riuscita || !m_attesa || m_eventi_arrivati >= m_attesa->volte);
 }
 
 void Sessione::chiama(std::string nome, guscio::Corpo corpo, bool principale) {
@@ -203,6 +212,8 @@ void Sessione::leggi_chiamate(std::string& accumulo, std::string_view letti) {
         chiama(nome->get<std::string>(), std::move(argomenti), false);
     }
 }
+
+void Sessione::chiudi() { m_motore.chiudi_record(); }
 
 int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
     scegli_lingua(m_app.cartella_configurazione);
@@ -264,6 +275,7 @@ void esegui_senza_finestra(int argc, char** argv) {
     // process ends without running destructors.
     auto* sessione = new senza_finestra::Sessione(std::cout, std::cerr, gestori());
     const int stato = sessione->esegui(*opzioni, STDIN_FILENO);
+    sessione->chiudi();
     std::cout.flush();
     std::cerr.flush();
     std::_Exit(stato);

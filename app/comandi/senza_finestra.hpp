@@ -1,7 +1,7 @@
 // The headless command runner: the records and the dispatcher without a window, for integration
 // tests and for trying a command by hand.
 //
-//     velandrino-comando [--attendi EVENTO[:tipo]] [--secondi N] [--byte] NOME ['JSON']
+//     velandrino-comando [--attendi EVENTO[:tipo] [--volte N]] [--secondi N] [--byte] NOME ['JSON']
 //
 // Prints one JSON line per thing that happens, in the order it happens: the reply of the command
 // (`{"ok":…}` or `{"errore":…}`), every event (`{"evento":NOME,"dati":…}`) and, while it waits for
@@ -36,6 +36,7 @@ enum Uscita : int {
 struct Attesa {
     std::string evento;
     std::optional<std::string> tipo;  // the payload's `tipo` must be this too
+    unsigned volte = 1;               // the wait ends at this many such events
 };
 
 struct Opzioni {
@@ -72,6 +73,8 @@ public:
     // Runs the command of `opzioni` and waits as they say; further calls are read from the
     // descriptor `ingresso` while an event is awaited. Returns the exit status.
     int esegui(const Opzioni& opzioni, int ingresso);
+    // Ends what the managed records keep running (the chat's child), before the process exits.
+    void chiudi();
 
     void evento(std::string_view nome, const json& dati);
 
@@ -94,7 +97,7 @@ private:
     std::condition_variable m_cambiato;
     std::optional<Attesa> m_attesa;
     std::optional<bool> m_riuscita;  // the main reply, once it came
-    bool m_evento_arrivato = false;
+    unsigned m_eventi_arrivati = 0;
 };
 
 }  // namespace vrk::comandi::senza_finestra

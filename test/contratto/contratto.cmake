@@ -23,3 +23,13 @@ set_tests_properties(contratto_protocollo_finto PROPERTIES
 
 add_test(NAME contratto_finto COMMAND ${VRK_NODE} ${vrk_contratto}/finto.test.mjs)
 set_tests_properties(contratto_finto PROPERTIES LABELS contratto TIMEOUT 300)
+
+# The application's chat (velandrino-comando in dry-run mode) driving whole turns.
+add_test(NAME contratto_chat_vero COMMAND ${VRK_NODE} ${vrk_contratto}/chat.test.mjs)
+set_tests_properties(contratto_chat_vero PROPERTIES
+  LABELS contratto FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "VRK_CONTRATTO_TIPO=vero;VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code};VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
+
+add_test(NAME contratto_chat_finto COMMAND ${VRK_NODE} ${vrk_contratto}/chat.test.mjs)
+set_tests_properties(contratto_chat_finto PROPERTIES
+  LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto;VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")

@@ -18,13 +18,8 @@ const scenario = join(cartella_scenario, 'scenario.json');
 writeFileSync(scenario, JSON.stringify({ connesso: true }));
 const RISPOSTA_FINTA = 'Ciao, sono il modello finto.';
 
-// What the chat shows today: the dispatcher takes `chat_invia` but the native chat is not there
-// yet, so the turn fails with the dispatcher's text. When the native chat answers, keep only the
-// second form: assert.deepEqual(esito, { tipo: 'risposta', testo: RISPOSTA_FINTA }).
-const verifica_esito = (esito) => assert.ok(
-  (esito.tipo === 'errore' && esito.testo === 'Questa funzione non è ancora disponibile.') ||
-  (esito.tipo === 'risposta' && esito.testo === RISPOSTA_FINTA),
-  JSON.stringify(esito));
+// The native chat answers with the fake's greeting.
+const verifica_esito = (esito) => assert.deepEqual(esito, { tipo: 'risposta', testo: RISPOSTA_FINTA });
 
 const driver = new Driver(webdriver, programma, uscita, { VRK_CLAUDE_BIN: finto, VRK_FINTO_SCENARIO: scenario });
 let riuscito = false;

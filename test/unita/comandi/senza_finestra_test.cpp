@@ -31,6 +31,10 @@ TEST(LeggiOpzioni, Valide) {
     EXPECT_EQ(opzioni->attesa->evento, "chat-evento");
     EXPECT_EQ(opzioni->attesa->tipo, "fine");
     EXPECT_EQ(opzioni->limite, std::chrono::seconds(5));
+    EXPECT_EQ(opzioni->attesa->volte, 1u);
+
+    const std::vector<std::string_view> due = {"--volte", "2", "--attendi", "chat-evento:fine", "chat_invia"};
+    EXPECT_EQ(leggi_opzioni(due)->attesa->volte, 2u);
 
     const std::vector<std::string_view> byte = {"chat_invia", "--byte", "ciao", "--attendi", "menu-ricomincia"};
     const auto con_byte = leggi_opzioni(byte);
@@ -54,6 +58,8 @@ TEST(LeggiOpzioni, ErroriDUso) {
         {"chat_invia", "--attendi"},
         {"--attendi", ":fine", "chat_invia"},
         {"--boh", "chat_invia"},
+        {"--volte", "2", "chat_invia"},
+        {"--volte", "0", "--attendi", "chat-evento", "chat_invia"},
     };
     for (const auto& riga : casi) {
         SCOPED_TRACE(riga.empty() ? "(nulla)" : std::string(riga[0]) + " …");

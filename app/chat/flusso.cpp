@@ -1,0 +1,322 @@
+// One message of Claude Code's stream-JSON output, handled for the running child with the chat
+// lock held: streamed text and tool calls become events, the session id is kept, tool calls that
+// Claude Code decided by itself go into the approvals register, permission requests are answered
+// or put to the customer, and the result ends the turn.
+#include "app/chat/regole/regole.hpp"
+#include "app/chat/sessioni.hpp"
+#include "app/chat/stato.hpp"
+
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/testo.hpp"
+#include "piattaforma/unicode.hpp"
+
+#include <algorithm>
+#include <variant>
+
+namespace vrk::chat::interno {
+
+namespace {
+
+namespace reg = regole::registro;
+
+constexpr Testo testo_conferma_mac{"Mi fermo qui: questa azione va confermata sul Mac.",
+                                   "I’ll stop here: this action needs to be confirmed on the Mac."};
+constexpr std::size_t massimo_cosa = 300;
+
+// A member of the expected type; a member of another type counts as absent.
+const std::string* testo_di(const json& oggetto, std::string_view chiave) {
+    const json* valore = membro(oggetto, chiave);
+    return valore && valore->is_string() ? &valore->get_ref<const std::string&>() : nullptr;
+}
+std::string testo_o_vuoto(const json& oggetto, std::string_view chiave) {
+    const auto* valore = testo_di(oggetto, chiave);
+    return valore ? *valore : std::string();
+}
+const json* oggetto_di(const json& oggetto, std::string_view chiave) {
+    const json* valore = membro(oggetto, chiave);
+    return valore && valore->is_object() ? valore : nullptr;
+}
+const json* lista_di(const json& oggetto, std::string_view chiave) {
+    const json* valore = membro(oggetto, chiave);
+    return valore && valore->is_array() ? valore : nullptr;
+}
+bool vero(const json& oggetto, std::string_view chiave) {
+    const json* valore = membro(oggetto, chiave);
+    return valore && valore->is_boolean() && valore->get<bool>();
+}
+bool contiene(std::string_view testo, std::string_view parte) { return testo.find(parte) != std::string_view::npos; }
+
+std::string cartella_figlio(const StatoChat& stato) { return stato.figlio ? stato.figlio->cartella : std::string(); }
+
+json evento_conferma_mac(std::optional<std::string_view> cosa, bool scheda) {
+    json evento = {{"scheda", scheda}, {"testo", testo_conferma_mac()}, {"tipo", "conferma-mac"}};
+    if (cosa) evento["cosa"] = std::string(testo::primi_caratteri(*cosa, massimo_cosa));
+    return evento;
+}
+
+void registra(const ConfigurazioneChat& configurazione, const StatoChat& stato, std::string_view strumento,
+              std::string_view descrizione, std::string_view decisione, std::string_view chi) {
+    regole::scrivi_registro_approvazioni(cartella_figlio(stato), configurazione.home, strumento, descrizione, decisione, chi);
+}
+
+void gestisci_sistema(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    if (testo_o_vuoto(m, "subtype") != "init") return;
+    stato.init_visto = true;
+    stato.messaggio_in_sospeso.reset();
+    const auto* id = testo_di(m, "session_id");
+    if (!id || !e_id_sessione(*id) || stato.id_sessione == *id) return;
+    stato.id_sessione = *id;
+    if (stato.figlio) salva_sessione_cartella(configurazione.file_chat, stato.figlio->cartella, *id);
+}
+
+void gestisci_flusso(const json& m, StatoChat& stato, Lotto& lotto) {
+    EventoFlusso letto;
+    if (const json* evento = oggetto_di(m, "event")) {
+        letto.evento = true;
+        if (const auto* tipo = testo_di(*evento, "type")) letto.tipo = *tipo;
+        if (const json* messaggio = oggetto_di(*evento, "message"))
+            if (const auto* id = testo_di(*messaggio, "id")) letto.id_messaggio = *id;
+        if (const json* delta = oggetto_di(*evento, "delta")) {
+            letto.delta = true;
+            if (const auto* tipo = testo_di(*delta, "type")) letto.tipo_delta = *tipo;
+            if (const auto* testo = testo_di(*delta, "text")) letto.testo = *testo;
+        }
+    }
+    gestisci_evento_flusso(letto, stato, lotto);
+}
+
+void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
+    const json* messaggio = oggetto_di(m, "message");
+    if (!messaggio) return;
+    const json* contenuto = lista_di(*messaggio, "content");
+    if (!contenuto) return;
+    const auto id = testo_o_vuoto(*messaggio, "id");
+    const bool sintetico = testo_o_vuoto(*messaggio, "model") == "<synthetic>";
+    const auto cartella = cartella_figlio(stato);
+    for (const auto& blocco : *contenuto) {
+        const auto tipo = testo_o_vuoto(blocco, "type");
+        if (tipo == "tool_use") {
+            const auto nome = testo_o_vuoto(blocco, "name");
+            const json* trovato = membro(blocco, "input");
+            const json ingresso = trovato ? *trovato : json(nullptr);
+            lotto.eventi.push_back({{"nome", nome}, {"testo", regole::descrivi_strumento(nome, ingresso, cartella)}, {"tipo", "strumento"}});
+            const auto* id_uso = testo_di(blocco, "id");
+            if (id_uso && !regole::e_strumento_sola_lettura(nome))
+                stato.strumenti_in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
+        } else if (tipo == "text" && !sintetico) {
+            // Text already streamed as deltas reaches the page once.
+            if (stato.messaggi_mostrati.contains(id)) continue;
+            const auto* testo = testo_di(blocco, "text");
+            if (!testo || testo->empty()) continue;
+            stato.messaggi_mostrati.insert(id);
+            lotto.eventi.push_back({{"delta", *testo}, {"tipo", "testo"}});
+        }
+    }
+}
+
+void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
+    const json* messaggio = oggetto_di(m, "message");
+    const json* contenuto = messaggio ? lista_di(*messaggio, "content") : nullptr;
+    if (!contenuto) return;
+    std::optional<std::vector<std::string>> sempre;  // read once, and only when a result needs it
+    for (const auto& blocco : *contenuto) {
+        if (testo_o_vuoto(blocco, "type") != "tool_result") continue;
+        const auto* id_uso = testo_di(blocco, "tool_use_id");
+        if (!id_uso) continue;
+        const auto voce = stato.strumenti_in_corso.find(*id_uso);
+        if (voce == stato.strumenti_in_corso.end()) continue;
+        const StrumentoInCorso strumento = std::move(voce->second);
+        stato.strumenti_in_corso.erase(voce);
+
+        const json* risultato = membro(blocco, "content");
+        const auto testo = unicode::minuscolo_completo(testo_json(risultato ? *risultato : json(nullptr)));
+        const bool errore = vero(blocco, "is_error");
+        if (errore && regole::e_rifiuto_auto_mode(testo)) {
+            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::fermato_auto.decisione, reg::fermato_auto.chi);
+            lotto.eventi.push_back(evento_conferma_mac(strumento.descrizione, false));
+        } else if (errore && (contiene(testo, "denied") || contiene(testo, "not allowed") || contiene(testo, "permission"))) {
+            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
+        } else {
+            auto chi = reg::consentito_interno.chi;
+            if (strumento.nome == "Bash") {
+                if (!sempre) sempre = regole_sempre(voce_cartella_chat(configurazione.file_chat, cartella_figlio(stato)));
+                const auto regola = "Bash(" + std::string(testo::taglia(strumento.descrizione)) + ")";
+                chi = std::find(sempre->begin(), sempre->end(), regola) != sempre->end() ? reg::consentito_sempre.chi
+                                                                                        : reg::consentito_kit.chi;
+            }
+            registra(configurazione, stato, strumento.nome, strumento.descrizione, "consentito", chi);
+        }
+    }
+}
+
+// What Claude Code said at the end of the turn, for the error class and the lost-conversation
+// test: the result text, the errors it listed, and the lines printed outside the stream.
+std::string testo_risultato(const json& m, const StatoChat& stato) {
+    std::string testo = testo_o_vuoto(m, "result");
+    if (const json* errori = lista_di(m, "errors"))
+        for (const auto& voce : *errori) {
+            if (!voce.is_string()) continue;
+            if (!testo.empty()) testo += '\n';
+            testo += voce.get_ref<const std::string&>();
+        }
+    return testo + "\n" + stato.uscita_altro;
+}
+
+std::optional<long long> stato_http(const json& m) {
+    const json* valore = membro(m, "api_error_status");
+    if (!valore || !valore->is_number_integer()) return std::nullopt;
+    const auto numero = valore->get<long long>();
+    return numero >= 0 ? std::optional(numero) : std::nullopt;
+}
+
+std::string ultima_riga(std::string_view testo) {
+    testo = regole::togli_fine_riga(testo);
+    const auto a_capo = testo.rfind('\n');
+    return std::string(a_capo == std::string_view::npos ? testo : testo.substr(a_capo + 1));
+}
+
+void gestisci_risultato(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
+    stato.turno_in_corso = false;
+    stato.strumenti_in_corso.clear();
+    const bool fermato = std::exchange(stato.fermato, false);
+    lotto.aggiungi(chiudi_richieste_aperte(stato, std::nullopt));
+
+    const auto testo = testo_risultato(m, stato);
+    const bool ripresa_fallita = testo_o_vuoto(m, "startup_failure_reason") == "resume_target_not_found" ||
+                                 contiene(testo, "No conversation found");
+    if (!stato.init_visto && stato.messaggio_in_sospeso && ripresa_fallita) {
+        // No `fine`: the end of the output starts a new conversation with the same message.
+        stato.conversazione_persa = true;
+        return;
+    }
+    // A turn that Claude Code stopped, by our interrupt or its own, is no error for the customer.
+    if (fermato || testo_o_vuoto(m, "terminal_reason").starts_with("aborted")) {
+        lotto.eventi.push_back({{"fermato", true}, {"ok", true}, {"tipo", "fine"}});
+        return;
+    }
+    const bool errore = vero(m, "is_error");
+    if (errore && regole::e_rifiuto_auto_mode(unicode::minuscolo_completo(testo))) {
+        lotto.eventi.push_back(evento_conferma_mac(std::nullopt, false));
+        lotto.eventi.push_back({{"ok", true}, {"tipo", "fine"}});
+        return;
+    }
+    if (!errore) {
+        lotto.eventi.push_back({{"ok", true}, {"tipo", "fine"}});
+        return;
+    }
+    std::string errori;
+    {
+        std::lock_guard blocco(stato.errori->mutex);
+        errori = stato.errori->testo;
+    }
+    const auto classe = std::string(regole::classifica_errore_claude(testo + "\n" + errori, stato_http(m)));
+    auto sintesi = testo_o_vuoto(m, "result");
+    if (sintesi.empty()) sintesi = std::string(testo::taglia(testo));
+    regole::salva_ultimo_errore(configurazione.home, "chat", classe, sintesi + " " + ultima_riga(errori));
+    lotto.eventi.push_back({{"messaggio", regole::testo_errore_claude(classe)}, {"motivo", classe}, {"ok", false}, {"tipo", "fine"}});
+}
+
+void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
+    if (!stato.figlio) return;
+    const auto id_richiesta = testo_o_vuoto(m, "request_id");
+    const json* richiesta = oggetto_di(m, "request");
+    if (!richiesta || testo_o_vuoto(*richiesta, "subtype") != "can_use_tool") {
+        lotto.scrivi_al_figlio(stato, regole::risposta_errore(id_richiesta));
+        return;
+    }
+    const auto strumento = testo_o_vuoto(*richiesta, "tool_name");
+    const json* trovato = membro(*richiesta, "input");
+    const json ingresso = trovato ? *trovato : json(nullptr);
+    const auto stop = regole::interruttori_stop(configurazione.home);
+    // The call is registered here, with the decision, and not again at its result.
+    if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) stato.strumenti_in_corso.erase(*id_uso);
+    const auto cartella = stato.figlio->cartella;
+    const auto descrizione = regole::descrivi_richiesta(strumento, ingresso, cartella);
+
+    const auto decisione = regole::decidi_permesso(strumento, ingresso, cartella, configurazione.home, stop);
+    if (std::holds_alternative<regole::Consenti>(decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_consenti(id_richiesta, ingresso));
+        if (!regole::e_strumento_sola_lettura(strumento))
+            registra(configurazione, stato, strumento, descrizione, reg::consentito_app.decisione, reg::consentito_app.chi);
+        return;
+    }
+    if (const auto* rifiuto = std::get_if<regole::Rifiuta>(&decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, rifiuto->testo));
+        registra(configurazione, stato, strumento, descrizione, reg::negato, reg::chi_negato_app(rifiuto->testo));
+        lotto.eventi.push_back({{"testo", rifiuto->testo}, {"tipo", "bloccato"}});
+        return;
+    }
+    const auto& domanda = std::get<regole::Chiedi>(decisione);
+    if (stato.figlio->modo_auto) lotto.eventi.push_back(evento_conferma_mac(std::nullopt, true));
+    const auto numero = ++stato.contatore_domande;
+    std::optional<std::string> regola;
+    if (strumento == "Bash") {
+        const json* suggerimenti = membro(*richiesta, "permission_suggestions");
+        regola = regole::regola_suggerita(suggerimenti ? *suggerimenti : json(nullptr));
+    }
+    json contenuto = nullptr;
+    if (regola) {
+        auto testo = regole::contenuto_regola(*regola);
+        if (!testo.empty()) contenuto = std::move(testo);
+    }
+    lotto.eventi.push_back({{"comando", domanda.comando},
+                            {"id", id_domanda(numero)},
+                            {"regola", std::move(contenuto)},
+                            {"sempre", regola.has_value()},
+                            {"spiegazione", domanda.spiegazione},
+                            {"tipo", "permesso"},
+                            {"titolo", domanda.titolo}});
+    stato.domande[numero] = Domanda{id_richiesta, cartella, strumento, ingresso, std::move(regola), stato.figlio->generazione};
+}
+
+// Claude Code withdrew a question (an interrupt while it was open): the card closes unanswered.
+void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
+    const auto* id_richiesta = testo_di(m, "request_id");
+    if (!id_richiesta || !stato.figlio) return;
+    const auto domanda = std::find_if(stato.domande.begin(), stato.domande.end(), [&](const auto& voce) {
+        return voce.second.id_richiesta == *id_richiesta && voce.second.generazione == stato.figlio->generazione;
+    });
+    if (domanda == stato.domande.end()) return;
+    const auto& d = domanda->second;
+    regole::scrivi_registro_approvazioni(d.cartella, configurazione.home, d.strumento,
+                                         regole::descrivi_richiesta(d.strumento, d.ingresso, d.cartella),
+                                         reg::non_fatto.decisione, reg::non_fatto.chi);
+    lotto.eventi.push_back({{"id", id_domanda(domanda->first)}, {"scelta", "scaduto"}, {"tipo", "permesso-chiuso"}});
+    stato.domande.erase(domanda);
+}
+
+}  // namespace
+
+void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto) {
+    if (!evento.evento || !evento.tipo) return;
+    if (*evento.tipo == "message_start") {
+        stato.messaggio_corrente = evento.id_messaggio.value_or("");
+        return;
+    }
+    if (*evento.tipo != "content_block_delta" || evento.tipo_delta != "text_delta" || !evento.testo) return;
+    stato.messaggi_mostrati.insert(stato.messaggio_corrente);
+    lotto.eventi.push_back({{"delta", *evento.testo}, {"tipo", "testo"}});
+}
+
+Lotto gestisci_messaggio_claude(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    Lotto lotto;
+    const auto* tipo = testo_di(m, "type");
+    if (!tipo) return lotto;
+    if (*tipo == "stream_event")
+        gestisci_flusso(m, stato, lotto);
+    else if (*tipo == "assistant")
+        gestisci_assistente(m, stato, lotto);
+    else if (*tipo == "user")
+        gestisci_utente(m, configurazione, stato, lotto);
+    else if (*tipo == "system")
+        gestisci_sistema(m, configurazione, stato);
+    else if (*tipo == "result")
+        gestisci_risultato(m, configurazione, stato, lotto);
+    else if (*tipo == "control_request")
+        gestisci_richiesta(m, configurazione, stato, lotto);
+    else if (*tipo == "control_cancel_request")
+        gestisci_annullo(m, configurazione, stato, lotto);
+    return lotto;
+}
+
+}  // namespace vrk::chat::interno

@@ -1,0 +1,207 @@
+// The chat's state and the context every chat command builds; private to the chat module.
+//
+// Locks: the chat mutex guards StatoChat. A child's standard-error buffer has its own mutex,
+// taken only after the chat mutex. Events are collected under the chat mutex and emitted after it
+// is released, one batch at a time. Lines for Claude Code are collected the same way and written
+// after the events, outside the chat mutex: a write that waits for a child that is itself waiting
+// for the reader must never hold the lock that the reader needs.
+#pragma once
+
+#include "app/chat/chat.hpp"
+#include "piattaforma/esito.hpp"
+#include "piattaforma/fd.hpp"
+#include "piattaforma/json.hpp"
+#include "piattaforma/processo.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vrk::chat::interno {
+
+// The write end of a child's standard input, shared by whoever writes a line to it after the
+// chat lock was released. One line at a time, whole.
+class Ingresso {
+public:
+    explicit Ingresso(Fd fd);
+    // Writes every byte, waiting at most a few seconds for a child that does not read.
+    Esito<> scrivi(std::string_view riga);
+
+private:
+    std::mutex m_mutex;
+    Fd m_fd;
+};
+
+// A child's standard error as the collector thread gathers it.
+struct ErroriFiglio {
+    std::mutex mutex;
+    std::condition_variable finito_segnale;
+    std::string testo;
+    bool finito = false;  // the pipe has ended
+};
+
+// One running Claude Code child.
+struct SessioneClaude {
+    processo::Figlio processo;
+    std::shared_ptr<Ingresso> ingresso;
+    std::string cartella;
+    std::string modello;
+    std::string stop;  // the stop-switch word it was started under: "", "azioni" or "tutto"
+    std::uint64_t generazione = 0;
+    bool inglese = false;
+    bool modo_auto = false;      // started with --permission-mode auto
+    bool auto_impostato = false; // the settings' choice when it was started
+};
+
+// A permission question put to the customer.
+struct Domanda {
+    std::string id_richiesta;
+    std::string cartella;
+    std::string strumento;
+    json ingresso;
+    std::optional<std::string> regola;  // the rule offered as yes-always
+    std::uint64_t generazione = 0;
+};
+
+struct StrumentoInCorso {
+    std::string nome;
+    std::string descrizione;
+};
+
+struct StatoChat {
+    std::optional<SessioneClaude> figlio;
+    std::uint64_t generazione = 0;
+    std::uint64_t contatore_domande = 0;
+    bool turno_in_corso = false;
+    bool fermato = false;
+    bool init_visto = false;
+    bool conversazione_persa = false;
+    std::optional<std::string> messaggio_in_sospeso;
+    std::optional<std::string> id_sessione;
+    std::string messaggio_corrente;
+    std::unordered_set<std::string> messaggi_mostrati;
+    std::unordered_map<std::string, StrumentoInCorso> strumenti_in_corso;
+    // Keyed by the question's number: "p7" is 7, so the questions close in the order they came.
+    std::map<std::uint64_t, Domanda> domande;
+    std::string uscita_altro;
+    std::shared_ptr<ErroriFiglio> errori = std::make_shared<ErroriFiglio>();
+};
+
+struct Condiviso {
+    std::mutex mutex;
+    // Set when a holder of the lock ended by an exception: the state may be half changed, so the
+    // chat refuses to go on with it for the rest of the run.
+    bool avvelenato = false;
+    StatoChat stato;
+    // Batches of events go to the page one whole batch at a time.
+    std::mutex mutex_emissione;
+};
+
+// The chat lock. Destroyed during the unwinding of an exception, it leaves the chat poisoned.
+class Blocco {
+public:
+    explicit Blocco(Condiviso& condiviso)
+        : m_blocco(condiviso.mutex), m_condiviso(&condiviso), m_eccezioni(std::uncaught_exceptions()) {}
+    ~Blocco() {
+        if (m_blocco.owns_lock() && std::uncaught_exceptions() > m_eccezioni) m_condiviso->avvelenato = true;
+    }
+    Blocco(const Blocco&) = delete;
+    Blocco& operator=(const Blocco&) = delete;
+
+    bool avvelenato() const noexcept { return m_condiviso->avvelenato; }
+    StatoChat& operator*() const noexcept { return m_condiviso->stato; }
+    StatoChat* operator->() const noexcept { return &m_condiviso->stato; }
+    void rilascia() { m_blocco.unlock(); }
+
+private:
+    std::unique_lock<std::mutex> m_blocco;
+    Condiviso* m_condiviso;
+    int m_eccezioni;
+};
+
+// What a command builds afresh from the machine and the settings; read-only afterwards and shared
+// with the reader thread of the child that the command starts.
+struct ConfigurazioneChat {
+    std::string home;
+    std::string claude;
+    std::string file_chat;
+    std::string modello;
+    std::string collegamenti;
+    bool modo_auto = true;
+};
+
+using Emettitore = std::function<void(const json&)>;
+
+struct ContestoChat {
+    std::shared_ptr<Condiviso> condiviso;
+    std::shared_ptr<const ConfigurazioneChat> configurazione;
+    std::shared_ptr<const Emettitore> emettitore;
+};
+
+// What one step under the chat lock leaves for after its release: the events for the page, then
+// the lines for Claude Code, each with the input of the child it is meant for.
+struct Lotto {
+    std::vector<json> eventi;
+    std::vector<std::pair<std::shared_ptr<Ingresso>, std::string>> righe;
+
+    void aggiungi(Lotto altro);
+    // A line for the running child; nothing when there is none.
+    void scrivi_al_figlio(const StatoChat& stato, const json& riga);
+};
+
+// The context, or the refusal text when Claude Code cannot be found.
+Esito<ContestoChat> prepara_contesto_chat(guscio::Applicazione& app, const Chat& chat);
+
+// With the lock released: the events in order (a whole batch at a time), then the lines. False
+// when a line could not be written.
+bool consegna(const ContestoChat& contesto, Lotto lotto);
+
+// With the lock held: the pending questions closed as expired (refused with `rifiuto` when the
+// asking child still runs), then the child killed and reaped, the generation advanced and the
+// turn ended.
+Lotto chiudi_turno(StatoChat& stato);
+Lotto chiudi_richieste_aperte(StatoChat& stato, const std::optional<std::string>& rifiuto);
+
+// Interrupts the turn in progress (see interrompi_chat).
+void interrompi_turno(const ContestoChat& contesto, PerStop per_stop);
+
+// "p" and the number.
+std::string id_domanda(std::uint64_t numero);
+std::optional<std::uint64_t> numero_domanda(std::string_view id);
+
+// The user turn line written to Claude Code.
+json turno_utente(std::string_view messaggio);
+
+// Handles one message of Claude Code's standard output for the running child, with the lock held.
+Lotto gestisci_messaggio_claude(const json& messaggio, const ConfigurazioneChat& configurazione, StatoChat& stato);
+
+// The text of a JSON line read from Claude Code: one object, or nothing.
+std::optional<json> leggi_messaggio(std::string_view riga);
+
+// What the chat reads of a stream_event: its event's type, the message id of a message_start,
+// the type and text of a delta. A field missing or of another type is absent.
+struct EventoFlusso {
+    bool evento = false;  // `event` is an object
+    std::optional<std::string> tipo;
+    std::optional<std::string> id_messaggio;
+    bool delta = false;   // `delta` is an object
+    std::optional<std::string> tipo_delta;
+    std::optional<std::string> testo;
+};
+// The fields of a line that is a JSON object of type "stream_event"; nothing for any other line
+// (which then goes the ordinary way). `riga` is valid UTF-8.
+std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga);
+void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto);
+
+}  // namespace vrk::chat::interno

@@ -1,0 +1,95 @@
+// The chat's hot path: one streamed text delta of Claude Code, from its line to the event for the
+// page, and the reader thread of a child over a pipe full of such lines.
+#include "app/chat/figlio.hpp"
+#include "app/chat/regole/regole.hpp"
+#include "app/chat/stato.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace vrk;
+using namespace vrk::chat::interno;
+
+// A delta line as the real CLI writes it.
+constexpr std::string_view riga_delta =
+    R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Ciao, come posso aiutarti oggi?"}},"session_id":"85cd358b-4c29-460c-ab16-969308a017cb","parent_tool_use_id":null,"uuid":"a09fd343-b1f5-4f65-a3f4-9d4d2558f034","api_message_id":"msg_finto00000284554"})";
+
+StatoChat stato_in_turno() {
+    StatoChat stato;
+    stato.generazione = 1;
+    stato.turno_in_corso = true;
+    stato.messaggio_corrente = "msg_finto00000284554";
+    return stato;
+}
+
+// Parse, the state machine under the lock, and the event in its PC wording, as one line of the
+// reader goes.
+void riga_di_testo(benchmark::State& misura) {
+    Condiviso condiviso;
+    condiviso.stato = stato_in_turno();
+    const ConfigurazioneChat configurazione;
+    const std::function<void(const json&)> emettitore = [](const json& evento) { benchmark::DoNotOptimize(evento); };
+    for (auto _ : misura) {
+        Lotto lotto;
+        {
+            Blocco stato(condiviso);
+            lotto = gestisci_riga_claude(riga_delta, configurazione, *stato);
+        }
+        vrk::chat::regole::emetti_eventi_chat(emettitore, std::move(lotto.eventi));
+    }
+}
+BENCHMARK(riga_di_testo);
+
+// The reader thread of a child: N delta lines through a pipe until their N events reached the page.
+void lettore_di_righe(benchmark::State& misura) {
+    const auto righe = static_cast<std::size_t>(misura.range(0));
+    std::string blocco;
+    for (std::size_t i = 0; i < righe; ++i) (blocco += riga_delta) += '\n';
+
+    for (auto _ : misura) {
+        auto condiviso = std::make_shared<Condiviso>();
+        condiviso->stato = stato_in_turno();
+        std::mutex mutex;
+        std::condition_variable fatto;
+        std::size_t arrivati = 0;
+        auto emettitore = std::make_shared<const Emettitore>([&](const json&) {
+            std::lock_guard blocco_arrivati(mutex);
+            if (++arrivati == righe) fatto.notify_one();
+        });
+        ContestoChat contesto{condiviso, std::make_shared<const ConfigurazioneChat>(), emettitore};
+        int tubo[2];
+        if (::pipe2(tubo, O_CLOEXEC) != 0) {
+            misura.SkipWithError("pipe");
+            return;
+        }
+        std::thread lettore(leggi_uscita_chat, contesto, 1, Fd(tubo[0]));
+        std::thread scrittore([&] {
+            Fd scrittura(tubo[1]);
+            for (std::string_view resto = blocco; !resto.empty();) {
+                const ssize_t scritti = ::write(scrittura.get(), resto.data(), resto.size());
+                if (scritti <= 0) break;
+                resto.remove_prefix(static_cast<std::size_t>(scritti));
+            }
+        });
+        {
+            std::unique_lock attesa(mutex);
+            fatto.wait(attesa, [&] { return arrivati == righe; });
+        }
+        scrittore.join();
+        lettore.join();
+    }
+    misura.SetItemsProcessed(static_cast<std::int64_t>(misura.iterations()) * static_cast<std::int64_t>(righe));
+}
+BENCHMARK(lettore_di_righe)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
