@@ -11,19 +11,8 @@
   'use strict';
 
   const VRK = window.VRK;
-  const { invoke, $, el, vai, stato } = VRK;
+  const { invoke, $, el, vai, stato, testo, testoErrore } = VRK;
   const L = window.LINGUA;
-
-  function testo(valore) {
-    return valore === null || valore === undefined ? '' : String(valore);
-  }
-
-  // A rejection's text, whatever shape the bridge gave it; known fixed texts in the page's language.
-  function testoErrore(errore) {
-    if (typeof errore === 'string') return tts(errore);
-    if (errore && typeof errore.message === 'string') return tts(errore.message);
-    return tts(testo(errore));
-  }
 
   // A native sentence, in the page's language when the dictionary knows it.
   function frase(valore) {

@@ -999,6 +999,8 @@
     invoke,
     $,
     el,
+    testo,
+    testoErrore,
     vai,
     chip,
     esito,

@@ -2,6 +2,8 @@
 // environment variable set for one scope, whole-file reads and writes.
 #pragma once
 
+#include "piattaforma/lingua.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,6 +50,18 @@ struct CasaProva {
 // A fresh folder that no rule counts as temporary: under /var/tmp, outside /tmp and the system's
 // temporary folder (where a build folder, and so VRK_CARTELLA_BUILD, may lie). The caller removes it.
 std::filesystem::path cartella_non_temporanea(std::string_view nome);
+
+// The interface language for one scope, put back at its end.
+class LinguaTemporanea {
+public:
+    explicit LinguaTemporanea(bool in_inglese) : m_prima(inglese()) { imposta_inglese(in_inglese); }
+    ~LinguaTemporanea() { imposta_inglese(m_prima); }
+    LinguaTemporanea(const LinguaTemporanea&) = delete;
+    LinguaTemporanea& operator=(const LinguaTemporanea&) = delete;
+
+private:
+    bool m_prima;
+};
 
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso);

@@ -15,16 +15,7 @@
 
 namespace vrk::chat::interno {
 
-class LinguaTemporanea {
-public:
-    explicit LinguaTemporanea(bool in_inglese) : m_prima(inglese()) { imposta_inglese(in_inglese); }
-    ~LinguaTemporanea() { imposta_inglese(m_prima); }
-    LinguaTemporanea(const LinguaTemporanea&) = delete;
-    LinguaTemporanea& operator=(const LinguaTemporanea&) = delete;
-
-private:
-    bool m_prima;
-};
+using prova::LinguaTemporanea;
 
 class ConFiglio : public ::testing::Test {
 protected:

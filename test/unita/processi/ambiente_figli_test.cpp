@@ -2,6 +2,7 @@
 #include "app/comune/processo.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/lingua.hpp"
+#include "supporto/supporto.hpp"
 #include "unita/processi/aiuti.hpp"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,6 @@ namespace vrk {
 namespace {
 
 using namespace prova;
-
-class LinguaTemporanea {
-public:
-    explicit LinguaTemporanea(bool inglese) : m_prima(vrk::inglese()) { imposta_inglese(inglese); }
-    ~LinguaTemporanea() { imposta_inglese(m_prima); }
-
-private:
-    bool m_prima;
-};
 
 // The environment that the fake child saw, as a JSON object.
 json ambiente_visto(processo::DescrizioneComando comando, const CartellaTemporanea& cartella) {

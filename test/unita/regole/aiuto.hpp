@@ -3,21 +3,13 @@
 
 #include "app/chat/regole/regole.hpp"
 #include "piattaforma/lingua.hpp"
+#include "supporto/supporto.hpp"
 
 #include <ostream>
 
 namespace vrk::chat::regole {
 
-class LinguaTemporanea {
-public:
-    explicit LinguaTemporanea(bool in_inglese) : m_prima(inglese()) { imposta_inglese(in_inglese); }
-    ~LinguaTemporanea() { imposta_inglese(m_prima); }
-    LinguaTemporanea(const LinguaTemporanea&) = delete;
-    LinguaTemporanea& operator=(const LinguaTemporanea&) = delete;
-
-private:
-    bool m_prima;
-};
+using prova::LinguaTemporanea;
 
 inline void PrintTo(const DecisionePermesso& d, std::ostream* os) {
     if (std::holds_alternative<Consenti>(d)) *os << "Consenti";
