@@ -21,18 +21,6 @@ namespace vrk::comune {
 
 namespace {
 
-bool scrivi_tutto(int fd, std::string_view dati) {
-    while (!dati.empty()) {
-        const ssize_t scritti = ::write(fd, dati.data(), dati.size());
-        if (scritti < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        dati.remove_prefix(static_cast<std::size_t>(scritti));
-    }
-    return true;
-}
-
 std::vector<std::string> righe_del_file(const std::string& percorso) {
     std::vector<std::string> uscita;
     const auto tutto = leggi_testo(percorso);

@@ -5,25 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 
 namespace vrk::chat::regole {
-
-namespace {
-
-bool scrivi_tutto(int fd, std::string_view testo) {
-    while (!testo.empty()) {
-        const ssize_t scritti = ::write(fd, testo.data(), testo.size());
-        if (scritti < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        testo.remove_prefix(static_cast<std::size_t>(scritti));
-    }
-    return true;
-}
-
-}  // namespace
 
 void aggiungi_a_file(const std::string& percorso, std::string_view intestazione, std::string_view riga) {
     struct stat info{};
