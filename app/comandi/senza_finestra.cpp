@@ -1,14 +1,12 @@
 #include "app/comandi/senza_finestra.hpp"
 
+#include "app/avvio/avvio.hpp"
 #include "app/comandi/comandi.hpp"
 #include "app/comandi/gestori.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/impostazioni.hpp"
-#include "app/comune/lingua_file.hpp"
-#include "piattaforma/ambiente.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/lingua.hpp"
-#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <poll.h>
@@ -34,24 +32,6 @@ const std::string_view uso =
 namespace {
 
 std::unexpected<Errore> uso_errato(std::string testo) { return errore(TipoErrore::Argomenti, std::move(testo)); }
-
-// The interface language as the application's set-up chooses it: in dry-run mode VRK_LINGUA, else
-// the saved choice, else Italian.
-void scegli_lingua(const std::optional<std::string>& cartella_configurazione) {
-    std::optional<std::string> codice;
-    if (const auto prova = variabile_di_prova("VRK_LINGUA")) {
-        const auto tagliato = testo::taglia(*prova);
-        if (tagliato == "it" || tagliato == "en") codice = std::string(tagliato);
-    }
-    if (!codice) codice = comune::leggi_lingua(comune::percorso_app_json(cartella_configurazione));
-    imposta_inglese(codice == "en");
-}
-
-std::optional<std::string> cartella_configurazione() {
-    const auto ambiente = percorsi::cerca_cartelle_programmi();
-    if (ambiente.appdata.empty()) return std::nullopt;
-    return percorsi::unisci_percorso(ambiente.appdata, {comune::identificativo_app});
-}
 
 std::string riga_risposta(const std::optional<std::string>& nome, bool riuscita, json valore) {
     json riga = json::object();
@@ -157,7 +137,7 @@ Sessione::Sessione(std::ostream& uscita, std::ostream& diagnostica, std::span<co
       m_diagnostica(diagnostica),
       m_dialoghi(std::make_unique<Dialoghi>(m_diagnostica)),
       m_eventi(std::make_unique<Eventi>(*this)),
-      m_app{*m_dialoghi, *m_eventi, cartella_configurazione()},
+      m_app{*m_dialoghi, *m_eventi, avvio::cartella_configurazione()},
       m_motore(m_app, gestori) {}
 
 Sessione::~Sessione() = default;
@@ -216,7 +196,8 @@ void Sessione::leggi_chiamate(std::string& accumulo, std::string_view letti) {
 void Sessione::chiudi() { m_motore.chiudi_record(); }
 
 int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
-    scegli_lingua(m_app.cartella_configurazione);
+    // The language as the application's set-up chooses it.
+    imposta_inglese(avvio::lingua_di_avvio(comune::percorso_app_json(m_app.cartella_configurazione)) == "en");
     {
         std::lock_guard blocco(m_mutex);
         m_attesa = opzioni.attesa;
