@@ -1,6 +1,7 @@
 // Claude Code installed for real by `installa_claude`, from the npm registry as the machine
 // reaches it, into a temporary home: afterwards the program search finds a `claude` there and it
-// answers --version.
+// answers --version; also where npm runs no install scripts, which leave the package's command a
+// stub beside the native program.
 //   node installa_claude.mjs <velandrino-comando> <npm cache folder>
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -17,41 +18,45 @@ if (registro.status !== 0) {
   process.exit(77);
 }
 
-const casa = mkdtempSync(join(tmpdir(), 'vrk-rete-'));
-mkdirSync(join(casa, 'run'), { mode: 0o700 });
-// Dry-run mode for the temporary home, with the real installation asked for; the search looks
-// for `claude` inside the home only, so that a Claude Code of the machine's does not count. The
-// npm cache outlives the home, so that a second run does not download again.
-const env = {
-  ...process.env,
-  HOME: casa,
-  XDG_CONFIG_HOME: join(casa, '.config'),
-  XDG_DATA_HOME: join(casa, '.local', 'share'),
-  XDG_RUNTIME_DIR: join(casa, 'run'),
-  VRK_INSTALLER_DRY_RUN: '1',
-  VRK_PROVA_INSTALLA: '1',
-  VRK_NASCONDI: 'claude',
-  npm_config_cache: cache,
-};
-delete env.VRK_CLAUDE_BIN;
-const comando = (nome) => {
-  const r = spawnSync(runner, [nome, '{}'], { env, encoding: 'utf8', timeout: 1000000 });
-  return JSON.parse(r.stdout.split('\n')[0] || 'null');
-};
-
-let stato = 1;
-try {
-  assert.deepEqual(comando('installa_claude'), { ok: 'Claude Code installato.' });
-  const versione = spawnSync(join(casa, '.local', 'bin', 'claude'), ['--version'], { env, encoding: 'utf8', timeout: 30000 });
-  assert.equal(versione.status, 0, versione.stderr);
-  assert.match(versione.stdout, /^\d+\.\d+\.\d+ \(Claude Code\)\n$/);
-  // The environment report finds it (it reports the version of the `claude` it found).
-  assert.equal(comando('ambiente').ok.claude, versione.stdout.trim());
-  console.log(`installa_claude: ${versione.stdout.trim()} in ${join(casa, '.local', 'bin')}`);
-  stato = 0;
-} catch (e) {
-  console.error(e);
-} finally {
-  rmSync(casa, { recursive: true, force: true });
+function prova(extra) {
+  const casa = mkdtempSync(join(tmpdir(), 'vrk-rete-'));
+  mkdirSync(join(casa, 'run'), { mode: 0o700 });
+  // Dry-run mode for the temporary home, with the real installation asked for; the search looks
+  // for `claude` inside the home only, so that a Claude Code of the machine's does not count. The
+  // npm cache outlives the home, so that a second run does not download again.
+  const env = {
+    ...process.env,
+    HOME: casa,
+    XDG_CONFIG_HOME: join(casa, '.config'),
+    XDG_DATA_HOME: join(casa, '.local', 'share'),
+    XDG_RUNTIME_DIR: join(casa, 'run'),
+    VRK_INSTALLER_DRY_RUN: '1',
+    VRK_PROVA_INSTALLA: '1',
+    VRK_NASCONDI: 'claude',
+    npm_config_cache: cache,
+    ...extra,
+  };
+  delete env.VRK_CLAUDE_BIN;
+  const comando = (nome) => {
+    const r = spawnSync(runner, [nome, '{}'], { env, encoding: 'utf8', timeout: 1000000 });
+    return JSON.parse(r.stdout.split('\n')[0] || 'null');
+  };
+  try {
+    assert.deepEqual(comando('installa_claude'), { ok: 'Claude Code installato.' });
+    const versione = spawnSync(join(casa, '.local', 'bin', 'claude'), ['--version'], { env, encoding: 'utf8', timeout: 30000 });
+    assert.equal(versione.status, 0, versione.stderr);
+    assert.match(versione.stdout, /^\d+\.\d+\.\d+ \(Claude Code\)\n$/);
+    // The environment report finds it (it reports the version of the `claude` it found).
+    assert.equal(comando('ambiente').ok.claude, versione.stdout.trim());
+    console.log(`installa_claude ${JSON.stringify(extra)}: ${versione.stdout.trim()} in ${join(casa, '.local', 'bin')}`);
+    return true;
+  } catch (e) {
+    console.error(e);
+    return false;
+  } finally {
+    rmSync(casa, { recursive: true, force: true });
+  }
 }
-process.exit(stato);
+
+const riuscite = [prova({}), prova({ npm_config_ignore_scripts: 'true' })];
+process.exit(riuscite.every(Boolean) ? 0 : 1);
