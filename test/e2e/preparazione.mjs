@@ -31,15 +31,7 @@ const driver = new Driver(webdriver, programma, uscita, {
 });
 let riuscito = false;
 
-async function quando(script, limite = 20000, args = []) {
-  const fine = Date.now() + limite;
-  for (;;) {
-    const v = await driver.esegui(script, args).catch(() => null);
-    if (v) return v;
-    if (Date.now() > fine) throw new Error('never true: ' + script);
-    await attendi(50);
-  }
-}
+const quando = (script, limite = 20000) => driver.quando(script, limite);
 
 const elemento = (css) => driver.trova(css);
 const clic = async (css) => driver.richiesta('POST', driver.s(`/element/${await elemento(css)}/click`), {});
@@ -135,13 +127,7 @@ try {
   assert.deepEqual(kit.map((r) => [r.argv, r.cartella]), [[['aggiorna'], proposta], [['stato'], proposta]]);
 
   // The page closes its window, which ends the application before its home is removed.
-  await driver.esegui('setTimeout(() => window.close(), 0); return null;');
-  let chiusa = false;
-  for (let i = 0; i < 100 && !chiusa; ++i) {
-    await attendi(50);
-    chiusa = await driver.richiesta('GET', driver.s('/window/handles')).then((h) => h.length === 0, () => true);
-  }
-  assert.ok(chiusa, 'the window is still open');
+  assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
   riuscito = true;
 } catch (e) {
   console.error(e);
