@@ -679,6 +679,49 @@ TEST_F(Comandi, FinestreDelTerminaleASecco) {
     EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "claude-termini"));
 }
 
+// Outside dry-run mode, in a home that is not temporary, with a fake terminal emulator: the
+// window runs Claude Code in the trusted terms folder, and its sign-in in the home.
+TEST_F(Comandi, FinestreDelTerminaleVere) {
+    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-finestre-" + std::to_string(::getpid()));
+    fs::remove_all(vera);
+    const auto visto = vera / "visto.txt";
+    eseguibile(vera / ".local" / "bin" / "claude", "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + visto.string() + "'\n");
+    // A window of its own prints nowhere near the application's output.
+    eseguibile(vera / "emulatori" / "xterm", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\" >/dev/null 2>&1\n");
+    fs::create_directories(vera / "alternative");
+    fs::create_symlink(vera / "emulatori" / "xterm", vera / "alternative" / "x-terminal-emulator");
+    imposta("HOME", vera.string());
+    imposta("VRK_INSTALLER_DRY_RUN", "0");
+    imposta("XDG_CONFIG_HOME", (vera / ".config").string());
+    imposta("XDG_DATA_HOME", (vera / ".local" / "share").string());
+    imposta("PATH", (vera / "alternative").string() + ":/usr/bin:/bin");
+    imposta("SHELL", "/bin/true");
+    const auto termini = vera / ".config" / "eu.quarnetolvide.velandrino" / "claude-termini";
+
+    const auto attendi_righe = [&](std::size_t n) {
+        for (int i = 0; i < 200; ++i) {
+            const auto t = leggi_file(visto).value_or("");
+            if (quante(t, "\n") >= n) return t;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return leggi_file(visto).value_or("");
+    };
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        EXPECT_EQ(chiama("claude_termini_apri").valore,
+                  "Si è aperta una finestra del Terminale con Claude. Quando hai accettato, chiudi la finestra e premi «Ricontrolla».");
+        EXPECT_TRUE(fs::is_directory(termini));
+        attendi_righe(static_cast<std::size_t>(volta));
+    }
+    const auto fiducia = json::parse(leggi_file(vera / ".claude.json").value_or("{}"));
+    EXPECT_EQ(fiducia["projects"][termini.string()]["hasTrustDialogAccepted"], true);
+    EXPECT_EQ(chiama("accesso_terminale").valore,
+              "Si è aperta una finestra: segui la pagina di Claude nel browser, poi torna qui. La finestra la puoi chiudere.");
+    EXPECT_EQ(attendi_righe(3), termini.string() + "|\n" + termini.string() + "|\n" + vera.string() + "|auth login\n");
+    EXPECT_FALSE(fs::exists(vera / "installer-stub.log"));
+    fs::remove_all(vera);
+}
+
 TEST_F(Comandi, QuestoMac) {
     // Node is looked for only inside the home.
     imposta("VRK_NASCONDI", "node");
