@@ -821,7 +821,10 @@
     chip(tt('Salvo le scelte'), 'lavoro');
     let r = null;
     try {
-      r = oggetto(await bvn(['conferma-pannello', [...P.scelte].join(',')]));
+      // In the data's order, whatever order they were ticked in.
+      const ordine = funzioni().map((f) => f.id);
+      const posto = (id) => (ordine.includes(id) ? ordine.indexOf(id) : ordine.length);
+      r = oggetto(await bvn(['conferma-pannello', [...P.scelte].sort((a, b) => posto(a) - posto(b)).join(',')]));
     } catch (_) {
       r = null;
     }
