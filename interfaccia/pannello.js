@@ -1039,7 +1039,7 @@
     else chip(tt('In pausa'), 'attesa');
 
     rinnova($('costr-avviso'), [finito, fermo && !corre && c.motivo, fermo && !corre && c.messaggio], () => [avvisoCostruzione(c, finito, fermo && !corre)]);
-    rinnova($('serve-te'), [finito, serve.map((p) => [p.id, p.titolo, p.serve]), c.avvisi], () => [
+    rinnova($('serve-te'), [finito, serve.map((p) => [p.id, p.titolo, p.serve]), c.avvisi, !!funzioneDi(casa052(), 'collega')], () => [
       ...(serve.length ? serve.map(schedaServe) : [schedaMentre(finito)]),
       c.avvisi.length ? el('p', { class: 'nota' }, nativo(c.avvisi[0])) : null,
     ]);
