@@ -204,7 +204,7 @@ test('the live build in each state', async () => {
         atteso: {
           percento: '0%', barra: '0%', adesso: 'Azioni in pausa.', gira: false, occhiello: 'La costruzione',
           chip: ['In pausa', 'stato-chip attesa'],
-          avviso: ['riquadro rosso', 'Azioni in pausa', 'Uno STOP è acceso («Pausa azioni» o «Ferma tutto»): la costruzione è ferma. Lo spegni dalla casa, con una conferma del Mac.', 'Vai alla casa'],
+          avviso: ['riquadro rosso', 'Azioni in pausa', 'Uno STOP è acceso («Pausa azioni» o «Ferma tutto»): la costruzione è ferma. Lo spegni dalla casa, con una conferma del PC.', 'Vai alla casa'],
           sinistra: ['Mentre Claude lavora'],
           pezzi: [['pz-corso', 'Preparo l\'elenco dei pezzi', '']],
           tasti: ['Vai alla casa', 'Pausa azioni'],
@@ -491,7 +491,7 @@ test('Pausa azioni: each answer of the STOP', async () => {
     const casi = [
       [() => ({ annullato: true }), ['Va bene: niente è cambiato.', 'aiuto']],
       [() => ({ ok: true, freni: 'assenti' }), ['Ho fermato la costruzione. I freni arrivano con la costruzione del sistema: da lì in poi questo pulsante ferma anche le azioni.', 'aiuto attesa']],
-      [() => ({ ok: true }), ['Azioni in pausa. Le riprendi dalla casa, con una conferma del Mac.', 'aiuto ok']],
+      [() => ({ ok: true }), ['Azioni in pausa. Le riprendi dalla casa, con una conferma del PC.', 'aiuto ok']],
       [() => ({ ok: false, messaggio: 'STOP sconosciuto: «azioni» oppure «tutto».' }), ['STOP sconosciuto: «azioni» oppure «tutto».', 'aiuto errore']],
       [() => { throw new Rifiuto('La cartella non esiste ancora.'); }, ['La cartella non esiste ancora.', 'aiuto errore']],
       [() => ({}), ['Non riuscito: riprova.', 'aiuto errore']],
