@@ -3,6 +3,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/collegamenti/collegamenti.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -81,12 +82,12 @@ constexpr Gestore tabella_gestori[] = {
     {"accesso_stato", non_disponibile},
     {"accesso_cambia", non_disponibile},
     // Google and Outlook links
-    {"collegamento", non_disponibile},
-    {"collegamento_file", non_disponibile},
-    {"collegamento_autorizza", non_disponibile},
-    {"collegamento_annulla", non_disponibile},
-    {"collegamento_conferma", non_disponibile},
-    {"collegamento_segreto", non_disponibile},
+    {"collegamento", lega<&collegamenti::collegamento>},
+    {"collegamento_file", lega<&collegamenti::collegamento_file>},
+    {"collegamento_autorizza", lega<&collegamenti::collegamento_autorizza>},
+    {"collegamento_annulla", lega<&collegamenti::collegamento_annulla>},
+    {"collegamento_conferma", lega<&collegamenti::collegamento_conferma>},
+    {"collegamento_segreto", lega<&collegamenti::collegamento_segreto>},
     {"collega", non_disponibile},
     {"outlook_stato", non_disponibile},
     {"outlook_accedi", non_disponibile},
