@@ -2,6 +2,7 @@
 // for a sign-in child, which the Outlook sign-in shares.
 #pragma once
 
+#include "app/comune/processo.hpp"
 #include "guscio/guscio.hpp"
 #include "piattaforma/custodito.hpp"
 #include "piattaforma/esito.hpp"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,12 @@ std::chrono::seconds limite_attesa(const json* evento);
 // "/", then `inizio` without its scheme (the local fake serves the real path under its own port,
 // with the host name as the first path segment).
 bool indirizzo_accesso_valido(std::string_view indirizzo, std::string_view inizio, std::optional<std::string_view> base);
+
+// A Kit module's script as a child: Python, the script and the arguments, in the work folder, the
+// base environment for the home plus no byte-code files, UTF-8 output, no browser (the
+// application checks and opens what the module wants opened) and `variabili`. Starts nothing.
+processo::DescrizioneComando comando_modulo(std::string_view cartella, std::string_view script,
+                                            std::span<const std::string> argomenti, const comune::Variabili& variabili);
 
 // What makes one sign-in different from another.
 struct RegoleAccesso {

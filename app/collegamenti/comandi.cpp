@@ -6,12 +6,11 @@
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
+#include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <string.h>
 
 #include <algorithm>
 #include <array>
@@ -118,28 +117,6 @@ bool gia_caricato(const json& rapporto) {
            messaggio->get_ref<const std::string&>().find("già caricato") != std::string::npos;
 }
 
-// A pasted secret's buffer: overwritten with zero bytes when it goes, so that no copy of the
-// secret outlives its handing over.
-class Segreto {
-public:
-    // Built in place, so that no temporary copy is left behind unzeroed.
-    explicit Segreto(std::string_view testo, std::string_view seguito = {}) {
-        m_testo.reserve(testo.size() + seguito.size());
-        m_testo.append(testo).append(seguito);
-    }
-    Segreto(const Segreto&) = delete;
-    Segreto& operator=(const Segreto&) = delete;
-    ~Segreto() { azzera(m_testo); }
-    const std::string& testo() const noexcept { return m_testo; }
-    static void azzera(std::string& testo) noexcept {
-        ::explicit_bzero(testo.data(), testo.size());
-        testo.clear();
-    }
-
-private:
-    std::string m_testo;
-};
-
 // Every text of the report, at any depth, with the secret shown as "[nascosto]".
 void nascondi_segreto(json& valore, std::string_view segreto) {
     if (valore.is_string()) {
@@ -208,25 +185,25 @@ Esito<json> collegamento_file(guscio::Applicazione& app, std::string cartella) {
 
 Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione, json,
                                  std::vector<std::string> segreti) {
-    // Every pasted text is zeroed when the command ends, whatever road it takes.
-    std::vector<std::unique_ptr<Segreto>> custoditi;
+    // Every pasted text is held in a buffer zeroed when the command ends, whatever road it takes.
+    std::vector<fornitori::Segreto> custoditi;
     for (auto& s : segreti) {
-        custoditi.push_back(std::make_unique<Segreto>(testo::taglia(s)));
-        Segreto::azzera(s);
+        custoditi.emplace_back(testo::taglia(s));
+        fornitori::cancella_testo(s);
     }
     if (fornitore != "google" || azione != "token-sviluppatore") return azione_non_permessa();
     PROVA_ASSEGNA(controllo, controlla_modulo(cartella, fornitore));
     if (const auto* presto = std::get_if<json>(&controllo)) return *presto;
     const auto& modulo = std::get<ModuloGoogle>(controllo);
-    if (custoditi.size() != 1 || !token_valido(custoditi.front()->testo()))
+    if (custoditi.size() != 1 || !token_valido(custoditi.front().vista()))
         return risultato_errore(tr("Incolla il token sviluppatore copiato da Google Ads, senza spazi.",
                                    "Paste the developer token copied from Google Ads, with no spaces."));
 
-    const auto& token = custoditi.front()->testo();
+    const auto token = custoditi.front().vista();
     // The token reaches the module on its standard input only, never on its command line.
-    const Segreto ingresso(token, "\n");
+    const auto ingresso = custoditi.front().con_a_capo();
     const std::vector<std::string> argomenti = {"token-sviluppatore", "--sostituisci"};
-    PROVA_ASSEGNA(rapporto, esegui_google(modulo, argomenti, ingresso.testo(), 90));
+    PROVA_ASSEGNA(rapporto, esegui_google(modulo, argomenti, ingresso.vista(), 90));
     nascondi_segreto(rapporto, token);
     if (rapporto["uscita"] == 0) rapporto["ok"] = true;
     return rapporto;

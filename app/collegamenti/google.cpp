@@ -1,5 +1,7 @@
 #include "app/collegamenti/google.hpp"
 
+#include "app/collegamenti/collegamenti.hpp"
+
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/cartella.hpp"
 #include "app/comune/domande_risposte.hpp"
@@ -72,17 +74,21 @@ comune::Variabili ambiente_google_finto() {
     return variabili_di_prova({variabili_google_finto.begin(), variabili_google_finto.end()});
 }
 
-processo::DescrizioneComando comando_google(const ModuloGoogle& modulo, std::span<const std::string> argomenti) {
-    processo::DescrizioneComando comando{.programma = comune::scegli_python(), .cartella_lavoro = modulo.cartella};
-    comando.argomenti.push_back(modulo.script);
+processo::DescrizioneComando comando_modulo(std::string_view cartella, std::string_view script,
+                                            std::span<const std::string> argomenti, const comune::Variabili& variabili) {
+    processo::DescrizioneComando comando{.programma = comune::scegli_python(), .cartella_lavoro = std::string(cartella)};
+    comando.argomenti.emplace_back(script);
     comando.argomenti.insert(comando.argomenti.end(), argomenti.begin(), argomenti.end());
     comune::ambiente_base(comando, percorsi::cartella_home(), {}, {});
     comando.imposta.emplace_back("PYTHONDONTWRITEBYTECODE", "1");
     comando.imposta.emplace_back("PYTHONIOENCODING", "utf-8");
-    // The module never opens a browser by itself: the application checks and opens the address.
     comando.imposta.emplace_back("BROWSER", "true");
-    for (auto& coppia : ambiente_google_finto()) comando.imposta.push_back(std::move(coppia));
+    comando.imposta.insert(comando.imposta.end(), variabili.begin(), variabili.end());
     return comando;
+}
+
+processo::DescrizioneComando comando_google(const ModuloGoogle& modulo, std::span<const std::string> argomenti) {
+    return comando_modulo(modulo.cartella, modulo.script, argomenti, ambiente_google_finto());
 }
 
 Esito<json> esegui_google(const ModuloGoogle& modulo, std::span<const std::string> argomenti,
