@@ -50,7 +50,7 @@ struct Disco {
     bool client_id = false;
     bool accesso = false;
     bool account = false;
-    std::optional<json> collegamento;
+    std::optional<json> collegamento{};
 };
 std::pair<std::string, json> stato_da_disco(const Disco& disco);
 

@@ -3,7 +3,7 @@
 #include "app/collegamenti/collegamenti.hpp"
 #include "app/collegamenti/google.hpp"
 #include "supporto/guscio_finto.hpp"
-#include "unita/collegamenti/kit_finto.hpp"
+#include "unita/collegamenti/modulo_finto.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using prova::VariabileTemporanea;
 
 constexpr std::string_view id_buono = "20260307-090542-a1b2c3";
 
-class Google : public ::testing::Test, public prova::KitFinto {
+class Google : public ::testing::Test, public prova::ModuloFinto {
 protected:
     Google() { metti_modulo("collega-google", "collega_google.py"); }
 

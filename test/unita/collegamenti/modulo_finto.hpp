@@ -30,7 +30,7 @@ inline std::string python_di_prova() {
     return processo::cerca_nel_path("python3", variabile("PATH").value_or("")).value_or("python3");
 }
 
-struct KitFinto : CasaProva {
+struct ModuloFinto : CasaProva {
     std::filesystem::path cartella = casa / "lavoro";
     std::filesystem::path file_scenario = casa / "scenario.json";
     std::filesystem::path file_registro = casa / "registro.jsonl";
@@ -41,7 +41,7 @@ struct KitFinto : CasaProva {
     VariabileTemporanea automatico{"VRK_AUTO", std::nullopt};
     VariabileTemporanea strumenti{"VRK_STRUMENTI_APPLE", std::nullopt};
 
-    KitFinto() { std::filesystem::create_directories(cartella); }
+    ModuloFinto() { std::filesystem::create_directories(cartella); }
 
     // The fake as <work folder>/moduli/<modulo>/<script>.
     std::filesystem::path metti_modulo(std::string_view modulo, std::string_view script) const {
