@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -388,6 +390,20 @@ TEST_F(AutorizzazioneGoogle, AnnullataDaUnaSecondaChiamata) {
     EXPECT_EQ(esito.risposta(), json({{"ok", {{"ok", false}, {"annullato", true}, {"messaggio", "Autorizzazione annullata: niente è stato salvato."}}}}));
     ASSERT_EQ(avvii().size(), 1u);
     EXPECT_FALSE(prova::processo_vivo(avvii()[0]));
+}
+
+TEST_F(AutorizzazioneGoogle, UnaNuovaAutorizzazioneChiudeQuellaInAttesa) {
+    scenario({{"autorizza", json::array({json{{"dormi", 60}}, json{{"stdout", {{"ok", true}}}}})}});
+    Custodito<collegamenti::Autorizzazione> posto;
+    auto prima = std::async(std::launch::async, [&] { return collegamento_autorizza(posto, lavoro(), "lettura"); });
+    ASSERT_TRUE(attendi_avvii(1));
+    EXPECT_EQ(*collegamento_autorizza(posto, lavoro(), "scrittura"), json({{"ok", true}, {"uscita", 0}}));
+    // The first command does not go on waiting on the newer child.
+    const auto risposta = prima.get();
+    ASSERT_TRUE(risposta);
+    EXPECT_EQ((*risposta)["annullato"], true);
+    EXPECT_FALSE(prova::processo_vivo(avvii()[0]));
+    EXPECT_FALSE(posto.blocca()->figlio.has_value());
 }
 
 TEST_F(AutorizzazioneGoogle, AnnullaSenzaAutorizzazione) {
