@@ -7,6 +7,7 @@
 #include "app/comune/processo.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vrk::collegamenti {
@@ -107,12 +109,28 @@ void attendi_chiusura(comune::Ricevente<std::string>& ricevente, std::chrono::mi
     }
 }
 
+// A thread that runs by itself; false when the system cannot start one.
+template <class Corpo, class... Argomenti>
+bool avvia_thread(Corpo&& corpo, Argomenti&&... argomenti) noexcept {
+    try {
+        std::thread(std::forward<Corpo>(corpo), std::forward<Argomenti>(argomenti)...).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::unexpected<Errore> senza_thread() {
+    return errore(TipoErrore::Sistema, std::string(tr("stato non disponibile", "status not available")));
+}
+
 // Opens the address, or in dry-run mode has curl follow it so that the local fake provider
 // redirects to the child's listener without a browser.
 Esito<> apri_o_segui(const std::string& indirizzo, std::string_view riga_log) {
     if (!e_a_secco()) return apri::apri_indirizzo(indirizzo);
     comune::scrivi_log_installer(riga_log);
-    std::thread([indirizzo] { (void)comune::segui_url_con_curl(indirizzo); }).detach();
+    // Without a thread for curl the fake provider is never reached; the wait then ends by its limit.
+    (void)avvia_thread([indirizzo] { (void)comune::segui_url_con_curl(indirizzo); });
     return {};
 }
 
@@ -167,9 +185,10 @@ Esito<EsitoAccesso> segui_accesso(const ConPosto& posto, processo::DescrizioneCo
 
     auto [mittente, ricevente] = comune::crea_canale<std::string>();
     auto righe = std::make_shared<comune::ElencoRighe>();
-    std::thread(comune::pompa_righe_elenco, std::move(figlio.uscita()), std::move(mittente), righe).detach();
+    // The child is still this function's: on a failure it is ended and reaped on the way out.
+    if (!avvia_thread(comune::pompa_righe_elenco, std::move(figlio.uscita()), std::move(mittente), righe)) return senza_thread();
     auto errori = std::make_shared<ErroriAccesso>();
-    if (regole.raccogli_errori) std::thread(raccogli_errori, std::move(figlio.errori()), errori).detach();
+    if (regole.raccogli_errori && !avvia_thread(raccogli_errori, std::move(figlio.errori()), errori)) return senza_thread();
 
     const auto turno = metti_figlio(posto, std::move(figlio));
 
