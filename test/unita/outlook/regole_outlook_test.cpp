@@ -111,30 +111,35 @@ TEST(StatoDaDisco, PrimaRigaCheVale) {
     const json registrato = {{"stato", "collegato"}, {"motivo", nullptr}};
     const json rete = {{"stato", "da-riprovare"}, {"motivo", "rete"}};
     const json vuoto = {{"stato", "da-riprovare"}, {"motivo", ""}};
+    // `presenti`: how many of script, brakes, client id, sign-in file and account are there, in
+    // that order; a null `collegamento` is no link record.
     struct Caso {
-        Disco disco;
+        int presenti;
+        json collegamento;
         std::string_view stato;
         json motivo;
     };
     const Caso casi[] = {
-        {{}, "da-installare", nullptr},
-        {{.script = true}, "servono-freni", nullptr},
-        {{.script = true, .freni = true}, "app-mancante", nullptr},
-        {{.script = true, .freni = true, .client_id = true}, "da-collegare", nullptr},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true}, "da-riprovare", "verifica"},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .collegamento = rete}, "da-riprovare", "rete"},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .account = true}, "collegato", nullptr},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .account = true, .collegamento = registrato}, "collegato", nullptr},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .account = true, .collegamento = rete}, "da-riprovare", "rete"},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .account = true, .collegamento = vuoto}, "da-riprovare", nullptr},
-        {{.script = true, .freni = true, .client_id = true, .accesso = true, .account = true, .collegamento = json{{"stato", "x"}}},
-         "da-riprovare", "verifica"},
+        {0, nullptr, "da-installare", nullptr},
+        {1, nullptr, "servono-freni", nullptr},
+        {2, nullptr, "app-mancante", nullptr},
+        {3, nullptr, "da-collegare", nullptr},
+        {4, nullptr, "da-riprovare", "verifica"},
+        {4, rete, "da-riprovare", "rete"},
+        {5, nullptr, "collegato", nullptr},
+        {5, registrato, "collegato", nullptr},
+        {5, rete, "da-riprovare", "rete"},
+        {5, vuoto, "da-riprovare", nullptr},
+        {5, {{"stato", "x"}}, "da-riprovare", "verifica"},
     };
-    for (std::size_t i = 0; i < std::size(casi); ++i) {
-        SCOPED_TRACE(i);
-        const auto [stato, motivo] = stato_da_disco(casi[i].disco);
-        EXPECT_EQ(stato, casi[i].stato);
-        EXPECT_EQ(motivo, casi[i].motivo);
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::to_string(caso.presenti) + " " + caso.collegamento.dump());
+        Disco disco{.script = caso.presenti > 0, .freni = caso.presenti > 1, .client_id = caso.presenti > 2,
+                    .accesso = caso.presenti > 3, .account = caso.presenti > 4};
+        if (!caso.collegamento.is_null()) disco.collegamento = caso.collegamento;
+        const auto [stato, motivo] = stato_da_disco(disco);
+        EXPECT_EQ(stato, caso.stato);
+        EXPECT_EQ(motivo, caso.motivo);
     }
 }
 
