@@ -159,10 +159,27 @@
     return r;
   }
 
-  // Saves the screen to resume at the next start; a failure never matters.
+  // Saves the screen to resume at the next start; a failure never matters. A phase already saved
+  // is not written again: neither the one the page was restored at nor the home's at each of its
+  // redrawings.
+  let faseSalvata = null;
   function salvaFase(fase) {
-    if (!stato.cartella) return;
+    if (!stato.cartella || fase === faseSalvata) return;
+    faseSalvata = fase;
     invoke('app_salva', { cartella: stato.cartella, fase }).catch(() => {});
+  }
+
+  // The first panel screen of a page that went straight there (no Claude check before it) is the
+  // saved phase the start-up restored.
+  let entrato = false;
+  function entrata(schermata, entra) {
+    return function () {
+      if (!entrato) {
+        entrato = true;
+        if (stato.installato && stato.giroClaude === 0) faseSalvata = schermata;
+      }
+      return entra();
+    };
   }
 
   const STATI_PEZZO = { 'in-corso': 'corso', fatto: 'fatto', 'serve-da-te': 'serve', errore: 'errore', saltato: 'saltato' };
@@ -2043,11 +2060,11 @@
 
   // Entry hooks of the panel's screens. Later scripts wrap an entry: the wrapper awaits the
   // earlier one, then adds its own drawing (the home's chain of cards works this way).
-  quando.racconto = entraRacconto;
-  quando.domande = entraDomande;
-  quando.scelte = entraScelte;
-  quando.collegamenti = entraCollegamenti;
-  quando.avvio = entraAvvio;
-  quando.costruzione = entraCostruzione;
-  quando.casa = entraCasa;
+  quando.racconto = entrata('racconto', entraRacconto);
+  quando.domande = entrata('domande', entraDomande);
+  quando.scelte = entrata('scelte', entraScelte);
+  quando.collegamenti = entrata('collegamenti', entraCollegamenti);
+  quando.avvio = entrata('avvio', entraAvvio);
+  quando.costruzione = entrata('costruzione', entraCostruzione);
+  quando.casa = entrata('casa', entraCasa);
 })();

@@ -49,7 +49,7 @@ test('"Il tuo sistema" in every build state, the title and "Serve da te"', async
   });
   try {
     assert.equal(await p.testo('#titolo-casa'), 'Ciao Maria, ecco il tuo sistema.');
-    assert.ok(p.chiamate.some((c) => c.nome === 'app_salva' && c.argomenti.fase === 'casa'));
+    assert.equal(p.quante('app_salva'), 0, 'the restored phase is saved already');
     assert.equal(await p.testo('#stato-chip-testo'), 'La tua casa');
     const casi = [
       ['never started, 3 of 7 steps done', costruzione(), 'nessuno',

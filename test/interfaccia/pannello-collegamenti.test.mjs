@@ -47,7 +47,7 @@ test('the list: states, bodies by guide and by build, the way on, add mode', asy
     }),
   };
   let costr = costruzione();
-  const p = await apri(browser, server.url, 'avvio', { benvenuto: benvenuto(stato), costruzione: () => costr });
+  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), costruzione: () => costr });
   try {
     await p.pagina.evaluate(() => window.VRK.vai('collegamenti'));
     await calma(p);

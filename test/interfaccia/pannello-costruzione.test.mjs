@@ -257,6 +257,7 @@ test('the live build in each state', async () => {
     await p.pagina.click('#btn-costr-casa');
     await p.aspetta(() => window.VRK.stato.schermata === 'casa');
     await calma(p);
+    assert.deepEqual(p.chiamate.filter((c) => c.nome === 'app_salva').map((c) => c.argomenti.fase), ['casa']);
     const prima = p.quante('costruzione');
     await p.avanza(6000);
     assert.equal(p.quante('costruzione'), prima);

@@ -34,7 +34,7 @@ test('the first message: length, reading phases, refusals, then the questions', 
   });
   try {
     assert.deepEqual(await chipDi(p), ['Il tuo lavoro', 'stato-chip']);
-    assert.equal(p.ultima('app_salva').argomenti.fase, 'racconto');
+    assert.equal(p.quante('app_salva'), 0, 'the restored phase is saved already');
     await p.avanza(100);
     assert.equal(await p.pagina.evaluate(() => document.activeElement.id), 'testo-racconto');
 
@@ -100,6 +100,7 @@ test('the first message: length, reading phases, refusals, then the questions', 
       dati: datiBenvenuto({ nome: 'Maria' }),
     });
     await p.aspetta(() => window.VRK.stato.schermata === 'domande');
+    assert.equal(p.ultima('app_salva').argomenti.fase, 'domande');
     assert.equal(await p.pagina.evaluate(() => window.PANNELLO.dati.nome), 'Maria');
     assert.deepEqual(await testiDi(p, '#domanda .occhiello, #domanda h2, #domanda .opzione'), ['Domanda 1 di 1', 'Come lavori?', 'Da sola']);
     assert.equal(await p.testo('#titolo-domande'), 'Ancora una cosa.');
@@ -238,11 +239,14 @@ test('after a restart the questions come from the welcome data; add mode keeps t
     assert.equal(await p.testo('#saluto'), 'Bentornata!');
     assert.deepEqual(await testiDi(p, '#capito dt, #capito dd, #domanda .occhiello'), ['Lavoro', 'Fioraia', 'Domanda 1 di 1']);
     assert.equal(await p.visibile('#nota-origine'), false);
-    assert.deepEqual(p.chiamate.filter((c) => c.nome === 'app_salva').map((c) => c.argomenti.fase), ['domande']);
+    assert.equal(p.quante('app_salva'), 0);
 
+    // From the home in add mode ("Il tuo lavoro") the saved phase stays the home's.
+    await p.pagina.evaluate(() => window.VRK.vai('casa'));
+    await calma(p);
     await p.pagina.evaluate(() => { window.PANNELLO.modoAggiungi = true; window.VRK.vai('domande'); });
     await calma(p);
-    assert.equal(p.quante('app_salva'), 1);
+    assert.deepEqual(p.chiamate.filter((c) => c.nome === 'app_salva').map((c) => c.argomenti.fase), ['casa']);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
