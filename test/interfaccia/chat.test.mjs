@@ -70,6 +70,7 @@ describe('the answer', () => {
       assert.deepEqual((await conversazione(p)).at(-1), ['msg-claude attesa chat-indicatore', 'Claude sta scrivendo...']);
 
       // Without the home's link functions no card shows at all, and the mark still never shows.
+      await p.pagina.evaluate(() => { delete window.CASA052; delete window.CASA059; });
       await evento(p, { tipo: 'testo', delta: 'Ecco [[collega:gmail]]il piano.' });
       assert.deepEqual(await conversazione(p), [['msg-tu', 'Ciao'], ['msg-claude', 'Ecco il piano.']]);
       await evento(p, { tipo: 'fine', ok: true });

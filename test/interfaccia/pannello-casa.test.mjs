@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -236,7 +236,7 @@ test('the autonomy level', async () => {
     benvenuto: benvenuto(stato),
     autonomia_alza: () => alza(),
     strumenti_apple: () => strumenti,
-  });
+  }, SOLO_PANNELLO);
   try {
     const scheda = () => testiDi(p, '#casa-autonomia p, #casa-autonomia button');
     assert.deepEqual(await scheda(), [
@@ -305,7 +305,7 @@ test('later cards, the phone card, the links summary and the operational home', 
     benvenuto: benvenuto(stato),
     installa_modulo: () => modulo(),
     node_terminale: () => ({ serve: false }),
-  });
+  }, SOLO_PANNELLO);
   try {
     assert.deepEqual(await testiDi(p, '#casa-dopo button'), ['I collegamenti', 'Aggiungi funzioni', 'La sera e il mattino']);
     assert.deepEqual(await testiDi(p, '#casa-collegamenti li'), ['Telegram Collegato', 'Stripe Quasi fatto']);

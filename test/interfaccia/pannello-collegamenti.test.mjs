@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, funzione, testiDi } from './pannello-dati.mjs';
+import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, funzione, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -47,7 +47,7 @@ test('the list: states, bodies by guide and by build, the way on, add mode', asy
     }),
   };
   let costr = costruzione();
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), costruzione: () => costr });
+  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), costruzione: () => costr }, SOLO_PANNELLO);
   try {
     await p.pagina.evaluate(() => window.VRK.vai('collegamenti'));
     await calma(p);
@@ -162,7 +162,7 @@ test('the Telegram guide: the key leaves its field, the pairing code, the test m
       if (a.azione === 'telegram-codice') return { codice: 'QX 77 PL', minuti: 10 };
       return chat();
     },
-  });
+  }, SOLO_PANNELLO);
   try {
     await p.contesto.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
     await p.pagina.evaluate(() => window.PANNELLO.apriCollegamenti('casa', 'telegram'));
@@ -247,7 +247,7 @@ test('the Stripe guide: the restricted key, missing permissions, then the card d
   const p = await apri(browser, server.url, 'casa', {
     benvenuto: benvenuto(stato),
     collega: () => chiave.promessa,
-  });
+  }, SOLO_PANNELLO);
   try {
     await p.pagina.evaluate(() => window.PANNELLO.apriCollegamenti('casa', 'stripe'));
     await calma(p);

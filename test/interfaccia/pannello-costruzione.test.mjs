@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -353,7 +353,7 @@ test('the cards of what needs the customer and every kind of action', async () =
     impara: () => ({ modulo: 'assente' }),
     domande_leggi: () => ({ trovate: false }),
     chat_stato: () => ({ in_corso: false, sessione: false, sempre: [], stop: '', comandi: [], registro: false }),
-  });
+  }, SOLO_PANNELLO);
   try {
     const s = await schermo(p);
     assert.equal(s.adesso, 'Ora servi tu: 13 cose, le trovi qui sotto.');

@@ -4,6 +4,12 @@ import { ambiente, apriPagina, calma } from './supporto.mjs';
 
 export const CARTELLA = '/home/prova/Velandrino';
 
+// The panel alone: the home's later scripts load as empty files (see `senza` in apriPagina).
+export const SOLO_PANNELLO = {
+  senza: ['impara.js', 'casa052.js', 'casa054.js', 'casa055.js', 'casa056.js', 'casa057.js', 'casa058.js',
+    'casa059.js', 'lezioni058.js', 'casa0511.js'],
+};
+
 export function funzione(id, altro = {}) {
   return {
     id,

@@ -211,6 +211,11 @@ export async function apriPagina(browser, url, opzioni = {}) {
     viewport: { width: opzioni.larghezza || 1120, height: opzioni.altezza || 760 },
     reducedMotion: 'reduce',
   });
+  // `senza` names front-end scripts the page loads as empty files, so that a test of the panel
+  // alone sees what the panel draws before the later scripts replace or extend it.
+  for (const file of opzioni.senza || []) {
+    await contesto.route((indirizzo) => indirizzo.pathname === '/' + file, (r) => r.fulfill({ contentType: 'text/javascript', body: '' }));
+  }
   const pagina = await contesto.newPage();
   pagina.setDefaultTimeout(5000);
   const chiamate = [];
