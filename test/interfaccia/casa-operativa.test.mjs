@@ -1,0 +1,221 @@
+// The operational home: the autonomy switch and the model with their fallbacks, the ask box, the
+// first examples by profile, the technical report with its manual box, the recent-errors notice,
+// the folders card and the one road to start again.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await avviaServer();
+  browser = await avviaBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.chiudi();
+});
+
+async function casa(gestori, stato = { dati: datiBenvenuto() }) {
+  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), ...gestori });
+  await calma(p, 10);
+  return p;
+}
+
+const FINITA = () => costruzione({ stato: 'completata' }, { finita: true });
+
+test('autonomy and model: a failed read shows the switch on and "Equilibrato"; each change is sent', async () => {
+  let impostazioni = () => { throw new Rifiuto('Impostazioni illeggibili.'); };
+  const p = await casa({ impostazioni_app: (a) => impostazioni(a) });
+  try {
+    const stato = () => p.pagina.evaluate(() => [
+      document.getElementById('auto-interruttore').getAttribute('aria-checked'),
+      document.getElementById('auto-stato').textContent,
+      document.querySelector('input[name="modello"]:checked').value,
+    ]);
+    assert.deepEqual(await stato(), ['true', 'Attivo. Claude non ti chiede più conferma per le azioni sicure.', 'sonnet']);
+    assert.equal(await p.testo('#casa-autonomia h3'), 'Autonomia');
+
+    // The switch follows the answer; a failure puts it back and says why.
+    impostazioni = (a) => ({ auto: a.auto, modello: 'sonnet' });
+    await p.pagina.click('#auto-interruttore');
+    await calma(p);
+    assert.deepEqual(p.ultima('impostazioni_app').argomenti, { auto: false });
+    assert.deepEqual((await stato()).slice(0, 2), ['false', 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.']);
+    impostazioni = () => { throw new Rifiuto('Non salvato.'); };
+    await p.pagina.click('#auto-interruttore');
+    await calma(p);
+    assert.deepEqual((await stato()).slice(0, 2), ['false', 'Non salvato.']);
+
+    impostazioni = (a) => ({ auto: true, modello: a.modello });
+    await p.pagina.check('input[name="modello"][value="opus"]');
+    await calma(p);
+    assert.deepEqual(p.ultima('impostazioni_app').argomenti, { modello: 'opus' });
+    assert.equal(await p.testo('#modello-esito'), 'Fatto: da adesso Claude usa «Potente».');
+    impostazioni = () => { throw new Rifiuto('Modello non salvato.'); };
+    await p.pagina.click('input[name="modello"][value="haiku"]');
+    await calma(p);
+    assert.equal(await p.testo('#modello-esito'), 'Modello non salvato.');
+    assert.equal((await stato())[2], 'opus');
+
+    // A saved model is preselected at the next drawing.
+    impostazioni = () => ({ auto: false, modello: 'haiku' });
+    await p.pagina.evaluate(() => window.VRK.vai('casa'));
+    await calma(p, 10);
+    assert.deepEqual(await stato(), ['false', 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.', 'haiku']);
+    assert.equal(await p.pagina.locator('.autonomia-operativa').count(), 2);
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('the ask box sends on Enter and goes to a new line with Shift; the first examples by profile', async () => {
+  const stato = { dati: datiBenvenuto({ profilo: 'Student ' }) };
+  let costr = costruzione();
+  const p = await casa({ costruzione: () => costr, chat_invia: () => ({ ok: true }) }, stato);
+  try {
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('casa-comincia').hidden), true);
+    await p.pagina.fill('#casa-chiedi-testo', 'Prima riga');
+    await p.pagina.press('#casa-chiedi-testo', 'Shift+Enter');
+    assert.equal(await p.pagina.inputValue('#casa-chiedi-testo'), 'Prima riga\n');
+    const inviati = await p.pagina.evaluate(() => {
+      window.__inviati = [];
+      window.CHAT_VRK.invia = (t) => window.__inviati.push(t);
+      return window.__inviati;
+    });
+    assert.deepEqual(inviati, []);
+    await p.pagina.press('#casa-chiedi-testo', 'Enter');
+    await calma(p);
+    assert.equal(await p.pagina.inputValue('#casa-chiedi-testo'), '');
+    assert.equal(await p.visibile('#chat'), true);
+    assert.deepEqual(await p.pagina.evaluate(() => window.__inviati), ['Prima riga']);
+    await p.pagina.evaluate(() => window.CHAT_VRK.chiudi());
+
+    // Finished: "Da dove comincio" with the study set for a "Student " profile.
+    costr = FINITA();
+    await p.pagina.evaluate(() => window.VRK.vai('casa'));
+    await calma(p, 10);
+    assert.deepEqual(await testiDi(p, '#casa-comincia button strong'),
+      ['Riassumi questa dispensa', 'Interrogami su un argomento', 'Cosa devo studiare questa settimana?']);
+    assert.equal(await p.pagina.evaluate(() => window.RICOMINCIA.profilo()), 'studio');
+    // An example writes into the chat and sends nothing.
+    await p.pagina.click('#btn-comincia-2');
+    await calma(p);
+    assert.equal(await p.pagina.inputValue('#chat-testo'), 'Interrogami su questo argomento, una domanda alla volta: aspetta la mia risposta e poi correggimi. L\'argomento è: ');
+    assert.deepEqual(await p.pagina.evaluate(() => window.__inviati), ['Prima riga']);
+    await p.pagina.evaluate(() => window.CHAT_VRK.chiudi());
+
+    stato.dati = datiBenvenuto({ profilo: 'commercialista' });
+    await p.pagina.evaluate(() => window.VRK.vai('casa'));
+    await calma(p, 10);
+    assert.deepEqual(await testiDi(p, '#casa-comincia button strong'),
+      ['Riassumi questo PDF', 'Prepara la risposta a questa mail', 'Cosa devo fare questa settimana?']);
+    assert.equal(await p.testo('#sotto-casa'), 'Scrivi a Claude qui sotto: lavora nella cartella del tuo sistema. Più in basso trovi i collegamenti, le regole e le tue scelte.');
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('the report: its preview, the consent, and a mail program that could not attach the zip', async () => {
+  let prepara = () => ({ mail: true, bozza: true, allegato: true, destinatario: 'aiuto@vrk.example' });
+  const p = await casa({
+    rapporto_anteprima: () => ({ voci: [{ titolo: 'Ambiente', righe: ['Linux', 'Node 20'] }, { titolo: 'Errori', righe: [] }] }),
+    rapporto_prepara: () => prepara(),
+    errori_recenti: () => ({ quanti: 3, voci: [{ dove: 'chat' }, { dove: 'telegram' }, { dove: 'telegram' }] }),
+  });
+  try {
+    // One error in the chat and two in Telegram name each place once, in order.
+    assert.equal(await p.testo('#casa-errori-recenti'), 'Negli ultimi giorni qualcosa non è andato (la chat, Telegram). Se vuoi, mandaci il rapporto: ci aiuta a sistemarlo. Vedi prima tutto quello che parte.');
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('casa-errori-recenti').nextElementSibling.id), 'casa-rapporto');
+
+    await p.pagina.click('#btn-rapporto');
+    await calma(p);
+    assert.deepEqual(await testiDi(p, '#rapporto-voci summary'), ['Ambiente 2 righe', 'Errori 0 righe']);
+    assert.deepEqual(await testiDi(p, '#rapporto-voci pre'), ['Linux\nNode 20', '(vuoto)']);
+    assert.equal(await p.pagina.isDisabled('#btn-rapporto-prepara'), true);
+    await p.pagina.check('#rapporto-consenso');
+    assert.equal(await p.pagina.isDisabled('#btn-rapporto-prepara'), false);
+
+    await p.pagina.click('#btn-rapporto-prepara');
+    await calma(p);
+    assert.deepEqual(p.ultima('rapporto_prepara').argomenti, { cartella: CARTELLA, consenso: true });
+    assert.match(await p.testo('#rapporto-esito'), /^Fatto: in Mail c'è il messaggio per aiuto@vrk\.example con il rapporto allegato/);
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('rapporto-a-mano').hidden), true);
+
+    // No attachment possible: the manual box with the zip's short path.
+    prepara = () => ({ motivo: 'windows', destinatario: 'aiuto@vrk.example', zip: '/home/prova/Velandrino/rapporti/r.zip', zip_breve: '~/Velandrino/rapporti/r.zip' });
+    await p.pagina.click('#btn-rapporto-prepara');
+    await calma(p);
+    assert.match(await p.testo('#rapporto-esito'), /^Ho aperto un messaggio nuovo per aiuto@vrk\.example/);
+    assert.equal(await p.visibile('#rapporto-a-mano'), true);
+    assert.deepEqual(await testiDi(p, '#rapporto-a-mano code'), ['~/Velandrino/rapporti/r.zip', 'aiuto@vrk.example']);
+    await clicca(p, '#rapporto-a-mano', 'Apri la cartella dei rapporti');
+    await calma(p);
+    assert.deepEqual(p.ultima('apri_cartella').argomenti, { cartella: CARTELLA + '/rapporti' });
+
+    prepara = () => ({ mail: false, motivo: 'tempo', destinatario: 'aiuto@vrk.example' });
+    await p.pagina.click('#btn-rapporto-prepara');
+    await calma(p);
+    assert.deepEqual(await p.pagina.evaluate(() => [document.getElementById('rapporto-esito').textContent, document.getElementById('rapporto-esito').className]),
+      ['Mail non ha risposto in tempo. Mandalo tu: scrivi a aiuto@vrk.example dalla posta che usi e allega lo zip qui sotto.', 'aiuto errore']);
+    assert.equal(await p.pagina.isDisabled('#btn-rapporto-prepara'), false);
+    await p.pagina.click('#btn-chiudi-rapporto');
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('rapporto').hidden), true);
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('the folders card and starting again: cancelled, then done with two folders moved', async () => {
+  let ricomincia = () => ({ annullato: true });
+  let salvato = { cartella: CARTELLA, fase: 'casa', cartella_stato: 'ok', lingua: 'it' };
+  const p = await casa({
+    app_leggi: () => salvato,
+    cartelle_stato: () => ({
+      da_azzerare: true,
+      sistema: { percorso: CARTELLA },
+      dorvanta: '/home/prova/dorvanta',
+      scrivania: true,
+      vecchie: ['/home/prova/Velandrino-vecchia'],
+      dischi: ['Velandrino 0.5'],
+      app_dal_disco: 'Velandrino 0.5',
+    }),
+    ricomincia_da_capo: () => ricomincia(),
+  });
+  try {
+    assert.deepEqual(await testiDi(p, '#casa-aiuto code'), [CARTELLA, '/home/prova/dorvanta', '/home/prova/Velandrino-vecchia']);
+    assert.equal((await testiDi(p, '#casa-aiuto li')).at(-1),
+      'Il disco «Velandrino 0.5»: è quello dell\'installazione (il DMG) e stai usando l\'app da lì. Trascina il Velandrino in Applicazioni, aprilo da lì e poi espelli il disco.');
+    // From the home the footer offers no start again.
+    assert.equal(await p.visibile('#btn-ricomincia-piede'), false);
+
+    await p.pagina.click('#btn-ricomincia-casa');
+    await calma(p);
+    assert.equal(await p.testo('#casa-aiuto-esito'), 'Va bene: resta tutto come prima.');
+    assert.equal(await p.pagina.evaluate(() => window.VRK.stato.schermata), 'casa');
+
+    // Done: the moved folders survive the reload and the first screen lists them.
+    ricomincia = () => ({ ok: true, spostate: [{ a: '/home/prova/Velandrino-1' }, { a: '/home/prova/dorvanta-1' }], servizi: 2 });
+    await p.pagina.click('#btn-ricomincia-casa');
+    await calma(p);
+    assert.equal(await p.testo('#casa-aiuto-esito'), 'Fatto. Riparto dal passo 1...');
+    salvato = { lingua: 'it' };
+    const ricarica = p.pagina.waitForEvent('load');
+    await p.avanza(700);
+    await ricarica;
+    await p.aspetta(() => window.VRK && window.VRK.stato.schermata === 'claude');
+    await calma(p, 5);
+    assert.deepEqual(await testiDi(p, '#codice-avviso h3, #codice-avviso code'),
+      ['Fatto: si riparte da capo.', '/home/prova/Velandrino-1', '/home/prova/dorvanta-1']);
+    // Right after a start again the first screen does not offer another.
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('ricomincia-codice').hidden), true);
+    assert.equal(await p.pagina.evaluate(() => sessionStorage.getItem('vrk-ricominciato')), null);
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
