@@ -9,7 +9,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { invoke, $, el, stato, quando, testo } = VRK;
+  const { invoke, $, el, stato, testo } = VRK;
   const { oggetto, riempi, record, su, etichetta, tasto } = A;
 
   const S = {
@@ -166,15 +166,7 @@
       el('p', null, tt('Negli ultimi giorni qualcosa non è andato ({dove}). Se vuoi, mandaci il rapporto: ci aiuta a sistemarlo. Vedi prima tutto quello che parte.', { dove: luoghi.join(', ') }))));
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop this notice.
-    }
-    if (su('casa')) await avvisoErrori();
-  };
+  A.dopoCasa(avvisoErrori);
 
   S.scheda = scheda;
   S.leggi = leggi;

@@ -11,7 +11,7 @@
 
   const VRK = window.VRK;
   const P = window.PANNELLO;
-  const { invoke, $, el, vai, chip, stato, testo, testoErrore } = VRK;
+  const { invoke, $, el, vai, chip, stato, quando, testo, testoErrore } = VRK;
 
   // ---- Toolkit shared by the home cards ----------------------------------------------------------
 
@@ -321,11 +321,36 @@
   const CHIEDO_CONFERMA = 'Ti chiedo la conferma in una finestra del Mac...';
   const NOTA_AGGIORNA = 'C\'è una versione nuova del collegamento: premi «Aggiorna il collegamento».';
 
+  // A state command's answer when it is a record; null when the call fails or answers anything
+  // else, so that the caller keeps the state it holds.
+  async function leggiRecord(comando, argomenti) {
+    try {
+      const r = await invoke(comando, argomenti);
+      return r && typeof r === 'object' && !Array.isArray(r) ? r : null;
+    } catch (_) {
+      return null;
+    }
+  }
+
+  // Adds a step to the home's chain: the earlier steps first, whatever their trouble, then this
+  // one while the page is still on the home.
+  function dopoCasa(passo) {
+    const prima = quando.casa;
+    quando.casa = async function () {
+      try {
+        await prima();
+      } catch (_) {
+        // The earlier steps' trouble does not stop this one.
+      }
+      if (su('casa')) await passo();
+    };
+  }
+
   const attrezzi = {
     oggetto, lista, record, testi, numero, su, nativo, riempi, etichetta, tasto, esitoIn, rigaEsito, tieni,
     occupa, chiama, strumentiDopo, campoSegreto, invioPreme, prendi, due, giornoMese, dataOra, cifra,
     scorri, apriScheda, chiediAClaude, auto, premiAuto, riquadroAzioni, riquadroProposte,
-    CHIEDO_CONFERMA, NOTA_AGGIORNA,
+    leggiRecord, dopoCasa, CHIEDO_CONFERMA, NOTA_AGGIORNA,
   };
 
   // ---- Link state of mail, calendar and Telegram -------------------------------------------------

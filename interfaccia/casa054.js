@@ -28,12 +28,8 @@
   }
 
   async function leggi() {
-    try {
-      const r = await VRK.invoke('velandrino_stato');
-      if (r && typeof r === 'object' && !Array.isArray(r)) S.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('velandrino_stato');
+    if (r) S.stato = r;
     return S.stato;
   }
 

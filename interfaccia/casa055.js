@@ -7,7 +7,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { $, el, stato, quando, testo } = VRK;
+  const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, record, testi, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi } = A;
 
   const NOME = 'Fatture in Cloud';
@@ -55,12 +55,8 @@
 
   async function leggi() {
     if (!stato.cartella) return F.stato;
-    try {
-      const r = await VRK.invoke('fatture_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) F.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('fatture_stato', { cartella: stato.cartella });
+    if (r) F.stato = r;
     return F.stato;
   }
 
@@ -318,15 +314,7 @@
     if (su('casa')) disegna();
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop this card.
-    }
-    if (su('casa')) await casa();
-  };
+  A.dopoCasa(casa);
 
   Object.assign(F, { leggi, collegato, disegna, apri, casa });
   window.CASA055 = F;

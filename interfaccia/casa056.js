@@ -8,7 +8,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { $, el, stato, quando, testo } = VRK;
+  const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, strumentiDopo } = A;
 
   const W = { stato: null };
@@ -40,12 +40,8 @@
 
   async function leggi() {
     if (!stato.cartella) return W.stato;
-    try {
-      const r = await VRK.invoke('whatsapp_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) W.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('whatsapp_stato', { cartella: stato.cartella });
+    if (r) W.stato = r;
     return W.stato;
   }
 
@@ -326,15 +322,7 @@
     if (su('casa')) disegna();
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop this card.
-    }
-    if (su('casa')) await casa();
-  };
+  A.dopoCasa(casa);
 
   Object.assign(W, { leggi, collegato, disegna, apri, casa });
   window.CASA056 = W;

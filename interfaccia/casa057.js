@@ -9,7 +9,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { $, el, stato, quando, testo } = VRK;
+  const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, strumentiDopo, invioPreme, prendi, cifra } = A;
 
   const H = {
@@ -70,12 +70,8 @@
 
   async function leggiHiggsfield(veloce) {
     if (!stato.cartella) return H.stato;
-    try {
-      const r = await VRK.invoke('higgsfield_stato', { cartella: stato.cartella, veloce });
-      if (r && typeof r === 'object' && !Array.isArray(r)) H.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('higgsfield_stato', { cartella: stato.cartella, veloce });
+    if (r) H.stato = r;
     return H.stato;
   }
 
@@ -95,12 +91,8 @@
 
   async function leggiSocial() {
     if (!stato.cartella) return H.social;
-    try {
-      const r = await VRK.invoke('social_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) H.social = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('social_stato', { cartella: stato.cartella });
+    if (r) H.social = r;
     return H.social;
   }
 
@@ -527,15 +519,7 @@
     }
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop these cards.
-    }
-    if (su('casa')) await casa();
-  };
+  A.dopoCasa(casa);
 
   Object.assign(H, { leggi, collegato, disegna, disegnaSocial, apri, casa });
   window.CASA057 = H;

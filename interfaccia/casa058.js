@@ -8,7 +8,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { $, el, stato, quando, testo } = VRK;
+  const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi } = A;
 
   const ETICHETTE = {
@@ -83,12 +83,8 @@
 
   async function leggiUno(f) {
     if (!stato.cartella) return f.stato;
-    try {
-      const r = await VRK.invoke(f.id + '_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) f.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord(f.id + '_stato', { cartella: stato.cartella });
+    if (r) f.stato = r;
     return f.stato;
   }
 
@@ -451,15 +447,7 @@
     disegna('supabase');
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop these cards.
-    }
-    if (su('casa')) await casa();
-  };
+  A.dopoCasa(casa);
 
   window.CASA058 = { leggi, collegato, disegna, apri, casa };
 })();

@@ -9,7 +9,7 @@
   const P = window.PANNELLO;
   const C = window.CASA052;
   const A = C.attrezzi;
-  const { $, el, stato, quando, testo } = VRK;
+  const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, record, testi, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama } = A;
 
   const O = {
@@ -28,23 +28,15 @@
 
   async function leggiOutlook() {
     if (!stato.cartella) return O.stato;
-    try {
-      const r = await VRK.invoke('outlook_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) O.stato = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('outlook_stato', { cartella: stato.cartella });
+    if (r) O.stato = r;
     return O.stato;
   }
 
   async function leggiRisposte() {
     if (!stato.cartella) return O.risposte;
-    try {
-      const r = await VRK.invoke('risposte_facili_stato', { cartella: stato.cartella });
-      if (r && typeof r === 'object' && !Array.isArray(r)) O.risposte = r;
-    } catch (_) {
-      // The held state stays.
-    }
+    const r = await A.leggiRecord('risposte_facili_stato', { cartella: stato.cartella });
+    if (r) O.risposte = r;
     return O.risposte;
   }
 
@@ -640,15 +632,7 @@
     if (su('casa')) disegna();
   }
 
-  const prima = quando.casa;
-  quando.casa = async function () {
-    try {
-      await prima();
-    } catch (_) {
-      // The earlier steps' trouble does not stop these cards.
-    }
-    if (su('casa')) await casa();
-  };
+  A.dopoCasa(casa);
 
   Object.assign(O, { leggi, collegato, disegna, apri, casa });
   window.CASA059 = O;
