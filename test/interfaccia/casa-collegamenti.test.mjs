@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -17,19 +17,13 @@ after(async () => {
   await server?.chiudi();
 });
 
-async function casa(gestori, stato = { dati: datiBenvenuto() }) {
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), ...gestori });
-  await calma(p, 10);
-  return p;
-}
-
 const etichetta = (p, id) => p.pagina.evaluate((i) => {
   const e = document.querySelector('#' + i + ' .nome .etichetta');
   return e ? [e.textContent, e.className] : null;
 }, id);
 
 test('the rows of mail, calendar and Telegram on the home follow the link state and the services', async () => {
-  const p = await casa({});
+  const p = await apriCasa(browser, server.url, {});
   try {
     const casi = [
       [{ telegram: { collegato: true } }, 'spento', ['Spento', 'etichetta arancio']],
@@ -77,7 +71,7 @@ test('the rows of mail, calendar and Telegram on the home follow the link state 
 
 test('Gmail from the app: a check every 5 seconds and on focus, 60 checks, then "Ricontrolla" without the focus', async () => {
   let controlla = () => ({ stato: 'in-verifica' });
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     connessioni_stato: () => ({ gmail: { stato: 'scollegato' }, calendario: { stato: 'collegato' }, telegram: {} }),
     connessione_avvia: () => ({ stato: 'in-attesa', modo: 'pagina' }),
     connessione_controlla: () => controlla(),
@@ -126,7 +120,7 @@ test('Gmail from the app: a check every 5 seconds and on focus, 60 checks, then 
 
 test('one full probe for callers at the same moment; a recent probe spares the home a new one', async () => {
   let rispondi;
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     connessioni_stato: (a) => (a.veloce ? { gmail: { stato: 'collegato' } } : new Promise((r) => { rispondi = r; })),
   });
   try {
@@ -160,7 +154,7 @@ test('the connections screen from the home lists mail, calendar and Telegram; a 
   const stato = {
     dati: datiBenvenuto({ collegamenti: [{ id: 'drive', nome: 'Drive', per: ['Archivio'], stato: 'con-claude' }] }),
   };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     connessioni_stato: () => ({ gmail: { stato: 'collegato' }, calendario: { stato: 'scollegato' }, telegram: { chiave: true } }),
     costruzione: () => costruzione({ stato: 'completata' }, { finita: true }),
   }, stato);
@@ -187,7 +181,7 @@ test('the connections screen from the home lists mail, calendar and Telegram; a 
 test('the social networks card: the module, each network, one next step with its command lines', async () => {
   let social = { modulo: 'assente' };
   const stato = { dati: datiBenvenuto({ collegamenti: [{ id: 'social', nome: 'I tuoi social', per: [], stato: 'da-fare', guida: 'social' }] }) };
-  const p = await casa({ social_collegati_stato: () => social }, stato);
+  const p = await apriCasa(browser, server.url, { social_collegati_stato: () => social }, stato);
   try {
     await p.pagina.click('#btn-dopo-collegamenti-casa');
     await p.aspetta(() => window.VRK.stato.schermata === 'collegamenti');

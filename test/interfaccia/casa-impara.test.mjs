@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, rientraCasa, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -30,19 +30,8 @@ function impara(mondo) {
   };
 }
 
-async function casa(mondo, altri = {}) {
-  const p = await apri(browser, server.url, 'casa', {
-    benvenuto: benvenuto({ dati: datiBenvenuto() }),
-    impara: impara(mondo),
-    ...altri,
-  });
-  await calma(p, 10);
-  return p;
-}
-
-async function ridisegna(p) {
-  await p.pagina.evaluate(() => window.VRK.vai('casa'));
-  await calma(p, 10);
+function casa(mondo, altri = {}) {
+  return apriCasa(browser, server.url, { impara: impara(mondo), ...altri });
 }
 
 const esito = (p) => p.pagina.evaluate(() => [document.getElementById('casa-esito').textContent, document.getElementById('casa-esito').className]);
@@ -82,13 +71,13 @@ test('proposals: approve through the native box, discard one, discard all in two
     // With a single proposal there is no "discard all"; the map box on an explicit false.
     mondo.proposte = [proposta(1)];
     mondo.stato = { ...mondo.stato, mappa_collegata: false };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.deepEqual(await testiDi(p, '#casa-regole .piede-regole button'), ['Le tue regole (2 attive)']);
     assert.equal(await p.pagina.locator('#btn-impara-collega').count(), 1);
 
     // A missing module: the card says so and the evening card goes away.
     mondo.stato = { modulo: 'assente' };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.deepEqual(await testiDi(p, '#casa-regole p'), ['Arriva con un aggiornamento del Kit: il resto del sistema funziona lo stesso.']);
     assert.equal(await p.pagina.evaluate(() => document.getElementById('casa-impara').hidden), true);
     assert.deepEqual(p.errori, []);
@@ -115,7 +104,7 @@ test('the evening and the morning: hour lists, switching on and off, and "Ferma 
 
     // On: only "Spegni", which asks nothing natively.
     mondo.stato = { sera: { accesa: true, ora: '22:00' }, mattino: { accesa: false }, telegram: { collegato: true, modo: 'no', pulsanti: true } };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.deepEqual(await testiDi(p, '#riga-sera .etichetta'), ['Acceso alle 22:00']);
     assert.deepEqual(await bottoni(p, '#riga-sera'), ['Spegni']);
     assert.equal(await p.pagina.isChecked('#impara-telegram'), false);
@@ -128,13 +117,13 @@ test('the evening and the morning: hour lists, switching on and off, and "Ferma 
 
     // "Ferma tutto": no brief to prepare, no review now, nothing to switch on.
     mondo.stato = { fermo: 'tutto', stop: true, sera: {}, mattino: {} };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.deepEqual(await testiDi(p, '#casa-impara > p:first-of-type'), ['Tutto fermo La sera e il mattino sono fermi finché non lo spegni.']);
     assert.deepEqual(await bottoni(p, '#casa-impara'), ['Accendi (spento)', 'Accendi (spento)']);
     assert.equal(await p.pagina.evaluate(() => document.getElementById('ora-sera').disabled), true);
     // A pause keeps the review and the brief but not the switches.
     mondo.stato = { stop: true, sera: {}, mattino: {} };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.deepEqual(await bottoni(p, '#casa-impara'),
       ['Accendi (spento)', 'Accendi (spento)', 'Prepara il brief adesso', 'Guarda adesso le correzioni di oggi']);
     assert.deepEqual(p.errori, []);

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -17,17 +17,11 @@ after(async () => {
   await server?.chiudi();
 });
 
-async function casa(gestori, stato = { dati: datiBenvenuto() }) {
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato), ...gestori });
-  await calma(p, 10);
-  return p;
-}
-
 const FINITA = () => costruzione({ stato: 'completata' }, { finita: true });
 
 test('autonomy and model: a failed read shows the switch on and "Equilibrato"; each change is sent', async () => {
   let impostazioni = () => { throw new Rifiuto('Impostazioni illeggibili.'); };
-  const p = await casa({ impostazioni_app: (a) => impostazioni(a) });
+  const p = await apriCasa(browser, server.url, { impostazioni_app: (a) => impostazioni(a) });
   try {
     const stato = () => p.pagina.evaluate(() => [
       document.getElementById('auto-interruttore').getAttribute('aria-checked'),
@@ -74,7 +68,7 @@ test('autonomy and model: a failed read shows the switch on and "Equilibrato"; e
 test('the ask box sends on Enter and goes to a new line with Shift; the first examples by profile', async () => {
   const stato = { dati: datiBenvenuto({ profilo: 'Student ' }) };
   let costr = costruzione();
-  const p = await casa({ costruzione: () => costr, chat_invia: () => ({ ok: true }) }, stato);
+  const p = await apriCasa(browser, server.url, { costruzione: () => costr, chat_invia: () => ({ ok: true }) }, stato);
   try {
     assert.equal(await p.pagina.evaluate(() => document.getElementById('casa-comincia').hidden), true);
     await p.pagina.fill('#casa-chiedi-testo', 'Prima riga');
@@ -121,7 +115,7 @@ test('the ask box sends on Enter and goes to a new line with Shift; the first ex
 
 test('the report: its preview, the consent, and a mail program that could not attach the zip', async () => {
   let prepara = () => ({ mail: true, bozza: true, allegato: true, destinatario: 'aiuto@vrk.example' });
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     rapporto_anteprima: () => ({ voci: [{ titolo: 'Ambiente', righe: ['Linux', 'Node 20'] }, { titolo: 'Errori', righe: [] }] }),
     rapporto_prepara: () => prepara(),
     errori_recenti: () => ({ quanti: 3, voci: [{ dove: 'chat' }, { dove: 'telegram' }, { dove: 'telegram' }] }),
@@ -173,7 +167,7 @@ test('the report: its preview, the consent, and a mail program that could not at
 test('the folders card and starting again: cancelled, then done with two folders moved', async () => {
   let ricomincia = () => ({ annullato: true });
   let salvato = { cartella: CARTELLA, fase: 'casa', cartella_stato: 'ok', lingua: 'it' };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     app_leggi: () => salvato,
     cartelle_stato: () => ({
       da_azzerare: true,

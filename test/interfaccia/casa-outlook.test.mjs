@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, clicca, rientraCasa, testiDi, testoEClasse } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -17,25 +17,9 @@ after(async () => {
   await server?.chiudi();
 });
 
-async function casa(gestori, opzioni) {
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto({ dati: datiBenvenuto() }), ...gestori }, opzioni);
-  await calma(p, 10);
-  return p;
-}
-
-async function ridisegna(p) {
-  await p.pagina.evaluate(() => window.VRK.vai('casa'));
-  await calma(p, 10);
-}
-
-const riga = (p, id) => p.pagina.evaluate((i) => {
-  const e = document.getElementById(i);
-  return e ? [e.textContent, e.className] : null;
-}, id);
-
 test('Outlook: the reasons that show the sign-in steps again, the sign-in and the linked card', async () => {
   let outlook = { stato: 'da-riprovare', motivo: 'consenso', accesso: true };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     outlook_stato: () => outlook,
     outlook_accedi: () => ({ ok: true, stato: 'collegato', non_lette: 7 }),
     risposte_facili_stato: () => ({ stato: 'da-installare' }),
@@ -49,7 +33,7 @@ test('Outlook: the reasons that show the sign-in steps again, the sign-in and th
     ];
     for (const [motivo, passi, frase] of casi) {
       outlook = { stato: 'da-riprovare', motivo, accesso: true };
-      await ridisegna(p);
+      await rientraCasa(p);
       const testi = await testiDi(p, '#casa-outlook p');
       assert.ok(testi.includes(frase), motivo);
       assert.deepEqual(await bottoni(p, '#casa-outlook'), passi ? ['Accedi con Microsoft', 'Scollega'] : ['Verifica', 'Scollega'], motivo);
@@ -58,12 +42,12 @@ test('Outlook: the reasons that show the sign-in steps again, the sign-in and th
     assert.equal(await p.pagina.evaluate(() => document.getElementById('casa-risposte').hidden), true);
 
     outlook = { stato: 'da-collegare' };
-    await ridisegna(p);
+    await rientraCasa(p);
     outlook = { stato: 'collegato', account: { nome: 'Maria', indirizzo: 'm***@esempio.it' }, accesso: true, azioni: { accese: false } };
     await clicca(p, '#casa-outlook', 'Accedi con Microsoft');
     await calma(p, 8);
     assert.deepEqual(p.ultima('outlook_accedi').argomenti, { cartella: CARTELLA });
-    assert.deepEqual(await riga(p, 'outlook-esito'), ['Fatto: Outlook è collegato. Non lette nella Posta in arrivo: 7. Chiedi a Claude «cosa mi è arrivato oggi?».', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'outlook-esito'), ['Fatto: Outlook è collegato. Non lette nella Posta in arrivo: 7. Chiedi a Claude «cosa mi è arrivato oggi?».', 'aiuto ok']);
     assert.ok((await testiDi(p, '#casa-outlook p')).includes('Collegato a Maria (m***@esempio.it).'));
     assert.deepEqual(await bottoni(p, '#casa-outlook'), ['Cosa mi è arrivato?', 'Verifica', 'Scollega', 'Accendi le azioni']);
     assert.deepEqual(p.errori, []);
@@ -89,19 +73,19 @@ function risposte(altro = {}) {
 test('easy replies: the checks before the confirm box, own cases up to ten, switching off with a STOP', async () => {
   let rf = risposte();
   let imposta = () => ({ annullato: true });
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     outlook_stato: () => ({ stato: 'collegato', account: { indirizzo: 'm@esempio.it' } }),
     risposte_facili_stato: () => rf,
     risposte_facili_imposta: (a) => imposta(a),
     risposte_facili_spegni: () => ({ ok: true }),
   });
   try {
-    assert.deepEqual(await riga(p, 'rf-etichetta'), ['Spente', 'etichetta arancio']);
+    assert.deepEqual(await testoEClasse(p, 'rf-etichetta'), ['Spente', 'etichetta arancio']);
     assert.equal(await p.pagina.isDisabled('#rf-canale-whatsapp'), true);
     const salva = async () => {
       await p.pagina.click('#btn-rf-salva');
       await calma(p, 5);
-      return (await riga(p, 'rf-esito'))[0];
+      return (await testoEClasse(p, 'rf-esito'))[0];
     };
     // Each check in its order; none reaches the native side.
     await p.pagina.check('#rf-generale');
@@ -133,11 +117,11 @@ test('easy replies: the checks before the confirm box, own cases up to ten, swit
 
     // On, with a STOP: switching off asks nothing natively.
     rf = risposte({ accese: true, fermo: 'azioni', casi: { grazie: { attivo: true, testo: 'Grazie!' } } });
-    await ridisegna(p);
+    await rientraCasa(p);
     await p.pagina.click('#btn-rf-spegni');
     await calma(p, 5);
     assert.deepEqual(p.ultima('risposte_facili_spegni').argomenti, { cartella: CARTELLA });
-    assert.deepEqual(await riga(p, 'rf-esito'), ['Fatto: risposte facili spente. Si riaccendono solo da qui.', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'rf-esito'), ['Fatto: risposte facili spente. Si riaccendono solo da qui.', 'aiuto ok']);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
@@ -147,7 +131,7 @@ test('easy replies: the checks before the confirm box, own cases up to ten, swit
 test('easy replies: own cases take the lowest free number, in numeric order, and stop at ten', async () => {
   const nove = {};
   for (const n of [10, 1, 2, 3, 5, 6, 7, 8, 9]) nove['mio-' + n] = { attivo: false, testo: '', titolo: 'Caso ' + n, domanda: '' };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     outlook_stato: () => ({ stato: 'collegato', account: { indirizzo: 'm@esempio.it' } }),
     risposte_facili_stato: () => risposte({ casi: nove }),
   });
@@ -167,16 +151,16 @@ test('easy replies: own cases take the lowest free number, in numeric order, and
 });
 
 test('easy replies in English: the draft speaks English whatever the saved language', async () => {
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     outlook_stato: () => ({ stato: 'collegato', account: { indirizzo: 'm@esempio.it' } }),
     risposte_facili_stato: () => risposte({ lingua: 'it', generale_scelto: false }),
     risposte_facili_imposta: () => ({ annullato: true }),
-  }, { lingua: 'en' });
+  }, undefined, { lingua: 'en' });
   try {
     await p.pagina.click('#btn-rf-salva');
     await calma(p, 5);
     assert.equal(p.ultima('risposte_facili_imposta').argomenti.impostazioni.lingua, 'en');
-    assert.equal((await riga(p, 'rf-esito'))[0], 'All right: nothing has changed.');
+    assert.equal((await testoEClasse(p, 'rf-esito'))[0], 'All right: nothing has changed.');
   } finally {
     await p.chiudi();
   }

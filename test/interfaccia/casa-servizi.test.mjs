@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, clicca, rientraCasa, testiDi, testoEClasse } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -17,26 +17,9 @@ after(async () => {
   await server?.chiudi();
 });
 
-// The home with its whole chain of cards drawn.
-async function casa(gestori) {
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto({ dati: datiBenvenuto() }), ...gestori });
-  await calma(p, 10);
-  return p;
-}
-
-async function ridisegna(p) {
-  await p.pagina.evaluate(() => window.VRK.vai('casa'));
-  await calma(p, 10);
-}
-
-const etichetta = (p, id) => p.pagina.evaluate((i) => {
-  const e = document.getElementById(i);
-  return e ? [e.textContent, e.className] : null;
-}, id);
-
 test('"Il tuo Velandrino": each state, the order of its buttons, switching on with the voice wait', async () => {
   let servizi = { stato: 'da-collegare' };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     velandrino_stato: () => servizi,
     velandrino_accendi: () => ({ ok: true, vocali: 'in-preparazione' }),
   });
@@ -62,13 +45,13 @@ test('"Il tuo Velandrino": each state, the order of its buttons, switching on wi
     ];
     for (const [s, atteso, tasti, righe] of casi) {
       servizi = s;
-      await ridisegna(p);
-      assert.deepEqual(await etichetta(p, 'seg-etichetta'), atteso, s.stato);
+      await rientraCasa(p);
+      assert.deepEqual(await testoEClasse(p, 'seg-etichetta'), atteso, s.stato);
       assert.deepEqual(await bottoni(p, '#casa-telefono'), tasti, s.stato);
       assert.deepEqual(await testiDi(p, '#casa-telefono .voce .etichetta'), righe, s.stato);
     }
     servizi = { stato: 'fermo', ponte: installato, ascolto: installato };
-    await ridisegna(p);
+    await rientraCasa(p);
     assert.equal(await p.pagina.evaluate(() => document.querySelector('#casa-telefono .azioni button').className), 'primario piccolo');
 
     // Switched on while the voices are being prepared: the state is read every 5 seconds
@@ -76,7 +59,7 @@ test('"Il tuo Velandrino": each state, the order of its buttons, switching on wi
     servizi = { stato: 'acceso', ponte: { acceso: true, installato: true }, ascolto: { acceso: true, installato: true }, vocali: 'in-preparazione' };
     await clicca(p, '#casa-telefono', 'Accendi il Velandrino');
     await calma(p, 5);
-    assert.deepEqual(await etichetta(p, 'seg-esito'), ['Fatto: il Velandrino è acceso. Scrivi al tuo bot, Claude ti risponde anche ad app chiusa. Sto preparando la trascrizione dei vocali: qualche minuto.', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'seg-esito'), ['Fatto: il Velandrino è acceso. Scrivi al tuo bot, Claude ti risponde anche ad app chiusa. Sto preparando la trascrizione dei vocali: qualche minuto.', 'aiuto ok']);
     const letture = p.quante('velandrino_stato');
     for (let i = 0; i < 3; i++) {
       await p.avanza(5000);
@@ -84,7 +67,7 @@ test('"Il tuo Velandrino": each state, the order of its buttons, switching on wi
     }
     assert.equal(p.quante('velandrino_stato'), letture + 3);
     // The card is redrawn with its line kept.
-    assert.match((await etichetta(p, 'seg-esito'))[0], /^Fatto: il Velandrino è acceso/);
+    assert.match((await testoEClasse(p, 'seg-esito'))[0], /^Fatto: il Velandrino è acceso/);
     servizi = { ...servizi, vocali: 'pronti' };
     await p.avanza(5000);
     await calma(p);
@@ -98,7 +81,7 @@ test('"Il tuo Velandrino": each state, the order of its buttons, switching on wi
 });
 
 test('the voice wait ends after 120 reads, or as soon as the page leaves the home', async () => {
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     velandrino_stato: () => ({ stato: 'acceso', ponte: { acceso: true }, ascolto: { acceso: true }, vocali: 'in-preparazione' }),
   });
   try {
@@ -110,7 +93,7 @@ test('the voice wait ends after 120 reads, or as soon as the page leaves the hom
     assert.equal(p.quante('velandrino_stato') - prima, 120);
 
     // A new wait starts at the next drawing of the home and stops when the page goes elsewhere.
-    await ridisegna(p);
+    await rientraCasa(p);
     const dopo = p.quante('velandrino_stato');
     await p.pagina.evaluate(() => window.VRK.vai('scelte'));
     await calma(p);
@@ -125,7 +108,7 @@ test('the voice wait ends after 120 reads, or as soon as the page leaves the hom
 test('"Fatture in Cloud": a token refused before saving, a link, a company to choose, unlinking', async () => {
   let fatture = { stato: 'da-riprovare', motivo: 'token', token: true };
   let collega = () => ({ salvato: false, motivo: 'corto' });
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     fatture_stato: () => fatture,
     fatture_collega: () => collega(),
     fatture_verifica: () => ({ stato: 'collegato', azienda: 'Rossi srl' }),
@@ -136,7 +119,7 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
       const s = document.getElementById('casa-fatture');
       return [...s.querySelectorAll('p, summary, button, li')].filter((e) => e.id !== 'fic-esito').map((e) => e.textContent);
     });
-    assert.deepEqual(await etichetta(p, 'fic-etichetta'), ['Da riprovare', 'etichetta giallo']);
+    assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Da riprovare', 'etichetta giallo']);
     const primaDelToken = await scheda();
     assert.ok(primaDelToken.includes('Rifai il token'));
 
@@ -146,13 +129,13 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
     await calma(p, 5);
     assert.deepEqual(p.ultima('fatture_collega').argomenti, { cartella: CARTELLA, token: 'abc123' });
     assert.equal(await p.pagina.inputValue('#fic-token'), '');
-    assert.deepEqual(await etichetta(p, 'fic-esito'), ['Troppo corto per essere il token: forse è il Client ID o il Client Secret. Il token si copia alla fine del passo 2. Niente è stato salvato.', 'aiuto errore']);
+    assert.deepEqual(await testoEClasse(p, 'fic-esito'), ['Troppo corto per essere il token: forse è il Client ID o il Client Secret. Il token si copia alla fine del passo 2. Niente è stato salvato.', 'aiuto errore']);
     assert.deepEqual(await scheda(), primaDelToken);
     // An empty field sends nothing.
     await clicca(p, '#casa-fatture', 'Collega');
     await calma(p);
     assert.equal(p.quante('fatture_collega'), 1);
-    assert.deepEqual(await etichetta(p, 'fic-esito'), ['Incolla il token: il campo è vuoto.', 'aiuto attesa']);
+    assert.deepEqual(await testoEClasse(p, 'fic-esito'), ['Incolla il token: il campo è vuoto.', 'aiuto attesa']);
 
     // A token that sees several companies: the answer's list wins over the fresh state.
     collega = () => ({ stato: 'scegli-azienda', aziende: [{ numero: 11, nome: 'Uno srl' }, { numero: 22, nome: 'Due spa' }] });
@@ -160,21 +143,21 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
     await p.pagina.fill('#fic-token', 'a'.repeat(60));
     await clicca(p, '#casa-fatture', 'Collega');
     await calma(p, 5);
-    assert.deepEqual(await etichetta(p, 'fic-etichetta'), ['Scegli l\'azienda', 'etichetta giallo']);
+    assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Scegli l\'azienda', 'etichetta giallo']);
     await p.pagina.check('#casa-fatture input[type="radio"][value="22"]');
     fatture = { stato: 'collegato', azienda: 'Due spa', token: true, ultima: { quando: '2025-03-03T08:15:00' } };
     await clicca(p, '#casa-fatture', 'Collega questa');
     await calma(p, 5);
     assert.deepEqual(p.ultima('fatture_verifica').argomenti, { cartella: CARTELLA, azienda: 22 });
-    assert.deepEqual(await etichetta(p, 'fic-esito'), ['Fatto: collegato a Rossi srl. Chiedi a Claude «chi mi deve ancora pagare?».', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'fic-esito'), ['Fatto: collegato a Rossi srl. Chiedi a Claude «chi mi deve ancora pagare?».', 'aiuto ok']);
     assert.deepEqual(await bottoni(p, '#casa-fatture'), ['Chiedi il report a Claude', 'Verifica', 'Scollega']);
     assert.ok((await scheda()).includes('Ultimo controllo: 3/3 alle 08:15.'));
 
     fatture = { stato: 'da-collegare' };
     await clicca(p, '#casa-fatture', 'Scollega');
     await calma(p, 5);
-    assert.match((await etichetta(p, 'fic-esito'))[0], /^Scollegato: il token e l'azienda non sono più sul PC\./);
-    assert.deepEqual(await etichetta(p, 'fic-etichetta'), ['Da collegare', 'etichetta arancio']);
+    assert.match((await testoEClasse(p, 'fic-esito'))[0], /^Scollegato: il token e l'azienda non sono più sul PC\./);
+    assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Da collegare', 'etichetta arancio']);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
@@ -183,13 +166,13 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
 
 test('WhatsApp: the download bar stays between 2 and 99, the moving states are polled until they change', async () => {
   let wa = { stato: 'librerie-in-corso', percento: 0, mb: 0, atteso_mb: 280 };
-  const p = await casa({ whatsapp_stato: () => wa });
+  const p = await apriCasa(browser, server.url, { whatsapp_stato: () => wa });
   try {
     const barra = () => p.pagina.evaluate(() => document.getElementById('wa-barra')?.getAttribute('aria-valuenow'));
     assert.equal(await barra(), '2');
     assert.deepEqual(await testiDi(p, '#casa-whatsapp p:not(#wa-esito)'), ['Scarico le librerie di WhatsApp: 0 MB di circa 280 MB.',
       'Puoi continuare a usare l\'app: me ne accorgo da solo quando ha finito.']);
-    assert.deepEqual(await etichetta(p, 'wa-etichetta'), ['In installazione', 'etichetta giallo']);
+    assert.deepEqual(await testoEClasse(p, 'wa-etichetta'), ['In installazione', 'etichetta giallo']);
 
     // An unchanged state reads again; a changed one redraws.
     let letture = p.quante('whatsapp_stato');
@@ -205,7 +188,7 @@ test('WhatsApp: the download bar stays between 2 and 99, the moving states are p
     wa = { stato: 'collegato', oggi: 4 };
     await p.avanza(2000);
     await calma(p);
-    assert.deepEqual(await etichetta(p, 'wa-etichetta'), ['Collegato', 'etichetta verde']);
+    assert.deepEqual(await testoEClasse(p, 'wa-etichetta'), ['Collegato', 'etichetta verde']);
     assert.equal(await p.testo('#wa-oggi'), '4');
     letture = p.quante('whatsapp_stato');
     await p.avanza(10000);

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, clicca, testiDi, testoEClasse } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -17,36 +17,25 @@ after(async () => {
   await server?.chiudi();
 });
 
-// The home with its whole chain of cards drawn; the Higgsfield card shows on the Mac only.
-async function casa(gestori, opzioni = {}) {
-  const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto({ dati: datiBenvenuto() }), ...gestori }, opzioni);
-  await calma(p, 10);
-  return p;
-}
-
+// The Higgsfield card shows on the Mac only.
 const MAC = { amb: { sistema: 'macos' } };
-
-const riga = (p, id) => p.pagina.evaluate((i) => {
-  const e = document.getElementById(i);
-  return e ? [e.textContent, e.className] : null;
-}, id);
 
 test('Higgsfield: the cap is checked by the page and sent as typed; the social card follows the link', async () => {
   let hf = { stato: 'tetto', configurato: true, conto: { crediti: 1234.5, piano: 'pro' } };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     higgsfield_stato: () => hf,
     higgsfield_tetto: (a) => ({ ok: true, tetto: 1000, stato: { ...hf, stato: 'collegato', tetto_mese: 1000, usati_mese: 0, resta: 1000 }, _a: a }),
     social_stato: () => ({ modulo: true, piano: { settimana: '2025-03-03', post: 4 }, pronti: 1, post: [] }),
-  }, MAC);
+  }, undefined, MAC);
   try {
-    assert.deepEqual(await riga(p, 'hf-etichetta'), ['Manca il tetto', 'etichetta giallo']);
+    assert.deepEqual(await testoEClasse(p, 'hf-etichetta'), ['Manca il tetto', 'etichetta giallo']);
     assert.equal(await p.pagina.evaluate(() => document.getElementById('hf-passo-tetto').className), 'attivo');
     // Words are refused with the cap message, and nothing is asked of the native side.
     for (const scritto of ['mille', '-5', '', '12a']) {
       await p.pagina.fill('#hf-tetto', scritto);
       await p.pagina.press('#hf-tetto', 'Enter');
       await calma(p);
-      assert.deepEqual(await riga(p, 'hf-esito'), ['Scrivi un numero intero di crediti, da 1 a 100000.', 'aiuto errore'], scritto);
+      assert.deepEqual(await testoEClasse(p, 'hf-esito'), ['Scrivi un numero intero di crediti, da 1 a 100000.', 'aiuto errore'], scritto);
       assert.equal(await p.pagina.inputValue('#hf-tetto'), '');
     }
     assert.equal(p.quante('higgsfield_tetto'), 0);
@@ -57,8 +46,8 @@ test('Higgsfield: the cap is checked by the page and sent as typed; the social c
     await clicca(p, '#casa-higgsfield', 'Salva il tetto');
     await calma(p, 5);
     assert.deepEqual(p.ultima('higgsfield_tetto').argomenti, { cartella: CARTELLA, crediti: '1.000' });
-    assert.deepEqual(await riga(p, 'hf-esito'), ['Tetto salvato: al massimo 1000 crediti al mese. La regola è anche nella mappa del tuo sistema.', 'aiuto ok']);
-    assert.deepEqual(await riga(p, 'hf-etichetta'), ['Collegato', 'etichetta verde']);
+    assert.deepEqual(await testoEClasse(p, 'hf-esito'), ['Tetto salvato: al massimo 1000 crediti al mese. La regola è anche nella mappa del tuo sistema.', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'hf-etichetta'), ['Collegato', 'etichetta verde']);
     assert.deepEqual(await testiDi(p, '#casa-social .etichetta'), ['Pronto']);
     assert.ok((await testiDi(p, '#casa-higgsfield .voce')).includes('Crediti nel tuo account 1234,5 (pro)'));
     assert.deepEqual(p.errori, []);
@@ -70,10 +59,10 @@ test('Higgsfield: the cap is checked by the page and sent as typed; the social c
 test('Higgsfield: the sign-in wait checks every 4 seconds and on focus, and gives up after 150 checks', async () => {
   let hf = { stato: 'login-in-corso', configurato: true };
   let controlla = () => ({ stato: { stato: 'login-in-corso', configurato: true } });
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     higgsfield_stato: () => hf,
     higgsfield_controlla: () => controlla(),
-  }, MAC);
+  }, undefined, MAC);
   try {
     assert.ok((await testiDi(p, '#hf-passo-login p')).includes('Aspetto il login nel browser...'));
     await p.pagina.evaluate(() => window.dispatchEvent(new Event('focus')));
@@ -88,8 +77,8 @@ test('Higgsfield: the sign-in wait checks every 4 seconds and on focus, and give
     await p.avanza(4000);
     await calma(p, 5);
     assert.equal(p.quante('higgsfield_controlla'), 3);
-    assert.deepEqual(await riga(p, 'hf-esito'), ['Fatto: Higgsfield è collegato al tuo Claude.', 'aiuto ok']);
-    assert.deepEqual(await riga(p, 'hf-etichetta'), ['Manca il tetto', 'etichetta giallo']);
+    assert.deepEqual(await testoEClasse(p, 'hf-esito'), ['Fatto: Higgsfield è collegato al tuo Claude.', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'hf-etichetta'), ['Manca il tetto', 'etichetta giallo']);
     await p.avanza(20000);
     await calma(p);
     assert.equal(p.quante('higgsfield_controlla'), 3);
@@ -111,7 +100,7 @@ test('Higgsfield: the sign-in wait checks every 4 seconds and on focus, and give
 
 test('Supabase: the key without the address is refused by the page; a linked card and its proposals', async () => {
   let supa = { stato: 'da-collegare' };
-  const p = await casa({
+  const p = await apriCasa(browser, server.url, {
     vercel_stato: () => ({ stato: 'da-installare' }),
     supabase_stato: () => supa,
     supabase_collega: () => ({ ok: true, stato: 'collegato', tabelle: 3 }),
@@ -125,7 +114,7 @@ test('Supabase: the key without the address is refused by the page; a linked car
     await calma(p);
     assert.equal(p.quante('supabase_collega'), 0);
     assert.equal(await p.pagina.inputValue('#supabase-chiave'), '');
-    assert.deepEqual(await riga(p, 'supabase-esito'), ['L\'indirizzo del progetto è fatto così: https://, un codice di 20 lettere e .supabase.co. Lo trovi in Project Settings, Data API. Niente è stato salvato.', 'aiuto attesa']);
+    assert.deepEqual(await testoEClasse(p, 'supabase-esito'), ['L\'indirizzo del progetto è fatto così: https://, un codice di 20 lettere e .supabase.co. Lo trovi in Project Settings, Data API. Niente è stato salvato.', 'aiuto attesa']);
 
     // The service key shows its warning; the link sends the address, the key and the choice.
     await p.pagina.fill('#supabase-url', ' https://abcdefghijklmnopqrst.supabase.co ');
@@ -146,7 +135,7 @@ test('Supabase: the key without the address is refused by the page; a linked car
     await calma(p, 5);
     assert.deepEqual(p.ultima('supabase_collega').argomenti,
       { cartella: CARTELLA, url: 'https://abcdefghijklmnopqrst.supabase.co', chiave: 'sb_secret_xyz', servizio: true });
-    assert.deepEqual(await riga(p, 'supabase-esito'), ['Fatto: Supabase è collegato (3 tabelle). Chiedi a Claude «quante righe ha ogni tabella?».', 'aiuto ok']);
+    assert.deepEqual(await testoEClasse(p, 'supabase-esito'), ['Fatto: Supabase è collegato (3 tabelle). Chiedi a Claude «quante righe ha ogni tabella?».', 'aiuto ok']);
     assert.deepEqual(await testiDi(p, '#supabase-proposte .proposta p'), [
       'Aggiorna la riga 4',
       'Cancella le prove', 'Cancella o toglie dati: ti chiedo due conferme del Mac.',

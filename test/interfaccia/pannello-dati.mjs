@@ -88,6 +88,27 @@ export async function apri(browser, url, fase, gestori = {}, opzioni = {}) {
   return p;
 }
 
+// The home with its whole chain of cards drawn; `stato.dati` are the welcome data.
+export async function apriCasa(browser, url, gestori = {}, stato = { dati: datiBenvenuto() }, opzioni = {}) {
+  const p = await apri(browser, url, 'casa', { benvenuto: benvenuto(stato), ...gestori }, opzioni);
+  await calma(p, 10);
+  return p;
+}
+
+// The home entered again, every card drawn from fresh answers.
+export async function rientraCasa(p) {
+  await p.pagina.evaluate(() => window.VRK.vai('casa'));
+  await calma(p, 10);
+}
+
+// The text and the class of the element with the id, or null without one.
+export function testoEClasse(p, id) {
+  return p.pagina.evaluate((i) => {
+    const e = document.getElementById(i);
+    return e ? [e.textContent, e.className] : null;
+  }, id);
+}
+
 // The texts of the elements under `selettore`, one per element.
 export function testiDi(p, selettore) {
   return p.pagina.evaluate((s) => [...document.querySelectorAll(s)].map((e) => e.textContent.trim()), selettore);
