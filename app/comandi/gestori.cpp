@@ -1,5 +1,6 @@
 #include "app/comandi/gestori.hpp"
 
+#include "app/aggiornamento/aggiornamento.hpp"
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
@@ -139,12 +140,12 @@ constexpr Gestore tabella_gestori[] = {
     {"social_collegati_stato", non_disponibile},
     // Maintenance: update, report, diagnostics, start again
     {"installa_claude", non_disponibile},
-    {"aggiornamento_stato", non_disponibile},
-    {"aggiornamento_scarica", non_disponibile},
-    {"aggiornamento_installa", non_disponibile},
-    {"aggiornamento_annulla", non_disponibile},
-    {"aggiornamento_rimanda", non_disponibile},
-    {"aggiornamento_visto", non_disponibile},
+    {"aggiornamento_stato", lega<&aggiornamento::aggiornamento_stato>},
+    {"aggiornamento_scarica", lega<&aggiornamento::aggiornamento_scarica>},
+    {"aggiornamento_installa", lega<&aggiornamento::aggiornamento_installa>},
+    {"aggiornamento_annulla", lega<&aggiornamento::aggiornamento_annulla>},
+    {"aggiornamento_rimanda", lega<&aggiornamento::aggiornamento_rimanda>},
+    {"aggiornamento_visto", lega<&aggiornamento::aggiornamento_visto>},
     {"rapporto_anteprima", non_disponibile},
     {"rapporto_prepara", non_disponibile},
     {"errori_recenti", non_disponibile},
