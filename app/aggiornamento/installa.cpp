@@ -100,20 +100,11 @@ bool Installazione::programmi_fermi() {
     if (!cartella) return true;
     const std::string ferma[] = {"ferma-per-aggiornamento"};
     (void)pannello::avvia_servizi_windows(ferma);
-    std::string in_uso;
-    for (int tentativo = 0; tentativo < m_ambiente.attese.tentativi; ++tentativo) {
-        in_uso.clear();
-        for (const auto& programma : programmi_dell_app(*cartella))
-            if (programma_in_uso(programma)) {
-                in_uso = std::filesystem::path(programma).filename().string();
-                break;
-            }
-        if (in_uso.empty()) return true;
-        std::this_thread::sleep_for(m_ambiente.attese.pausa);
-    }
+    const auto in_uso = programma_ancora_in_uso(programmi_dell_app(*cartella), m_ambiente.attese);
+    if (!in_uso) return true;
     const std::string riprendi[] = {"riprendi-dopo-aggiornamento"};
     (void)pannello::avvia_servizi_windows(riprendi);
-    scrivi_registro_aggiornamenti("installer " + m_rilascio.versione + " non lanciato" + std::string(punto) + in_uso + " in uso");
+    scrivi_registro_aggiornamenti("installer " + m_rilascio.versione + " non lanciato" + std::string(punto) + *in_uso + " in uso");
     imposta_fase(*m_ambiente.stato, fase::Errore{"in-uso"});
     return false;
 }
@@ -199,6 +190,21 @@ std::vector<std::string> programmi_dell_app(std::string_view cartella) {
 }
 
 }  // namespace posix
+
+std::optional<std::string> programma_ancora_in_uso(std::span<const std::string> programmi, const Attese& attese) {
+    std::optional<std::string> in_uso;
+    for (int tentativo = 0; tentativo < attese.tentativi; ++tentativo) {
+        in_uso.reset();
+        for (const auto& programma : programmi)
+            if (programma_in_uso(programma)) {
+                in_uso = std::filesystem::path(programma).filename().string();
+                break;
+            }
+        if (!in_uso) return in_uso;
+        std::this_thread::sleep_for(attese.pausa);
+    }
+    return in_uso;
+}
 
 std::string nome_installatore(std::string_view versione) {
     return std::string(inizio_installatore) + std::string(versione) + ".exe";

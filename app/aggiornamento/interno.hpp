@@ -170,6 +170,10 @@ struct Attese {
     int tentativi = 8;
     std::chrono::milliseconds pausa{700};
 };
+// Looks at the programs in order, up to `tentativi` times with a pause after each look that
+// found one running; the name of the last one found running, or nothing once none runs.
+std::optional<std::string> programma_ancora_in_uso(std::span<const std::string> programmi, const Attese& attese);
+
 // What the routine needs of the world, so that tests can change it.
 struct Ambiente {
     guscio::Applicazione& app;
