@@ -4,6 +4,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/diagnosi/diagnosi.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -148,7 +149,7 @@ constexpr Gestore tabella_gestori[] = {
     {"aggiornamento_visto", lega<&aggiornamento::aggiornamento_visto>},
     {"rapporto_anteprima", non_disponibile},
     {"rapporto_prepara", non_disponibile},
-    {"errori_recenti", non_disponibile},
+    {"errori_recenti", lega<&diagnosi::errori_recenti>},
     {"ricomincia_da_capo", non_disponibile},
     {"cartelle_stato", non_disponibile},};
 
