@@ -5,6 +5,7 @@
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
 #include "app/diagnosi/diagnosi.hpp"
+#include "app/rapporto/rapporto.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -147,8 +148,8 @@ constexpr Gestore tabella_gestori[] = {
     {"aggiornamento_annulla", lega<&aggiornamento::aggiornamento_annulla>},
     {"aggiornamento_rimanda", lega<&aggiornamento::aggiornamento_rimanda>},
     {"aggiornamento_visto", lega<&aggiornamento::aggiornamento_visto>},
-    {"rapporto_anteprima", non_disponibile},
-    {"rapporto_prepara", non_disponibile},
+    {"rapporto_anteprima", lega<&rapporto::rapporto_anteprima>},
+    {"rapporto_prepara", lega<&rapporto::rapporto_prepara>},
     {"errori_recenti", lega<&diagnosi::errori_recenti>},
     {"ricomincia_da_capo", non_disponibile},
     {"cartelle_stato", non_disponibile},};
