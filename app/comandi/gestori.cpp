@@ -6,6 +6,7 @@
 #include "app/claude/claude.hpp"
 #include "app/diagnosi/diagnosi.hpp"
 #include "app/rapporto/rapporto.hpp"
+#include "app/ricomincia/ricomincia.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -151,8 +152,8 @@ constexpr Gestore tabella_gestori[] = {
     {"rapporto_anteprima", lega<&rapporto::rapporto_anteprima>},
     {"rapporto_prepara", lega<&rapporto::rapporto_prepara>},
     {"errori_recenti", lega<&diagnosi::errori_recenti>},
-    {"ricomincia_da_capo", non_disponibile},
-    {"cartelle_stato", non_disponibile},};
+    {"ricomincia_da_capo", lega<&ricomincia::ricomincia_da_capo>},
+    {"cartelle_stato", lega<&ricomincia::cartelle_stato>},};
 
 // With unique names in the table, the same names in the same order mean exactly one body each.
 consteval bool un_corpo_per_comando() {
