@@ -5,10 +5,9 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/impostazioni.hpp"
+#include "app/ricomincia/interno.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,10 +21,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view segno_vecchia = "-vecchia-";
 constexpr std::string_view nome_disco = "Velandrino VRK77";
 
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using interno::e_cartella;
 
 // A folder set aside by an earlier run: "-vecchia-" followed by the four digits of a year.
 bool nome_vecchia(std::string_view nome) {
@@ -72,8 +68,7 @@ std::vector<std::string> dischi_installazione(const std::string& volumi) {
         if (!nome.starts_with(nome_disco)) return;
         const auto resto = testo::taglia(std::string_view(nome).substr(nome_disco.size()));
         if (!std::all_of(resto.begin(), resto.end(), testo::e_cifra)) return;
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(percorso / (std::string(nome_disco) + ".app"), ec))) dischi.push_back(nome);
+        if (interno::esiste((percorso / (std::string(nome_disco) + ".app")).string())) dischi.push_back(nome);
     });
     std::sort(dischi.begin(), dischi.end());
     return dischi;

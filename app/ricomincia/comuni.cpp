@@ -2,10 +2,10 @@
 // installed services, the next free old name and the patient rename.
 #include "app/ricomincia/ricomincia.hpp"
 
+#include "app/ricomincia/interno.hpp"
+
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,15 +22,8 @@ constexpr std::string_view prefisso_servizio = "com.dorvanta.";
 constexpr int accesso_negato = 5;
 constexpr int in_uso_altrove = 32;
 
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
-}
-
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using interno::e_cartella;
+using interno::esiste;
 
 }  // namespace
 

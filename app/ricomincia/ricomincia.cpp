@@ -9,12 +9,11 @@
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/log.hpp"
 #include "app/pannello/pannello.hpp"
+#include "app/ricomincia/interno.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 namespace vrk::ricomincia {
 
@@ -22,10 +21,7 @@ namespace {
 
 constexpr std::size_t lunghezza_data = 15;
 
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using interno::e_cartella;
 
 json rifiuto(std::string_view motivo, std::string_view messaggio) {
     return {{"ok", false}, {"motivo", motivo}, {"messaggio", messaggio}};

@@ -4,16 +4,13 @@
 #include "app/ricomincia/ricomincia.hpp"
 
 #include "app/comune/file.hpp"
+#include "app/ricomincia/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace vrk::ricomincia {
@@ -24,20 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr auto file_di_stato = std::to_array<std::string_view>({"chat.json", "collegamenti.json", "ultimo-errore.json", "avvisi.log"});
 
-bool cartella_vera(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool file_non_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
+using interno::cartella_vera;
+using interno::e_cartella;
+using interno::non_cartella;
 
 std::string descrizione(int numero) { return Errore::da_errno("", numero).messaggio; }
 
@@ -53,8 +39,7 @@ public:
         if (m_percorso) return m_percorso;
         const auto primo = percorsi::unisci_percorso(m_dati, {"prima-di-ricominciare-" + m_data});
         auto candidato = primo;
-        std::error_code ec;
-        for (int contatore = 2; fs::exists(fs::symlink_status(candidato, ec)); ++contatore)
+        for (int contatore = 2; interno::esiste(candidato); ++contatore)
             candidato = primo + "-" + std::to_string(contatore);
         // The state files hold the customer's chats and links: the folder is theirs alone.
         if (!privato::crea_cartella_privata(candidato)) return std::nullopt;
@@ -101,7 +86,7 @@ int sposta_file_di_stato(const Ingressi& in, CartellaBackup& backup) {
     int spostati = 0;
     for (auto nome : file_di_stato) {
         const auto file = percorsi::unisci_percorso(in.cartella_dati, {nome});
-        if (!file_non_cartella(file)) continue;
+        if (!non_cartella(file)) continue;
         const auto destinazione = backup.prendi();
         if (!destinazione) continue;
         if (rinomina_senza_sostituire(file, percorsi::unisci_percorso(*destinazione, {nome})) == 0) ++spostati;
@@ -133,7 +118,7 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
     }
 
     const auto dorvanta = percorsi::unisci_percorso(in.home, {"dorvanta"});
-    if (cartella(dorvanta)) {
+    if (e_cartella(dorvanta)) {
         const auto nuovo = nome_libero(dorvanta, in.data);
         if (const int numero = rinomina_con_attesa(dorvanta, nuovo, in.attesa, in.rinomina); numero != 0) {
             const auto motivo = descrizione(numero);
@@ -157,7 +142,7 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
     CartellaBackup backup(in.cartella_dati, in.data);
     int stato_app = sposta_file_di_stato(in, backup);
 
-    if (in.file_impostazioni && file_non_cartella(*in.file_impostazioni)) {
+    if (in.file_impostazioni && non_cartella(*in.file_impostazioni)) {
         const json vecchio = comune::leggi_json(*in.file_impostazioni);
         if (const auto destinazione = backup.prendi()) {
             std::error_code ignorato;
