@@ -3,6 +3,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -37,25 +38,25 @@ constexpr Gestore tabella_gestori[] = {
     {"chat_allega", lega<&chat::chat_allega>},
     {"stop_acceso", lega<&chat::stop_acceso>},
     // Claude Code and Kit setup
-    {"prepara_cartella", non_disponibile},
-    {"esegui_kit", non_disponibile},
-    {"installa_modulo", non_disponibile},
-    {"motore_kit", non_disponibile},
-    {"questo_mac", non_disponibile},
-    {"collegamento_scrivania", non_disponibile},
-    {"accesso_avvia", non_disponibile},
-    {"accesso_codice", non_disponibile},
-    {"accesso_riapri", non_disponibile},
-    {"accesso_annulla", non_disponibile},
-    {"accesso_terminale", non_disponibile},
-    {"claude_termini_apri", non_disponibile},
+    {"prepara_cartella", lega<&claude::prepara_cartella>},
+    {"esegui_kit", lega<&claude::esegui_kit>},
+    {"installa_modulo", lega<&claude::installa_modulo>},
+    {"motore_kit", lega<&claude::motore_kit>},
+    {"questo_mac", lega<&claude::questo_mac>},
+    {"collegamento_scrivania", lega<&claude::collegamento_scrivania>},
+    {"accesso_avvia", lega<&claude::accesso_avvia>},
+    {"accesso_codice", lega<&claude::accesso_codice>},
+    {"accesso_riapri", lega<&claude::accesso_riapri>},
+    {"accesso_annulla", lega<&claude::accesso_annulla>},
+    {"accesso_terminale", lega<&claude::accesso_terminale>},
+    {"claude_termini_apri", lega<&claude::claude_termini_apri>},
     {"claude_prova", lega<&claude::claude_prova>},
-    {"claude_terminale_collega", non_disponibile},
-    {"node_terminale", non_disponibile},
-    {"node_terminale_collega", non_disponibile},
-    {"node_terminale_togli", non_disponibile},
-    {"strumenti_apple", non_disponibile},
-    {"installa_strumenti_apple", non_disponibile},
+    {"claude_terminale_collega", lega<&claude::claude_terminale_collega>},
+    {"node_terminale", lega<&claude::node_terminale>},
+    {"node_terminale_collega", lega<&claude::node_terminale_collega>},
+    {"node_terminale_togli", lega<&claude::node_terminale_togli>},
+    {"strumenti_apple", lega<&claude::strumenti_apple>},
+    {"installa_strumenti_apple", lega<&claude::installa_strumenti_apple>},
     // Background services and control panel
     {"benvenuto", non_disponibile},
     {"costruzione", non_disponibile},
@@ -78,8 +79,8 @@ constexpr Gestore tabella_gestori[] = {
     {"connessione_avvia", non_disponibile},
     {"connessione_controlla", non_disponibile},
     {"telegram_attiva", non_disponibile},
-    {"accesso_stato", non_disponibile},
-    {"accesso_cambia", non_disponibile},
+    {"accesso_stato", lega<&connessioni::accesso_stato>},
+    {"accesso_cambia", lega<&connessioni::accesso_cambia>},
     // Google and Outlook links
     {"collegamento", non_disponibile},
     {"collegamento_file", non_disponibile},
@@ -138,7 +139,7 @@ constexpr Gestore tabella_gestori[] = {
     {"social_apri", non_disponibile},
     {"social_collegati_stato", non_disponibile},
     // Maintenance: update, report, diagnostics, start again
-    {"installa_claude", non_disponibile},
+    {"installa_claude", lega<&claude::installa_claude>},
     {"aggiornamento_stato", non_disponibile},
     {"aggiornamento_scarica", non_disponibile},
     {"aggiornamento_installa", non_disponibile},
