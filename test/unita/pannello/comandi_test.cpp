@@ -138,6 +138,22 @@ TEST_F(Pannello, StatoDeiServiziEDelPonte) {
     EXPECT_EQ(r.valore["ponte_da_aggiornare"], true);
 }
 
+// Outside dry-run mode the services script among the resources answers. Here no test switch
+// counts: the script asks the real user service manager, read only; without one (no user bus) it
+// says so and the state still shows the unit that is installed.
+TEST_F(Pannello, FuoriDalModoASeccoRispondeLoScriptDeiServizi) {
+    imposta("VRK_INSTALLER_DRY_RUN", "0");
+    bot_collegato();
+    scrivi_file(casa / ".config" / "systemd" / "user" / "com.dorvanta.telegram-ponte.service", "[Service]\n");
+    const auto r = chiama("velandrino_stato");
+    ASSERT_TRUE(r.ok) << r.valore;
+    EXPECT_EQ(r.valore["ponte"]["installato"], true);
+    EXPECT_EQ(r.valore["ascolto"]["installato"], false);
+    EXPECT_EQ(r.valore["telegram"]["ponte"], true);
+    EXPECT_EQ(r.valore["telegram"]["attivo"], false);
+    EXPECT_EQ(log_installer(), "") << "no launchctl road outside dry-run mode";
+}
+
 TEST_F(Pannello, SpegnereChiedePrimaESpegneSoloIServiziDefiniti) {
     metti_launchctl();
     auto r = chiama("velandrino_spegni");
