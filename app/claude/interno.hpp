@@ -2,6 +2,7 @@
 #pragma once
 
 #include "piattaforma/esito.hpp"
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
 #include <optional>
@@ -23,6 +24,10 @@ inline constexpr std::string_view cartella_python[] = {"python", "bin"};
 inline constexpr std::string_view programma_python = "python3";
 inline std::string per_impostazioni(std::string_view percorso) { return std::string(percorso); }
 }  // namespace posix
+
+// The buttons of the boxes that make Claude Code or Node available in the terminal.
+inline constexpr Testo etichetta_rendi{"Rendi disponibile", "Make it available"};
+inline constexpr Testo etichetta_non_adesso{"Non adesso", "Not now"};
 
 // The Node.js project's site, named where the application's Node is missing, and its download
 // page in the customer's language.

@@ -25,8 +25,6 @@ constexpr Testo titolo_node{"Rendo disponibile Node.js?", "Make Node.js availabl
 constexpr Testo testo_node{
     "Sul tuo Mac non c'è Node.js, che serve ai comandi del Kit quando usi Claude nel Terminale. Posso far usare a quelle sessioni il Node che c'è già dentro questa app: aggiungo una riga alle impostazioni di Claude della cartella del tuo sistema e un collegamento nella cartella dell'app. Niente password, niente installazioni nel sistema. Lo togli quando vuoi.",
     "Node.js isn’t on your Mac, and the Kit’s commands need it when you use Claude in Terminal. I can let those sessions use the Node that’s already inside this app: I add one line to the Claude settings of your system’s folder and a shortcut in the app’s folder. No password, nothing installed on the system. You can remove it whenever you like."};
-constexpr Testo etichetta_rendi{"Rendi disponibile", "Make it available"};
-constexpr Testo etichetta_non_adesso{"Non adesso", "Not now"};
 
 // The script's text once each folder is in the form the script's shell reads.
 std::string componi_script(std::string_view bin, const std::optional<std::string>& python) {
@@ -143,7 +141,7 @@ Esito<json> node_terminale_collega(guscio::Applicazione& app, std::string cartel
     PROVA_ASSEGNA(accettata, interno::cartella_accettata(cartella));
     const auto home = percorsi::cartella_home();
     if (node_di_sistema(home)) return stato_node_terminale(home, accettata);
-    if (!comune::chiedi_conferma(app, titolo_node(), testo_node(), etichetta_rendi(), etichetta_non_adesso())) {
+    if (!comune::chiedi_conferma(app, titolo_node(), testo_node(), interno::etichetta_rendi(), interno::etichetta_non_adesso())) {
         auto stato = stato_node_terminale(home, accettata);
         stato["annullato"] = true;
         return stato;

@@ -40,8 +40,6 @@ constexpr Testo titolo_collega{"Rendo disponibile Claude nel terminale?", "Make 
 constexpr Testo testo_collega{
     "Claude è sul tuo PC, ma il terminale (PowerShell) non lo trova: per questo, se scrivi «claude», non succede niente. Aggiungo al PATH del tuo utente la cartella di Claude e, se servono, quelle del Python e del Node che ci sono dentro questa app: il PATH è l'elenco dei posti dove Windows cerca i comandi. Niente amministratore, niente installazioni nel sistema. Vale per le finestre del terminale che apri da adesso. Puoi toglierle quando vuoi.",
     "Claude is on your PC, but the terminal (PowerShell) can’t find it: that’s why nothing happens when you type “claude”. I add to your user PATH the Claude folder and, if needed, the folders of the Python and Node that are already inside this app: the PATH is the list of places where Windows looks for commands. No administrator, nothing installed on the system. It works in the terminal windows you open from now on. You can remove them whenever you like."};
-constexpr Testo etichetta_rendi{"Rendi disponibile", "Make it available"};
-constexpr Testo etichetta_non_adesso{"Non adesso", "Not now"};
 
 // The user PATH as the application found it before its first change, written once: the uninstall
 // clean-up and the support can always tell what was the customer's.
@@ -146,7 +144,7 @@ Esito<json> claude_terminale_collega(guscio::Applicazione& app) {
         comune::scrivi_log_installer("claude nel Terminale: a secco si scrive solo in una HOME temporanea");
         return risposta_terminale("serve", true);
     }
-    if (!comune::chiedi_conferma(app, titolo_collega(), testo_collega(), etichetta_rendi(), etichetta_non_adesso()))
+    if (!comune::chiedi_conferma(app, titolo_collega(), testo_collega(), interno::etichetta_rendi(), interno::etichetta_non_adesso()))
         return risposta_terminale("serve", true);
     PROVA_ASSEGNA(dopo, collega_path_utente(home, claude));
     return risposta_terminale(std::move(dopo), false);

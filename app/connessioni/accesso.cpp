@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 namespace vrk::connessioni {
@@ -102,8 +103,13 @@ Esito<std::string> avvia(Custodito<pannello::Accesso>& record, const Testo& non_
 
     auto uscita = std::make_shared<Custodito<std::string>>();
     // The readers own the output pipes from here on; they end when the child's outputs close.
-    std::thread(leggi_in_uscita, std::move(figlio->uscita()), uscita).detach();
-    std::thread(leggi_in_uscita, std::move(figlio->errori()), uscita).detach();
+    // Without them nobody would see the link: the child goes (its destructor ends it).
+    try {
+        std::thread(leggi_in_uscita, std::move(figlio->uscita()), uscita).detach();
+        std::thread(leggi_in_uscita, std::move(figlio->errori()), uscita).detach();
+    } catch (const std::system_error& e) {
+        return errore(TipoErrore::Sistema, std::string(non_parte()) + e.what());
+    }
     accesso->ingresso = std::move(figlio->ingresso());
     accesso->figlio = std::move(*figlio);
     accesso->uscita = std::move(uscita);

@@ -1,6 +1,7 @@
 // The set-up commands through the built headless runner in dry-run mode, with a temporary home
 // and the fake Claude Code and Kit scripts.
 #include "comando.hpp"
+#include "piattaforma/path_utente.hpp"
 #include "supporto/supporto.hpp"
 
 #include <gtest/gtest.h>
@@ -164,8 +165,7 @@ TEST_F(Preparazione, Rifiuti) {
 // (VRK_STARTER_DIR counts no more) and a client that is not the application's is replaced, even
 // with the official stamp line.
 TEST_F(Preparazione, FuoriDalSeccoIlClientUfficiale) {
-    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-kit-" + std::to_string(::getpid()));
-    fs::remove_all(vera);
+    const fs::path vera = prova::cartella_non_temporanea("casa-kit");
     fs::create_directories(vera / "run");
     const auto cartella = vera / "Lavoro";
     imposta("HOME", vera.string());
@@ -474,6 +474,36 @@ TEST_F(TerminaleUtente, ClaudeNelTerminaleEPulizia) {
     EXPECT_EQ(leggi_file(supporto + "/path-utente-prima.txt"), "tipo assente\n\n");
 }
 
+TEST_F(TerminaleUtente, IstantaneaTenutaEAggiunteSenzaRipetizioni) {
+    imposta("VRK_AUTO", "conferma-si");
+    ASSERT_EQ(chiama("claude_terminale_collega").valore, (json{{"stato", "fatto"}}));
+    // The customer rewrites their PATH by hand: the terminal needs the folders again.
+    const path_utente::PostoPath posto{casa.testo(), supporto};
+    ASSERT_TRUE(path_utente::scrivi_path_utente(posto, "/opt/mio", path_utente::TipoValore::Espandibile));
+    EXPECT_EQ(chiama("claude_terminale_collega").valore, (json{{"stato", "fatto"}}));
+    EXPECT_EQ(leggi_file(supporto + "/path-utente-prima.txt"), "tipo assente\n\n");
+    EXPECT_EQ(leggi_file(supporto + "/path-utente-aggiunte.txt"), locale + "\n" + supporto + "/bin\n");
+    const auto valore = path_utente::leggi_path_utente(posto);
+    ASSERT_TRUE(valore && *valore);
+    EXPECT_EQ((*valore)->testo, "/opt/mio:" + locale + ":" + supporto + "/bin");
+}
+
+// Dry-run mode with a home that is not temporary: nothing asked, nothing written.
+TEST_F(TerminaleUtente, ASeccoConUnaCasaVera) {
+    const fs::path vera = prova::cartella_non_temporanea("casa-terminale");
+    eseguibile(vera / ".local" / "bin" / "claude", "#!/bin/sh\n");
+    imposta("HOME", vera.string());
+    imposta("VRK_CLAUDE_BIN", (vera / ".local" / "bin" / "claude").string());
+    imposta("VRK_AUTO", "conferma-si");
+    EXPECT_EQ(chiama("claude_terminale_collega").valore, (json{{"stato", "serve"}, {"annullato", true}}));
+    const auto log = leggi_file(vera / "installer-stub.log").value_or("");
+    EXPECT_TRUE(log.ends_with(" AVREBBE ESEGUITO: claude nel Terminale: a secco si scrive solo in una HOME temporanea\n")) << log;
+    EXPECT_EQ(log.find("conferma nativa"), std::string::npos);
+    EXPECT_FALSE(fs::exists(vera / ".profile"));
+    EXPECT_FALSE(fs::exists(vera / ".velandrino-supporto" / "path.sh"));
+    fs::remove_all(vera);
+}
+
 TEST_F(TerminaleUtente, ClaudeNelTerminaleSenzaNienteDaFare) {
     imposta("VRK_AUTO", "conferma-si");
     // Claude Code elsewhere and a Node of the customer's: nothing the terminal needs.
@@ -647,6 +677,48 @@ TEST_F(Comandi, FinestreDelTerminaleASecco) {
     EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "claude-termini"));
 }
 
+// Outside dry-run mode, in a home that is not temporary, with a fake terminal emulator: the
+// window runs Claude Code in the trusted terms folder, and its sign-in in the home.
+TEST_F(Comandi, FinestreDelTerminaleVere) {
+    const fs::path vera = prova::cartella_non_temporanea("casa-finestre");
+    const auto visto = vera / "visto.txt";
+    eseguibile(vera / ".local" / "bin" / "claude", "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + visto.string() + "'\n");
+    // A window of its own prints nowhere near the application's output.
+    eseguibile(vera / "emulatori" / "xterm", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\" >/dev/null 2>&1\n");
+    fs::create_directories(vera / "alternative");
+    fs::create_symlink(vera / "emulatori" / "xterm", vera / "alternative" / "x-terminal-emulator");
+    imposta("HOME", vera.string());
+    imposta("VRK_INSTALLER_DRY_RUN", "0");
+    imposta("XDG_CONFIG_HOME", (vera / ".config").string());
+    imposta("XDG_DATA_HOME", (vera / ".local" / "share").string());
+    imposta("PATH", (vera / "alternative").string() + ":/usr/bin:/bin");
+    imposta("SHELL", "/bin/true");
+    const auto termini = vera / ".config" / "eu.quarnetolvide.velandrino" / "claude-termini";
+
+    const auto attendi_righe = [&](std::size_t n) {
+        for (int i = 0; i < 200; ++i) {
+            const auto t = leggi_file(visto).value_or("");
+            if (quante(t, "\n") >= n) return t;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return leggi_file(visto).value_or("");
+    };
+    for (int volta = 1; volta <= 2; ++volta) {
+        SCOPED_TRACE(volta);
+        EXPECT_EQ(chiama("claude_termini_apri").valore,
+                  "Si è aperta una finestra del Terminale con Claude. Quando hai accettato, chiudi la finestra e premi «Ricontrolla».");
+        EXPECT_TRUE(fs::is_directory(termini));
+        attendi_righe(static_cast<std::size_t>(volta));
+    }
+    const auto fiducia = json::parse(leggi_file(vera / ".claude.json").value_or("{}"));
+    EXPECT_EQ(fiducia["projects"][termini.string()]["hasTrustDialogAccepted"], true);
+    EXPECT_EQ(chiama("accesso_terminale").valore,
+              "Si è aperta una finestra: segui la pagina di Claude nel browser, poi torna qui. La finestra la puoi chiudere.");
+    EXPECT_EQ(attendi_righe(3), termini.string() + "|\n" + termini.string() + "|\n" + vera.string() + "|auth login\n");
+    EXPECT_FALSE(fs::exists(vera / "installer-stub.log"));
+    fs::remove_all(vera);
+}
+
 TEST_F(Comandi, QuestoMac) {
     // Node is looked for only inside the home.
     imposta("VRK_NASCONDI", "node");
@@ -674,6 +746,56 @@ TEST_F(Comandi, InstallazioniSimulate) {
     r = chiama("installa_strumenti_apple");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valore, "Su Windows questa parte non c'è ancora.") << "outside dry-run mode VRK_LINGUA counts no more";
+}
+
+// The real installation's road with a fake npm beside a fake Node of the home's.
+TEST_F(Comandi, InstallaClaudeConUnNpmFinto) {
+    imposta("VRK_PROVA_INSTALLA", "1");
+    imposta("VRK_NASCONDI", "node,claude");
+    imposta("VRK_CLAUDE_BIN", "");
+    imposta("VRK_LINGUA", "it");
+    const auto bin = casa / ".local" / "bin";
+    eseguibile(bin / "node", "#!/bin/sh\necho v22.1.0\n");
+    // The fake npm notes its arguments and PATH, prints what the test says and, when asked,
+    // leaves a claude behind.
+    eseguibile(bin / "npm", "#!/bin/sh\n"
+                            "printf '%s\\n' \"$*\" \"$PATH\" > \"$HOME/npm-argomenti\"\n"
+                            "[ -f \"$HOME/fai-claude\" ] && printf '#!/bin/sh\\necho \"2.1.9 (Claude Code)\"\\n' > \"$HOME/.local/bin/claude\" && chmod +x \"$HOME/.local/bin/claude\"\n"
+                            "printf \"$(cat \"$HOME/npm-uscita\" 2>/dev/null)\"\n"
+                            "printf \"$(cat \"$HOME/npm-errori\" 2>/dev/null)\" >&2\n"
+                            "exit $(cat \"$HOME/npm-codice\" 2>/dev/null || echo 0)\n");
+    struct Caso {
+        std::string nome, uscita, errori, codice;
+        bool inglese;
+        std::string risposta;
+    };
+    const Caso casi[] = {
+        {"exit 0, no claude", "added 2 packages\\n  ultima  \\n\\n", "", "0", false, "  ultima  "},
+        {"exit 1, errors only", "", "npm error code E404\\nnpm error 404 Not Found\\n", "1", false, "npm error 404 Not Found"},
+        {"nothing printed", "", "", "1", false, "errore sconosciuto"},
+        {"nothing printed, in English", "", "", "0", true, "unknown error"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        scrivi_file(casa / "npm-uscita", caso.uscita);
+        scrivi_file(casa / "npm-errori", caso.errori);
+        scrivi_file(casa / "npm-codice", caso.codice);
+        imposta("VRK_LINGUA", caso.inglese ? "en" : "it");
+        const auto r = chiama("installa_claude");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.valore, caso.risposta);
+    }
+    const auto argomenti = leggi_file(casa / "npm-argomenti").value_or("");
+    const auto a_capo = argomenti.find('\n');
+    EXPECT_EQ(argomenti.substr(0, a_capo), "install --global --prefix " + casa.testo() +
+                                               "/.local --no-audit --no-fund --no-update-notifier --loglevel=error @anthropic-ai/claude-code");
+    EXPECT_TRUE(argomenti.substr(a_capo + 1).starts_with(bin.string() + ":")) << "the chosen Node leads PATH: " << argomenti;
+
+    scrivi_file(casa / "npm-codice", "0");
+    scrivi_file(casa / "fai-claude", "");
+    imposta("VRK_LINGUA", "it");
+    EXPECT_EQ(chiama("installa_claude").valore, "Claude Code installato.");
+    EXPECT_EQ(log_installer(), "") << "the real road notes nothing";
 }
 
 TEST_F(Comandi, CollegamentoScrivania) {
