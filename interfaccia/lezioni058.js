@@ -182,10 +182,15 @@
 
   const CON_PIEDE = ['claude', 'cartella', 'racconto', 'domande', 'scelte', 'collegamenti', 'avvio'];
 
+  // Whether the home itself was opened in this page life: the start and build screens already
+  // make the header's home button appear, but from the start screen starting again still belongs
+  // to the footer.
+  let casaVista = false;
+
   function aggiornaPiede() {
     const b = $('btn-ricomincia-piede');
     if (!b) return;
-    b.hidden = !(CON_PIEDE.includes(stato.schermata) && !stato.casaAperta && P.ritornaA !== 'casa' && !P.modoAggiungi);
+    b.hidden = !(CON_PIEDE.includes(stato.schermata) && !casaVista && P.ritornaA !== 'casa' && !P.modoAggiungi);
   }
 
   // ---- The home: first examples and folders -------------------------------------------------------
@@ -286,6 +291,7 @@
 
   const primaCasa = quando.casa;
   quando.casa = async function () {
+    casaVista = true;
     aggiornaPiede();
     try {
       await primaCasa();

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apriCasa, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apri, apriCasa, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -209,6 +209,26 @@ test('the folders card and starting again: cancelled, then done with two folders
     assert.equal(await p.pagina.evaluate(() => document.getElementById('ricomincia-codice').hidden), true);
     assert.equal(await p.pagina.evaluate(() => sessionStorage.getItem('vrk-ricominciato')), null);
     assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('the footer\'s start again: on the first-run screens, never on the build or the home, nor once the home was opened', async () => {
+  const p = await apri(browser, server.url, 'avvio', { benvenuto: benvenuto({ dati: datiBenvenuto() }) });
+  try {
+    const piede = async (schermata) => {
+      await p.pagina.evaluate((s) => window.VRK.vai(s), schermata);
+      await calma(p, 5);
+      return p.pagina.evaluate(() => !document.getElementById('btn-ricomincia-piede').hidden);
+    };
+    assert.equal(await p.pagina.evaluate(() => !document.getElementById('btn-ricomincia-piede').hidden), true);
+    assert.equal(await piede('costruzione'), false);
+    assert.equal(await piede('avvio'), true);
+    assert.equal(await piede('scelte'), true);
+    assert.equal(await piede('casa'), false);
+    assert.equal(await piede('scelte'), false);
+    assert.equal(await piede('avvio'), false);
   } finally {
     await p.chiudi();
   }
