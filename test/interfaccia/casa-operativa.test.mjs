@@ -233,3 +233,29 @@ test('the footer\'s start again: on the first-run screens, never on the build or
     await p.chiudi();
   }
 });
+
+test('a start again whose list cannot be kept still greets the first screen with its success box', async () => {
+  let salvato = { cartella: CARTELLA, fase: 'casa', cartella_stato: 'ok', lingua: 'it' };
+  const p = await apriCasa(browser, server.url, {
+    app_leggi: () => salvato,
+    cartelle_stato: () => ({ da_azzerare: true }),
+    ricomincia_da_capo: () => ({ ok: true, spostate: [{ a: '/home/prova/Velandrino-1' }], servizi: 0 }),
+  });
+  try {
+    await p.pagina.evaluate(() => { Storage.prototype.setItem = () => { throw new Error('pieno'); }; });
+    await p.pagina.click('#btn-ricomincia-casa');
+    await calma(p);
+    salvato = { lingua: 'it' };
+    const ricarica = p.pagina.waitForEvent('load');
+    await p.avanza(700);
+    await ricarica;
+    await p.aspetta(() => window.VRK && window.VRK.stato.schermata === 'claude');
+    await calma(p, 5);
+    assert.deepEqual(await testiDi(p, '#codice-avviso h3, #codice-avviso p, #codice-avviso code'), ['Fatto: si riparte da capo.']);
+    assert.equal(await p.pagina.evaluate(() => document.getElementById('ricomincia-codice').hidden), true);
+    assert.equal(await p.pagina.evaluate(() => window.location.hash), '');
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
