@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apriCasa, bottoni, CARTELLA, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, costruzione, datiBenvenuto, quieta, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -138,11 +138,11 @@ test('one full probe for callers at the same moment; a recent probe spares the h
     // Ten seconds later the home needs no new probe; after twenty it makes one.
     await p.avanza(10000);
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.equal(piene(), 1);
     await p.avanza(11000);
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.equal(piene(), 2);
     rispondi({ gmail: { stato: 'collegato' } });
   } finally {
@@ -161,7 +161,7 @@ test('the connections screen from the home lists mail, calendar and Telegram; a 
   try {
     await p.pagina.click('#btn-dopo-collegamenti-casa');
     await p.aspetta(() => window.VRK.stato.schermata === 'collegamenti');
-    await calma(p, 10);
+    await quieta(p);
     const elenco = await p.pagina.evaluate(() => [...document.querySelectorAll('#elenco-collegamenti > .scheda')]
       .map((c) => [c.id, c.querySelector('h3').textContent, c.querySelector('.testa-scheda .etichetta')?.textContent]));
     assert.deepEqual(elenco, [

@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, MALE, osservatoreMarkup } from './supporto.mjs';
-import { apri, benvenuto, costruzione, datiBenvenuto } from './pannello-dati.mjs';
+import { apri, benvenuto, costruzione, datiBenvenuto, quieta } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -158,11 +158,11 @@ async function giro(M, opzioni) {
   await p.contesto.addInitScript(osservatoreMarkup);
   await p.pagina.reload();
   await p.aspetta(() => window.VRK && window.VRK.stato.schermata === 'casa');
-  await calma(p, 10);
+  await quieta(p);
   const piu = Math.max(...Object.values(v).map((l) => l.length));
   for (scena = 0; scena < piu; scena++) {
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     // The windows and closed sections that draw data of their own.
     if (scena === 0) {
       await p.pagina.click('#btn-tue-regole');

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, apriCasa, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi } from './pannello-dati.mjs';
+import { apri, apriCasa, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, quieta, testiDi } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -56,7 +56,7 @@ test('autonomy and model: a failed read shows the switch on and "Equilibrato"; e
     // A saved model is preselected at the next drawing.
     impostazioni = () => ({ auto: false, modello: 'haiku' });
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.deepEqual(await stato(), ['false', 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.', 'haiku']);
     assert.equal(await p.pagina.locator('.autonomia-operativa').count(), 2);
     assert.deepEqual(p.errori, []);
@@ -90,7 +90,7 @@ test('the ask box sends on Enter and goes to a new line with Shift; the first ex
     // Finished: "Da dove comincio" with the study set for a "Student " profile.
     costr = FINITA();
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.deepEqual(await testiDi(p, '#casa-comincia button strong'),
       ['Riassumi questa dispensa', 'Interrogami su un argomento', 'Cosa devo studiare questa settimana?']);
     assert.equal(await p.pagina.evaluate(() => window.RICOMINCIA.profilo()), 'studio');
@@ -103,7 +103,7 @@ test('the ask box sends on Enter and goes to a new line with Shift; the first ex
 
     stato.dati = datiBenvenuto({ profilo: 'commercialista' });
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.deepEqual(await testiDi(p, '#casa-comincia button strong'),
       ['Riassumi questo PDF', 'Prepara la risposta a questa mail', 'Cosa devo fare questa settimana?']);
     assert.equal(await p.testo('#sotto-casa'), 'Scrivi a Claude qui sotto: lavora nella cartella del tuo sistema. Più in basso trovi i collegamenti, le regole e le tue scelte.');

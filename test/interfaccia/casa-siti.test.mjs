@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma } from './supporto.mjs';
-import { apriCasa, bottoni, CARTELLA, clicca, testiDi, testoEClasse } from './pannello-dati.mjs';
+import { apriCasa, bottoni, CARTELLA, clicca, quieta, testiDi, testoEClasse } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -86,7 +86,7 @@ test('Higgsfield: the sign-in wait checks every 4 seconds and on focus, and give
     // A sign-in that never ends: 150 checks, then no more.
     controlla = () => ({ stato: { stato: 'login-in-corso', configurato: true } });
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     for (let i = 0; i < 160; i++) {
       await p.avanza(4000);
       await calma(p, 1);
@@ -150,7 +150,7 @@ test('Supabase: the key without the address is refused by the page; a linked car
     // With the writes off, nothing can be approved; under the pause they cannot be switched on.
     supa = { ...supa, azioni: { accese: false }, pausa: true };
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
-    await calma(p, 10);
+    await quieta(p);
     assert.deepEqual(await bottoni(p, '#supabase-azioni'), ['Accendi le scritture (spento)']);
     assert.deepEqual(await bottoni(p, '#supabase-proposte'),
       ['Approva e fai (spento)', 'Scarta', 'Approva e fai (spento)', 'Scarta', 'Approva e fai (spento)', 'Scarta']);

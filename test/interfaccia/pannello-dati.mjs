@@ -88,17 +88,27 @@ export async function apri(browser, url, fase, gestori = {}, opzioni = {}) {
   return p;
 }
 
+// Waits until the page asks the bridge nothing new: the home's chain of cards runs one step after
+// the other, and a loaded machine makes it slower than any fixed number of turns.
+export async function quieta(p) {
+  let prima = -1;
+  for (let giri = 0; giri < 200 && p.chiamate.length !== prima; giri++) {
+    prima = p.chiamate.length;
+    await calma(p, 4);
+  }
+}
+
 // The home with its whole chain of cards drawn; `stato.dati` are the welcome data.
 export async function apriCasa(browser, url, gestori = {}, stato = { dati: datiBenvenuto() }, opzioni = {}) {
   const p = await apri(browser, url, 'casa', { benvenuto: benvenuto(stato), ...gestori }, opzioni);
-  await calma(p, 10);
+  await quieta(p);
   return p;
 }
 
 // The home entered again, every card drawn from fresh answers.
 export async function rientraCasa(p) {
   await p.pagina.evaluate(() => window.VRK.vai('casa'));
-  await calma(p, 10);
+  await quieta(p);
 }
 
 // The text and the class of the element with the id, or null without one.
