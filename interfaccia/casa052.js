@@ -302,7 +302,7 @@
       await d.ridisegna();
       esitoIn($(d.riga), messaggio, tipo);
     };
-    return el('div', { class: 'riquadro giallo proposte', id: d.id + '-proposte' },
+    return el('div', { class: 'riquadro giallo da-approvare', id: d.id + '-proposte' },
       el('h3', null, tt('Da approvare')),
       proposte.map((x) => {
         const scaduta = x.scaduta === true;
