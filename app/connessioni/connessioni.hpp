@@ -2,11 +2,16 @@
 #pragma once
 
 #include "guscio/guscio.hpp"
+#include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrk::connessioni {
 
@@ -26,5 +31,39 @@ LoginClaude login_da_stato(const json& stato);
 // Starts the remote listener from its configuration in the data folder; at every start, on a
 // thread of its own, and after a change of the Claude working mode.
 void avvia_ascolto(guscio::Applicazione& app);
+
+// ---------------------------------------------------------------------------------------------
+// The one-shot Claude Code session: Claude Code started for a few seconds in stream-JSON mode,
+// asked only control requests (no model turn ever runs), and stopped again. It is how the system
+// learns about the connectors (MCP servers) of the customer's Claude account.
+
+// Whether an answer is provisional, so that the same request is to be asked again.
+using Riprova = std::function<bool(const json& risposta)>;
+
+// Runs one session in `cartella` (an already checked work folder): the initialize request first,
+// then each of `richieste` (request bodies such as {"subtype":"mcp_status"}) in order, each sent
+// once its predecessor is answered. The answer of a request is the `response` payload of a
+// success, or {"errore": <error>} of any other control response; a provisional answer (`riprova`
+// says so) is asked again after 1.5 seconds while that still fits in `tempo_massimo` seconds,
+// counted from the initialize request. Fails, in the current language, when Claude Code is not
+// found or does not start, when it exits, or when the time runs out before every answer came.
+Esito<std::vector<json>> chiama_claude_una_volta(std::string_view cartella, std::span<const json> richieste,
+                                                 std::uint64_t tempo_massimo, const Riprova& riprova);
+
+// A predicate for requests that are never asked again.
+bool mai(const json& risposta);
+
+// The control request line: {"request":…,"request_id":…,"type":"control_request"}, compact, keys
+// in byte order at every depth, one line feed at the end.
+std::string riga_richiesta_controllo(std::string_view id, const json& richiesta);
+
+// {"arguments":…,"subtype":"mcp_call","tool":"mcp__<server>__<strumento>"}, every character of the
+// server name outside A-Z a-z 0-9 _ - made "_", as Claude Code names the server's tools.
+json richiesta_mcp_call(std::string_view server, std::string_view strumento, const json& argomenti);
+
+// The structured result of an `mcp_call` answer: its `structuredContent`, else its text when that
+// is a JSON object. Fails with the error of a failed control response (a text as it is, anything
+// else as JSON), "isError <the first 120 characters>" for a tool error, or "risposta non leggibile".
+Esito<json> leggi_risultato_strumento_mcp(const json& risposta);
 
 }  // namespace vrk::connessioni
