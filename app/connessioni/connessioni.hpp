@@ -33,6 +33,26 @@ LoginClaude login_da_stato(const json& stato);
 void avvia_ascolto(guscio::Applicazione& app);
 
 // ---------------------------------------------------------------------------------------------
+// The state of the customer's links, read fresh at every call. Nothing here fails: whatever is
+// missing or unreadable counts as not there.
+
+// The connections file collegamenti.json in the application's support folder.
+std::string percorso_collegamenti(std::string_view home);
+// Its top object; the empty object for a missing file, text that is not UTF-8 or not JSON, or
+// JSON that is not an object.
+json leggi_collegamenti(std::string_view home);
+
+// Whether config.env text `testo` sets `nome`: a line that, trimmed, begins with `nome` and "=",
+// whose value (trimmed, stripped of leading and trailing quotes) is not empty. Names compare
+// exactly.
+bool chiave_presente(std::string_view testo, std::string_view nome);
+
+// The Telegram state: {chiave, chat, collegato, ponte, ascolto, vocali, attivo}, from
+// ~/dorvanta/telegram and the services' agent files; `vocali` is "pronti", "in-preparazione",
+// "errore" or "no".
+json stato_telegram(std::string_view home);
+
+// ---------------------------------------------------------------------------------------------
 // The one-shot Claude Code session: Claude Code started for a few seconds in stream-JSON mode,
 // asked only control requests (no model turn ever runs), and stopped again. It is how the system
 // learns about the connectors (MCP servers) of the customer's Claude account.
