@@ -115,6 +115,9 @@ struct Applicazione {
     // The application's configuration folder (XDG config home joined with the application
     // identifier); nothing when it cannot be resolved.
     std::optional<std::string> cartella_configurazione;
+    // Un-minimises the main window and gives it the focus; callable from any thread, it returns at
+    // once. Empty where there is no window.
+    std::function<void()> porta_avanti{};
 };
 
 // The handler of every page call: true when a command took the call (it then replies, now or

@@ -3,6 +3,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -74,9 +75,9 @@ constexpr Gestore tabella_gestori[] = {
     {"velandrino_spegni", non_disponibile},
     {"velandrino_registro", non_disponibile},
     // Remote listener and connection checks
-    {"connessioni_stato", non_disponibile},
-    {"connessione_avvia", non_disponibile},
-    {"connessione_controlla", non_disponibile},
+    {"connessioni_stato", lega<&connessioni::connessioni_stato>},
+    {"connessione_avvia", lega<&connessioni::connessione_avvia>},
+    {"connessione_controlla", lega<&connessioni::connessione_controlla>},
     {"telegram_attiva", non_disponibile},
     {"accesso_stato", non_disponibile},
     {"accesso_cambia", non_disponibile},

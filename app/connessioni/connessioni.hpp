@@ -5,6 +5,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,5 +86,30 @@ json richiesta_mcp_call(std::string_view server, std::string_view strumento, con
 // is a JSON object. Fails with the error of a failed control response (a text as it is, anything
 // else as JSON), "isError <the first 120 characters>" for a tool error, or "risposta non leggibile".
 Esito<json> leggi_risultato_strumento_mcp(const json& risposta);
+
+// ---------------------------------------------------------------------------------------------
+// The connectors of the customer's Claude account: Gmail and Google Calendar.
+
+struct Connettore {
+    std::string_view chiave;  // the connector in commands and in collegamenti.json
+    std::string_view parola;  // found in the name of its MCP server
+    std::string_view passo;   // its step in the welcome plan
+};
+inline constexpr std::array<Connettore, 2> connettori{{
+    {"gmail", "gmail", "posta-1"},
+    {"calendario", "calendar", "calendario-1"},
+}};
+
+// The page's commands. Each error's message is the text the page shows.
+
+// Checks one connector live through Claude Code, runs the read tests and saves the connections
+// file: {stato, account, lettura}. A linked connector brings the window forward.
+Esito<json> connessione_controlla(guscio::Applicazione& app, std::string cartella, std::string quale);
+// Starts linking a connector: its sign-in page, or the connectors page of the Claude web
+// application, in the browser; {modo, stato} ("connettore", "pagina") or, when it was already
+// linked, {modo: "gia", stato, account}.
+Esito<json> connessione_avvia(std::string cartella, std::string quale);
+// The state of every connection: the saved one (`veloce`), or first checked through Claude Code.
+Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce);
 
 }  // namespace vrk::connessioni
