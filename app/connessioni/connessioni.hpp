@@ -63,8 +63,20 @@ std::string messaggio_accesso(std::string_view uscita);
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo,
                           std::span<const std::string> argomenti);
 
-// Starts the remote listener from its configuration in the data folder; at every start, on a
-// thread of its own, and after a change of the Claude working mode.
+// ---------------------------------------------------------------------------------------------
+// The Kit's listener service answers the Telegram messages by running Claude Code; the
+// application writes what it is given: ~/dorvanta/ascolto/config.json.
+
+// Writes the configuration for the (already checked) work folder: which Claude Code and PATH,
+// its arguments with actions on and paused, the language and the fixed answers. Returns the
+// file's path; "Claude non si trova sul Mac." / "Claude isn’t on this Mac." without Claude Code,
+// the system's text when the file cannot be written (the old one then stays).
+Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_view cartella);
+
+// Refreshes the configuration of a listener set up earlier, for the saved work folder, so that it
+// follows the current Claude Code, settings and language: at every start on a thread of its own,
+// and after a change of the Claude working mode. Silent: nothing happens when there is no
+// configuration yet or no acceptable saved folder.
 void avvia_ascolto(guscio::Applicazione& app);
 
 // ---------------------------------------------------------------------------------------------
