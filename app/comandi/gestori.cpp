@@ -78,7 +78,7 @@ constexpr Gestore tabella_gestori[] = {
     {"connessioni_stato", lega<&connessioni::connessioni_stato>},
     {"connessione_avvia", lega<&connessioni::connessione_avvia>},
     {"connessione_controlla", lega<&connessioni::connessione_controlla>},
-    {"telegram_attiva", non_disponibile},
+    {"telegram_attiva", lega<&connessioni::telegram_attiva>},
     {"accesso_stato", lega<&connessioni::accesso_stato>},
     {"accesso_cambia", lega<&connessioni::accesso_cambia>},
     // Google and Outlook links
@@ -88,7 +88,7 @@ constexpr Gestore tabella_gestori[] = {
     {"collegamento_annulla", non_disponibile},
     {"collegamento_conferma", non_disponibile},
     {"collegamento_segreto", non_disponibile},
-    {"collega", non_disponibile},
+    {"collega", lega<&connessioni::collega>},
     {"outlook_stato", non_disponibile},
     {"outlook_accedi", non_disponibile},
     {"outlook_annulla", non_disponibile},

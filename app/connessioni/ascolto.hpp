@@ -29,6 +29,9 @@ std::vector<std::string> argomenti_ascolto(std::string_view modello, bool modo_a
 // computer's wording.
 json testi_ascolto();
 
+// Whether the voice-note preparation that the Telegram activation started is still running.
+bool preparazione_vocali_in_corso() noexcept;
+
 // The PATH the listener gives its children: the folders in order, then the process's PATH when
 // it is not empty, joined with the system's separator.
 VRK_OSPITE_WINDOWS namespace windows {

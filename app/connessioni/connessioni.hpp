@@ -158,4 +158,21 @@ Esito<json> connessione_avvia(std::string cartella, std::string quale);
 // The state of every connection: the saved one (`veloce`), or first checked through Claude Code.
 Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce);
 
+// ---------------------------------------------------------------------------------------------
+// Telegram.
+
+// Turns on the bridge, the listener and the voice notes, after the customer's confirmation, once
+// the bot is linked: {ok, vocali, righe, messaggio}; {ok: false, motivo: "collega-prima" or
+// "strumenti-apple"}; {ok: false, annullato: true}; or an installer's own report when it failed.
+Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella);
+// The activation itself, for a checked work folder; `testo` is the accepted confirmation as
+// written (before this computer's wording), recorded in every consent. The voice-note
+// preparation goes on in the background after the answer.
+Esito<json> telegram_attiva_servizi(guscio::Applicazione& app, std::string_view cartella, std::string_view testo);
+
+// One link action of the panel script ("collegamenti", "telegram-chiave", "telegram-codice",
+// "telegram-chat", "stripe-chiave") with the pasted secret, cleaned and checked, on its standard
+// input: the script's report, the secret shown as "[nascosto]" wherever it comes back.
+Esito<json> collega(std::string azione, std::optional<std::string> segreto);
+
 }  // namespace vrk::connessioni
