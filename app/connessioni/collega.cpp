@@ -1,8 +1,9 @@
 // Link actions with a pasted secret (the Telegram bot key, the pairing, the Stripe key), handed
 // to the application's panel script. The secret travels only on the script's standard input, is
-// shown as "[nascosto]" in whatever comes back, and its copies are wiped once handed over.
+// shown as "[nascosto]" in whatever comes back, and its buffers are wiped once handed over.
 #include "app/connessioni/connessioni.hpp"
 
+#include "app/fornitori/fornitori.hpp"
 #include "app/pannello/pannello.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -27,26 +28,6 @@ constexpr std::size_t massimo_segreto = 400;
 constexpr std::size_t minimo_da_nascondere = 9;
 constexpr std::string_view nascosto = "[nascosto]";
 
-// Writes through a volatile pointer, so that the compiler cannot drop the zeros as dead stores;
-// the whole capacity, since a text that shrank may still hold old bytes beyond its size.
-void azzera(std::string& testo) noexcept {
-    volatile char* p = testo.data();
-    for (std::size_t i = 0; i < testo.capacity(); ++i) p[i] = 0;
-    testo.clear();
-}
-
-// Wipes a text at the end of the scope, on every way out.
-class Azzera {
-public:
-    explicit Azzera(std::string& testo) noexcept : m_testo(testo) {}
-    ~Azzera() { azzera(m_testo); }
-    Azzera(const Azzera&) = delete;
-    Azzera& operator=(const Azzera&) = delete;
-
-private:
-    std::string& m_testo;
-};
-
 bool e_controllo(char32_t c) noexcept { return c <= 31 || (c >= 127 && c <= 159); }
 
 bool ha_controlli(std::string_view testo) {
@@ -69,33 +50,25 @@ void nascondi(json& valore, std::string_view segreto) {
 }  // namespace
 
 Esito<json> collega(std::string azione, std::optional<std::string> segreto) {
-    std::string vuoto;
-    Azzera incollato(segreto ? *segreto : vuoto);
+    // The key moves into a buffer of its own, wiped at the end; the pasted text is wiped at once.
+    fornitori::Segreto chiave;
+    if (segreto) {
+        chiave = fornitori::Segreto(testo::primi_caratteri(testo::taglia(*segreto), massimo_segreto));
+        fornitori::cancella_testo(*segreto);
+    }
     if (std::ranges::find(azioni_permesse, azione) == azioni_permesse.end())
         return errore(TipoErrore::Argomenti, std::string(tr("Azione non permessa.", "Action not allowed.")));
+    if (segreto && ha_controlli(chiave.vista()))
+        return errore(TipoErrore::Argomenti, std::string(tr("La chiave contiene caratteri strani: copiala di nuovo.",
+                                                            "The key has strange characters in it: copy it again.")));
 
-    // Every copy of the key is wiped on the way out; the line for the script is built in place,
-    // so that no reallocation leaves a copy behind.
-    std::string chiave;
-    Azzera chiave_azzerata(chiave);
-    std::string ingresso;
-    Azzera ingresso_azzerato(ingresso);
-    if (segreto) {
-        chiave = testo::primi_caratteri(testo::taglia(*segreto), massimo_segreto);
-        if (ha_controlli(chiave))
-            return errore(TipoErrore::Argomenti, std::string(tr("La chiave contiene caratteri strani: copiala di nuovo.",
-                                                                "The key has strange characters in it: copy it again.")));
-        ingresso.reserve(chiave.size() + 1);
-        ingresso.append(chiave);
-        ingresso.push_back('\n');
-    }
-
-    auto esito = pannello::esegui_pannello_mjs(azione, segreto ? std::optional<std::string_view>(ingresso) : std::nullopt);
+    const fornitori::Segreto riga = segreto ? chiave.con_a_capo() : fornitori::Segreto();
+    auto esito = pannello::esegui_pannello_mjs(azione, segreto ? std::optional<std::string_view>(riga.vista()) : std::nullopt);
     if (chiave.size() >= minimo_da_nascondere) {
         if (esito)
-            nascondi(*esito, chiave);
+            nascondi(*esito, chiave.vista());
         else
-            esito.error().messaggio = testo::sostituisci_tutto(esito.error().messaggio, chiave, nascosto);
+            esito.error().messaggio = testo::sostituisci_tutto(esito.error().messaggio, chiave.vista(), nascosto);
     }
     return esito;
 }
