@@ -20,10 +20,10 @@ using prova::VariabileTemporanea;
 
 TEST(Email, SembraEmail) {
     struct Caso {
-        std::string_view testo;
+        std::string testo;  // owned: some are built in the table
         bool si;
     };
-    const std::string lungo = "m@" + std::string(114, 'a') + ".it";  // 120 bytes
+    const std::string lungo = "m@" + std::string(115, 'a') + ".it";  // 120 bytes
     const Caso casi[] = {
         {"mario@esempio.it", true},
         {"  mario@esempio.it \n", true},
