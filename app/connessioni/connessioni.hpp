@@ -95,8 +95,8 @@ json leggi_collegamenti(std::string_view home);
 bool chiave_presente(std::string_view testo, std::string_view nome);
 
 // The Telegram state: {chiave, chat, collegato, ponte, ascolto, vocali, attivo}, from
-// ~/dorvanta/telegram and the services' agent files; `vocali` is "pronti", "in-preparazione",
-// "errore" or "no".
+// ~/dorvanta/telegram and whether the two services are installed; `vocali` is "pronti",
+// "in-preparazione", "errore" or "no".
 json stato_telegram(std::string_view home);
 
 // ---------------------------------------------------------------------------------------------
