@@ -117,6 +117,20 @@ TEST_F(ConKit, AttivazioneCompleta) {
     }
 }
 
+// The Home's "turn on" runs the same activation after its own confirmation.
+TEST_F(ConKit, LaCasaAccendeConLaStessaAttivazione) {
+    bot_collegato();
+    guscio.dialoghi.risposta = true;
+    const auto esito = pannello::velandrino_accendi(guscio.app, lavoro.string());
+    ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+    EXPECT_EQ((*esito)["ok"], true) << *esito;
+    EXPECT_EQ((*esito)["vocali"], "in-preparazione");
+    EXPECT_TRUE(esito->contains("stato"));
+    ASSERT_TRUE(attendi_vocali());
+    EXPECT_EQ(moduli_installati(), (std::vector<std::string>{"telegram", "ascolto", "vocali"}));
+    EXPECT_TRUE(fs::is_regular_file(configurazione()));
+}
+
 TEST_F(ConKit, VocaliGiaPronti) {
     scrivi_file(casa / "dorvanta" / "telegram" / "config.env", "BOT_TOKEN=123:abc\nCHAT_ID=42\nTRASCRIVI=1\n");
     fs::create_directories(casa / "dorvanta" / "telegram" / "venv" / "bin");
