@@ -3,6 +3,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/vercel_supabase/vercel_supabase.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -105,19 +106,19 @@ constexpr Gestore tabella_gestori[] = {
     {"fatture_collega", non_disponibile},
     {"fatture_verifica", non_disponibile},
     {"fatture_scollega", non_disponibile},
-    {"vercel_stato", non_disponibile},
-    {"vercel_collega", non_disponibile},
-    {"vercel_verifica", non_disponibile},
-    {"vercel_scollega", non_disponibile},
-    {"vercel_azioni", non_disponibile},
-    {"vercel_proposta", non_disponibile},
-    {"supabase_stato", non_disponibile},
-    {"supabase_collega", non_disponibile},
-    {"supabase_gestione", non_disponibile},
-    {"supabase_verifica", non_disponibile},
-    {"supabase_scollega", non_disponibile},
-    {"supabase_azioni", non_disponibile},
-    {"supabase_proposta", non_disponibile},
+    {"vercel_stato", lega<&vercel_supabase::vercel_stato>},
+    {"vercel_collega", lega<&vercel_supabase::vercel_collega>},
+    {"vercel_verifica", lega<&vercel_supabase::vercel_verifica>},
+    {"vercel_scollega", lega<&vercel_supabase::vercel_scollega>},
+    {"vercel_azioni", lega<&vercel_supabase::vercel_azioni>},
+    {"vercel_proposta", lega<&vercel_supabase::vercel_proposta>},
+    {"supabase_stato", lega<&vercel_supabase::supabase_stato>},
+    {"supabase_collega", lega<&vercel_supabase::supabase_collega>},
+    {"supabase_gestione", lega<&vercel_supabase::supabase_gestione>},
+    {"supabase_verifica", lega<&vercel_supabase::supabase_verifica>},
+    {"supabase_scollega", lega<&vercel_supabase::supabase_scollega>},
+    {"supabase_azioni", lega<&vercel_supabase::supabase_azioni>},
+    {"supabase_proposta", lega<&vercel_supabase::supabase_proposta>},
     // Media, social and WhatsApp links
     {"whatsapp_stato", non_disponibile},
     {"whatsapp_avvertenza", non_disponibile},

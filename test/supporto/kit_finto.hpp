@@ -29,7 +29,7 @@ struct KitFinto : CasaProva {
     VariabileTemporanea scena_v{"FINTO_KIT_SCENA", file_scena.string()};
     VariabileTemporanea registro_v{"FINTO_KIT_REGISTRO", file_registro.string()};
     VariabileTemporanea automatico_v{"VRK_AUTO", std::nullopt};
-    VariabileTemporanea strumenti_v{"VRK_STRUMENTI_APPLE", std::nullopt};
+    VariabileTemporanea strumenti_v{"VRK_STRUMENTI_APPLE", "1"};
 
     KitFinto() { std::filesystem::create_directories(cartella); }
 
