@@ -3,6 +3,7 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/fatture/fatture.hpp"
 #include "app/vercel_supabase/vercel_supabase.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -102,10 +103,10 @@ constexpr Gestore tabella_gestori[] = {
     {"risposte_facili_impara", non_disponibile},
     {"risposte_facili_documenti", non_disponibile},
     // Invoicing and hosting links
-    {"fatture_stato", non_disponibile},
-    {"fatture_collega", non_disponibile},
-    {"fatture_verifica", non_disponibile},
-    {"fatture_scollega", non_disponibile},
+    {"fatture_stato", lega<&fatture::fatture_stato>},
+    {"fatture_collega", lega<&fatture::fatture_collega>},
+    {"fatture_verifica", lega<&fatture::fatture_verifica>},
+    {"fatture_scollega", lega<&fatture::fatture_scollega>},
     {"vercel_stato", lega<&vercel_supabase::vercel_stato>},
     {"vercel_collega", lega<&vercel_supabase::vercel_collega>},
     {"vercel_verifica", lega<&vercel_supabase::vercel_verifica>},
