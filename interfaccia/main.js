@@ -653,7 +653,9 @@
   // ---- The folder screen ----------------------------------------------------------------------
 
   const COMPITI = ['compito-cartella', 'compito-moduli', 'compito-controllo'];
-  const ARGOMENTI_MODULI = ['installa', 'moduli'];
+  // The Kit client puts its modules' folders in place with its update, one of the sub-commands
+  // that the native side lets the page run.
+  const ARGOMENTI_MODULI = ['aggiorna'];
   let faccia = 'modulo';
 
   function compito(id, classe) {

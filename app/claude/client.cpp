@@ -3,12 +3,14 @@
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/kit.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/processo.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
 
 namespace vrk::claude {
@@ -18,8 +20,19 @@ namespace {
 using namespace std::chrono_literals;
 
 // The client has no time limit of its own; this only keeps a hung Node from holding its command
-// for ever (an update of the Kit takes a few minutes at most).
+// for ever (an update of the Kit takes a few minutes at most). Tests shorten it with
+// VRK_LIMITE_KIT (seconds) in dry-run mode.
 constexpr auto limite_client = 600s;
+
+std::chrono::seconds limite() {
+    const auto prova = variabile_di_prova("VRK_LIMITE_KIT");
+    if (!prova) return limite_client;
+    unsigned secondi = 0;
+    const auto t = testo::taglia(*prova);
+    const auto [fine, esito] = std::from_chars(t.data(), t.data() + t.size(), secondi);
+    if (esito != std::errc() || fine != t.data() + t.size() || secondi == 0) return limite_client;
+    return std::chrono::seconds(secondi);
+}
 
 bool e_file(const std::string& percorso) {
     struct stat info{};
@@ -65,8 +78,12 @@ Esito<RisultatoClient> lancia_client_kit(std::string_view cartella, std::string_
     comando.imposta.emplace_back(comune::variabile_home, home);
     comando.imposta.emplace_back("NO_COLOR", "1");
 
-    auto uscita = processo::esegui(comando, {.limite = limite_client});
+    auto uscita = processo::esegui(comando, {.limite = limite()});
     if (!uscita) {
+        if (uscita.error().tipo == TipoErrore::TempoScaduto)
+            return errore(TipoErrore::TempoScaduto,
+                          std::string(tr("Il client del Kit ci ha messo troppo e l'ho fermato: riprova tra poco.",
+                                         "The Kit client took too long and I stopped it: try again in a moment.")));
         if (uscita.error().tipo != TipoErrore::Avvio) return std::unexpected(std::move(uscita).error());
         return errore(TipoErrore::Avvio, std::string(tr("Non riesco a lanciare il client: ", "I can’t start the client: ")) +
                                              uscita.error().messaggio);

@@ -62,7 +62,12 @@ Motore::Motore(guscio::Applicazione& app, std::span<const Gestore> gestori)
 
 Registro& Motore::registro() noexcept { return m_stato->registro; }
 
-void Motore::chiudi_record() { chat::chiudi_chat(*m_stato->registro.chat); }
+void Motore::chiudi_record() {
+    chat::chiudi_chat(*m_stato->registro.chat);
+    // The process ends without running destructors, so a sign-in child still waiting for its
+    // code is ended here (its destructor kills and reaps the group).
+    m_stato->registro.pannello_accesso->blocca()->figlio.reset();
+}
 
 bool Motore::smista(guscio::Chiamata&& chiamata) {
     const Comando* comando = trova(chiamata.nome);

@@ -1,6 +1,7 @@
 #include "app/comune/conferma.hpp"
 
 #include "app/comune/log.hpp"
+#include "app/comune/parole_pc.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -20,17 +21,19 @@ std::optional<bool> risposta_automatica() {
 
 bool chiedi_conferma(guscio::Applicazione& app, std::string_view titolo, std::string_view testo,
                      std::string_view etichetta_ok, std::string_view etichetta_annulla) {
+    // The boxes' texts were written for the Mac; this computer is a PC.
+    guscio::RichiestaConferma richiesta{
+        .titolo = mac_in_pc(titolo),
+        .testo = mac_in_pc(testo),
+        .etichetta_ok = mac_in_pc(etichetta_ok),
+        .etichetta_annulla = mac_in_pc(etichetta_annulla),
+    };
     if (const auto risposta = risposta_automatica()) {
-        scrivi_log_installer("conferma nativa «" + std::string(titolo) + "»: risposta automatica " +
+        scrivi_log_installer("conferma nativa «" + richiesta.titolo + "»: risposta automatica " +
                              (*risposta ? "SI" : "NO"));
         return *risposta;
     }
-    return app.dialoghi.conferma(guscio::RichiestaConferma{
-        .titolo = std::string(titolo),
-        .testo = std::string(testo),
-        .etichetta_ok = std::string(etichetta_ok),
-        .etichetta_annulla = std::string(etichetta_annulla),
-    });
+    return app.dialoghi.conferma(richiesta);
 }
 
 }  // namespace vrk::comune

@@ -9,7 +9,6 @@ import { fileURLToPath } from 'node:url';
 import { Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
-const attendi = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Claude Code is the fake one, signed in, answering every message with its fixed greeting.
 const finto = fileURLToPath(new URL('../finti/claude', import.meta.url));
@@ -24,15 +23,7 @@ const verifica_esito = (esito) => assert.deepEqual(esito, { tipo: 'risposta', te
 const driver = new Driver(webdriver, programma, uscita, { VRK_CLAUDE_BIN: finto, VRK_FINTO_SCENARIO: scenario });
 let riuscito = false;
 
-async function quando(script, limite = 15000) {
-  const fine = Date.now() + limite;
-  for (;;) {
-    const v = await driver.esegui(script).catch(() => null);
-    if (v) return v;
-    if (Date.now() > fine) throw new Error('never true: ' + script);
-    await attendi(50);
-  }
-}
+const quando = (script, limite = 15000) => driver.quando(script, limite);
 
 const clic = async (css) => driver.richiesta('POST', driver.s(`/element/${await driver.trova(css)}/click`), {});
 
@@ -75,13 +66,7 @@ try {
   assert.equal(await quando(`return !document.getElementById('chat').hidden && document.querySelectorAll('#chat-messaggi .msg-tu').length;`), 1);
 
   // The page closes its window, which ends the application before its home is removed.
-  await driver.esegui('setTimeout(() => window.close(), 0); return null;');
-  let chiusa = false;
-  for (let i = 0; i < 100 && !chiusa; ++i) {
-    await attendi(50);
-    chiusa = await driver.richiesta('GET', driver.s('/window/handles')).then((h) => h.length === 0, () => true);
-  }
-  assert.ok(chiusa, 'the window is still open');
+  assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
   riuscito = true;
 } catch (e) {
   console.error(e);

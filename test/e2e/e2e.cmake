@@ -1,6 +1,6 @@
 # End-to-end tests of the real window: each test drives a program through WebKitWebDriver on a
 # virtual display of its own (xvfb-run), so no display is needed. finestra.mjs and chat.mjs run the
-# application itself; ponte.mjs and dialoghi.mjs run the shell with the test's own dispatcher (eco.cpp).
+# application itself, as does preparazione.mjs (the Claude and folder screens); ponte.mjs and dialoghi.mjs run the shell with the test's own dispatcher (eco.cpp).
 add_executable(vrk_e2e_eco ${CMAKE_CURRENT_SOURCE_DIR}/e2e/eco.cpp)
 target_compile_options(vrk_e2e_eco PRIVATE ${vrk_avvisi})
 target_link_libraries(vrk_e2e_eco PRIVATE velandrino_lib)
@@ -9,7 +9,7 @@ find_program(vrk_xvfb_run xvfb-run)
 find_program(vrk_webdriver WebKitWebDriver)
 find_program(vrk_node node)
 if(vrk_xvfb_run AND vrk_webdriver AND vrk_node)
-  foreach(prova IN ITEMS "finestra|velandrino" "chat|velandrino" "ponte|vrk_e2e_eco" "dialoghi|vrk_e2e_eco")
+  foreach(prova IN ITEMS "finestra|velandrino" "chat|velandrino" "preparazione|velandrino" "ponte|vrk_e2e_eco" "dialoghi|vrk_e2e_eco")
     string(REPLACE "|" ";" parti ${prova})
     list(GET parti 0 nome)
     list(GET parti 1 programma)

@@ -79,13 +79,7 @@ try {
   assert.match(await driver.richiesta('GET', driver.s('/url')), /^app:\/\/localhost\//);
 
   // The page may close its window, and that ends the application: its session goes with it.
-  await driver.esegui('setTimeout(() => window.close(), 0); return null;');
-  let chiusa = false;
-  for (let i = 0; i < 100 && !chiusa; ++i) {
-    await new Promise((r) => setTimeout(r, 50));
-    chiusa = await driver.richiesta('GET', driver.s('/window/handles')).then((h) => h.length === 0, () => true);
-  }
-  assert.ok(chiusa, 'the window is still open');
+  assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
   riuscito = true;
 } catch (e) {
   console.error(e);

@@ -105,6 +105,27 @@ export class Driver {
     }
   }
 
+  // Polls the script in the page until it answers something true, and gives that answer.
+  async quando(script, limite = 15000, args = []) {
+    const fine = Date.now() + limite;
+    for (;;) {
+      const v = await this.esegui(script, args).catch(() => null);
+      if (v) return v;
+      if (Date.now() > fine) throw new Error('never true: ' + script);
+      await attendi(50);
+    }
+  }
+
+  // The page closes its own window, which ends the application; whether the window went.
+  async chiudi_dalla_pagina() {
+    await this.esegui('setTimeout(() => window.close(), 0); return null;');
+    for (let i = 0; i < 100; ++i) {
+      await attendi(50);
+      if (await this.richiesta('GET', this.s('/window/handles')).then((h) => h.length === 0, () => true)) return true;
+    }
+    return false;
+  }
+
   async trova(css) {
     const v = await this.richiesta('POST', this.s('/element'), { using: 'css selector', value: css });
     return Object.values(v)[0];

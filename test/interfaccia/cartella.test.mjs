@@ -91,7 +91,7 @@ describe('the installation', () => {
       assert.deepEqual(await compiti(p), ['fatto', 'fatto', 'fatto']);
       assert.deepEqual(p.ultima('prepara_cartella').argomenti, { cartella: '/home/prova/Studio', nome: 'Maria Rossi', telegram: 'pannello' });
       assert.deepEqual(p.ultima('collegamento_scrivania').argomenti, { cartella: '/home/prova/Studio', attivo: false });
-      assert.deepEqual(p.chiamate.filter((c) => c.nome === 'esegui_kit').map((c) => c.argomenti.argomenti.at(-1)), ['moduli', 'stato']);
+      assert.deepEqual(p.chiamate.filter((c) => c.nome === 'esegui_kit').map((c) => c.argomenti.argomenti.at(-1)), ['aggiorna', 'stato']);
       assert.equal(await p.pagina.locator('#registro').textContent(), [
         'Preparo la cartella /home/prova/Studio',
         'Cartella creata.',

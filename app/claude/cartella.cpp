@@ -1,0 +1,229 @@
+#include "app/claude/claude.hpp"
+
+#include "app/claude/interno.hpp"
+#include "app/comune/fidata.hpp"
+#include "app/comune/kit.hpp"
+#include "app/comune/programmi.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/fd.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/tempo.hpp"
+#include "piattaforma/testo.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+namespace vrk::claude {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t nome_massimo = 80;
+constexpr std::string_view titolo_nome = "## Chi sono";
+constexpr std::string_view versione_installer = VRK_VERSIONE;
+
+std::atomic<unsigned> g_temporanei{0};
+
+std::string testo_errore(const std::error_code& ec) { return ec.message(); }
+
+std::optional<std::array<unsigned char, 32>> sha256(std::string_view dati) {
+    std::array<unsigned char, 32> impronta{};
+    unsigned int lunghezza = 0;
+    if (EVP_Digest(dati.data(), dati.size(), impronta.data(), &lunghezza, EVP_sha256(), nullptr) != 1 ||
+        lunghezza != impronta.size())
+        return std::nullopt;
+    return impronta;
+}
+
+// A new file in place of `destinazione` (a link there is replaced, never followed): written as
+// a temporary sibling and renamed over it.
+Esito<> sostituisci_con_copia(const std::string& sorgente, const std::string& destinazione) {
+    const auto temporaneo = destinazione + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(g_temporanei.fetch_add(1)) + ".tmp";
+    std::error_code ec;
+    fs::copy_file(sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporaneo, destinazione, ec);
+    if (ec) {
+        std::error_code ignorato;
+        fs::remove(temporaneo, ignorato);
+        return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
+    }
+    return {};
+}
+
+Esito<> scrivi_diretto(const std::string& percorso, std::string_view contenuto) {
+    Fd fd(::open(percorso.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) return errore(TipoErrore::Sistema, interno::testo_errno(errno), errno);
+    if (auto scritto = scrivi_tutto(fd.get(), contenuto); !scritto)
+        return errore(TipoErrore::Sistema, interno::testo_errno(scritto.error().codice), scritto.error().codice);
+    return {};
+}
+
+// The map file with the name section in front, unless it already has one or cannot be read.
+Esito<std::optional<std::string>> personalizza_mappa(const std::string& cartella, std::string_view nome) {
+    const auto mappa = percorsi::unisci_percorso(cartella, {"CLAUDE.md"});
+    const auto vecchio = interno::leggi_file(mappa);
+    if (!vecchio || vecchio->find(titolo_nome) != std::string::npos) return std::optional<std::string>();
+    const std::string nuovo = std::string(titolo_nome) + "\nMi chiamo " + nome_per_mappa(nome) +
+                              ". Il Velandrino risponde e firma a nome mio. Niente esce senza il mio ok.\n\n" + *vecchio;
+    const auto temporaneo = mappa + ".tmp";
+    PROVA(scrivi_diretto(temporaneo, nuovo));
+    if (::rename(temporaneo.c_str(), mappa.c_str()) != 0) {
+        const int numero = errno;
+        ::unlink(temporaneo.c_str());
+        return errore(TipoErrore::Sistema, interno::testo_errno(numero), numero);
+    }
+    return std::optional<std::string>(std::string(tr("Mappa personalizzata con il tuo nome.", "Your map now has your name.")));
+}
+
+// The Kit client of the folder: copied when missing, replaced when it is not the application's
+// own (outside dry-run mode, where a test's client is left alone). The line for the report.
+Esito<std::optional<std::string>> metti_client(const std::string& cartella) {
+    const auto client = percorsi::unisci_percorso(cartella, {"kit.mjs"});
+    std::error_code ec;
+    const bool presente = fs::exists(fs::symlink_status(client, ec));
+    if (presente && e_a_secco()) return std::optional<std::string>();
+    PROVA_ASSEGNA(ufficiale, percorso_client_kit());
+    if (presente) {
+        const auto testo_client = interno::leggi_file(client);
+        const auto testo_ufficiale = interno::leggi_file(ufficiale);
+        if (testo_client && testo_ufficiale && client_ufficiale(*testo_client, *testo_ufficiale))
+            return std::optional<std::string>();
+    }
+    if (auto copiato = sostituisci_con_copia(ufficiale, client); !copiato)
+        return errore(TipoErrore::Sistema, "client kit.mjs: " + copiato.error().messaggio, copiato.error().codice);
+    return std::optional<std::string>(presente ? std::string(tr("Client del Kit VRK77 sostituito con quello ufficiale.",
+                                                                "VRK77 Kit client replaced with the official one."))
+                                               : std::string(tr("Client del Kit VRK77 copiato.", "VRK77 Kit client copied.")));
+}
+
+Esito<> scrivi_installazione(const std::string& cartella, std::string_view nome, std::string_view telegram) {
+    const auto kit = percorsi::unisci_percorso(cartella, {".kit"});
+    std::error_code ec;
+    fs::create_directories(kit, ec);
+    if (ec) return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
+    const json record = {
+        {"a_secco", e_a_secco()},
+        {"installato_il", tempo::adesso_locale(tempo::Formato::ConFuso)},
+        {"nome", nome},
+        {"telegram", telegram},
+        {"versione_installer", versione_installer},
+    };
+    return scrivi_diretto(percorsi::unisci_percorso(kit, {"installer.json"}), testo_json(record, 2));
+}
+
+Esito<std::string> cartella_starter() {
+    if (auto prova = comune::variabile_di_prova_piena("VRK_STARTER_DIR")) return std::move(*prova);
+    return comune::percorso_risorsa("resources/starter");
+}
+
+std::string riga_starter(const ContaStarter& conta) {
+    std::string riga = "\t" + std::string(tr("Starter: ", "Starter: ")) + std::to_string(conta.copiati) +
+                       std::string(tr(" file copiati", " files copied"));
+    if (conta.presenti > 0)
+        riga += ", " + std::to_string(conta.presenti) +
+                std::string(tr(" già presenti lasciati com'erano", " already there, left as they were"));
+    return riga;
+}
+
+}  // namespace
+
+std::string nome_per_mappa(std::string_view nome) {
+    // Markup and line breaks would let a name add lines, headings or links to the map that Claude
+    // reads as the customer's own instructions.
+    constexpr std::string_view segni = "\\`*_{}[]<>#|~";
+    std::string pulito;
+    for (std::size_t pos = 0; pos < nome.size();) {
+        const auto c = testo::leggi_carattere(nome, pos);
+        if (!c) continue;
+        const bool controllo = *c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || *c == 0x2028 || *c == 0x2029;
+        const bool segno = *c < 0x80 && segni.find(static_cast<char>(*c)) != std::string_view::npos;
+        if (controllo || segno || testo::e_spazio(*c)) {
+            if (!pulito.empty() && pulito.back() != ' ') pulito += ' ';
+            continue;
+        }
+        testo::aggiungi_carattere(pulito, *c);
+    }
+    return std::string(testo::taglia(pulito));
+}
+
+bool client_ufficiale(std::string_view testo_client, std::string_view testo_ufficiale) {
+    const auto a = sha256(testo_client), b = sha256(testo_ufficiale);
+    return a && b && *a == *b;
+}
+
+Esito<> copia_starter(const std::string& sorgente, const std::string& destinazione, bool in_cima, ContaStarter& conta) {
+    std::error_code ec;
+    fs::directory_iterator voce(sorgente, ec), fine;
+    if (ec) return errore(TipoErrore::Sistema, sorgente + ": " + testo_errore(ec), ec.value());
+    for (; voce != fine; voce.increment(ec)) {
+        const auto nome = voce->path().filename().string();
+        if (nome == ".DS_Store" || (in_cima && nome == "kit.mjs")) continue;
+        const auto da = voce->path().string();
+        const auto a = percorsi::unisci_percorso(destinazione, {nome});
+        std::error_code e;
+        if (fs::is_directory(voce->path(), e)) {
+            fs::create_directories(a, e);
+            if (e) return errore(TipoErrore::Sistema, testo_errore(e), e.value());
+            PROVA(copia_starter(da, a, false, conta));
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(a, e))) {
+            ++conta.presenti;
+            continue;
+        }
+        fs::copy_file(da, a, e);
+        if (e) return errore(TipoErrore::Sistema, a + ": " + testo_errore(e), e.value());
+        ++conta.copiati;
+    }
+    if (ec) return errore(TipoErrore::Sistema, sorgente + ": " + testo_errore(ec), ec.value());
+    return {};
+}
+
+Esito<json> prepara_cartella(std::string cartella, std::string nome, std::string telegram) {
+    const auto home = percorsi::cartella_home();
+    PROVA_ASSEGNA(accettata, interno::cartella_accettata(cartella));
+    const auto nome_pulito = std::string(testo::taglia(nome));
+    if (nome_pulito.empty() || nome_pulito.size() > nome_massimo || nome_per_mappa(nome_pulito).empty())
+        return errore(TipoErrore::Argomenti, std::string(tr("Nome mancante.", "Your name is missing.")));
+
+    std::error_code ec;
+    fs::create_directories(accettata, ec);
+    if (ec)
+        return errore(TipoErrore::Sistema,
+                      std::string(tr("Non riesco a creare la cartella: ", "I can’t create the folder: ")) + testo_errore(ec),
+                      ec.value());
+    comune::segna_cartella_fidata(home, accettata);
+    std::vector<std::string> righe = {std::string(tr("Cartella pronta: ", "Folder ready: ")) + accettata};
+
+    PROVA_ASSEGNA(starter, cartella_starter());
+    ContaStarter conta;
+    PROVA(copia_starter(starter, accettata, true, conta));
+    righe.push_back(riga_starter(conta));
+
+    PROVA_ASSEGNA(mappa, personalizza_mappa(accettata, nome_pulito));
+    if (mappa) righe.push_back(std::move(*mappa));
+    PROVA_ASSEGNA(client, metti_client(accettata));
+    if (client) righe.push_back(std::move(*client));
+    PROVA(scrivi_installazione(accettata, nome_pulito, telegram));
+    righe.emplace_back(tr("Impostazioni salvate.", "Settings saved."));
+
+    if (const auto aggiunti = unisci_permessi_claude(accettata); !aggiunti)
+        righe.push_back(std::string(tr("Permessi di Claude non aggiornati: ", "Claude permissions not updated: ")) +
+                        aggiunti.error().messaggio + ".");
+    else if (*aggiunti > 0)
+        righe.push_back(std::string(tr("Permessi di Claude per i comandi di sola lettura del Kit: ",
+                                       "Claude permissions for the Kit’s read-only commands: ")) +
+                        std::to_string(*aggiunti) + std::string(tr(" aggiunti.", " added.")));
+    if (e_a_secco()) righe.emplace_back("A SECCO: nessun servizio automatico registrato, nessun accesso.");
+    return json(righe);
+}
+
+}  // namespace vrk::claude

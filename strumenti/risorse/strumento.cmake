@@ -1,0 +1,27 @@
+# The application's resources (its own Kit client and the starter files of a work folder) are
+# kept in risorse/ and ship as resources/ beside the programs, where the application looks for
+# them; the build copies every file that changed.
+set(vrk_sorgente_risorse ${CMAKE_SOURCE_DIR}/risorse)
+set(vrk_destinazione_risorse ${CMAKE_BINARY_DIR}/resources)
+file(GLOB_RECURSE vrk_file_risorse CONFIGURE_DEPENDS LIST_DIRECTORIES false
+     RELATIVE ${vrk_sorgente_risorse} ${vrk_sorgente_risorse}/*)
+set(vrk_risorse_copiate "")
+foreach(relativo IN LISTS vrk_file_risorse)
+  add_custom_command(
+    OUTPUT ${vrk_destinazione_risorse}/${relativo}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${vrk_sorgente_risorse}/${relativo}
+            ${vrk_destinazione_risorse}/${relativo}
+    DEPENDS ${vrk_sorgente_risorse}/${relativo}
+    COMMENT "Resource ${relativo}")
+  list(APPEND vrk_risorse_copiate ${vrk_destinazione_risorse}/${relativo})
+endforeach()
+add_custom_target(vrk_risorse ALL DEPENDS ${vrk_risorse_copiate})
+
+# The set-up's tests run the headless runner and the application with their resources beside
+# them: all are built before the test program. Deferred until both kinds of target exist.
+function(vrk_risorse_dipendenze)
+  if(TARGET test_claude)
+    add_dependencies(test_claude velandrino velandrino-comando vrk_risorse)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vrk_risorse_dipendenze)

@@ -1,0 +1,48 @@
+// What the fake Kit scripts (kit.mjs, pannello.mjs, installa.mjs) share: they record how they were
+// run and answer as the scenario says, or with their own default.
+//
+// Environment:
+//   VRK_FINTO_SCENARIO  the JSON scenario file the fake claude reads too; each script looks at its
+//                       own member ("kit", "pannello", "installa"), an object from the first
+//                       argument (a sub-command, a panel command, a module name; "*" for any) to
+//                       the answer:
+//                         {"stdout": "text" | {...JSON...}, "stderr": "text", "codice": 0,
+//                          "ritardo_ms": 0}
+//                       without one the script gives its default answer.
+//   VRK_FINTO_REGISTRO  a file to which one JSON line is appended per run:
+//                         {"evento":"avvio","programma":"kit.mjs","pid":N,"argv":[...],
+//                          "cartella":"/cwd","ingresso":"<standard input>","ambiente":{...}}
+import fs from 'node:fs';
+
+const attendi = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function leggiIngresso() {
+  let testo = '';
+  for await (const pezzo of process.stdin) testo += pezzo;
+  return testo;
+}
+
+function scenario(nome, primo) {
+  const file = process.env.VRK_FINTO_SCENARIO;
+  if (!file) return null;
+  const tutto = JSON.parse(fs.readFileSync(file, 'utf8'));
+  const mio = tutto?.[nome];
+  if (!mio || typeof mio !== 'object') return null;
+  return mio[primo] ?? mio['*'] ?? null;
+}
+
+// Runs the fake: `predefinito(argv, ingresso)` gives the default answer in the scenario's form.
+export async function esegui(programma, nome, predefinito) {
+  const argv = process.argv.slice(2);
+  const ingresso = await leggiIngresso();
+  if (process.env.VRK_FINTO_REGISTRO) {
+    const riga = { evento: 'avvio', programma, pid: process.pid, argv, cartella: process.cwd(), ingresso, ambiente: process.env };
+    fs.appendFileSync(process.env.VRK_FINTO_REGISTRO, JSON.stringify(riga) + '\n');
+  }
+  const risposta = scenario(nome, argv[0]) ?? predefinito(argv, ingresso);
+  if (risposta.ritardo_ms) await attendi(risposta.ritardo_ms);
+  const uscita = risposta.stdout;
+  if (uscita !== undefined) process.stdout.write(typeof uscita === 'string' ? uscita : JSON.stringify(uscita) + '\n');
+  if (risposta.stderr) process.stderr.write(risposta.stderr);
+  process.exitCode = risposta.codice ?? 0;
+}
