@@ -14,10 +14,7 @@ namespace {
 
 constexpr std::size_t massimo_file = 65536;
 
-json copia(const json& risultato, std::string_view chiave) {
-    const json* valore = membro(risultato, chiave);
-    return valore ? *valore : json(nullptr);
-}
+using fornitori::copia_membro;
 
 }  // namespace
 
@@ -65,11 +62,11 @@ void scrivi_stato_fatture(std::string_view cartella, const json& risultato) {
     const json stato = {
         {"formato", formato_stato_fatture},
         {"quando", fornitori::minuto_locale()},
-        {"stato", copia(risultato, "stato")},
-        {"motivo", copia(risultato, "motivo")},
-        {"azienda", copia(risultato, "azienda")},
-        {"mancano", copia(risultato, "mancano")},
-        {"facoltativi", copia(risultato, "facoltativi")},
+        {"stato", copia_membro(risultato, "stato")},
+        {"motivo", copia_membro(risultato, "motivo")},
+        {"azienda", copia_membro(risultato, "azienda")},
+        {"mancano", copia_membro(risultato, "mancano")},
+        {"facoltativi", copia_membro(risultato, "facoltativi")},
     };
     fornitori::scrivi_file_stato(percorso_stato_fatture(cartella), stato);
 }

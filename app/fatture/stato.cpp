@@ -6,6 +6,7 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
+#include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
@@ -67,10 +68,7 @@ StatoMotivo decidi(bool modulo, bool freni, bool token, bool account, const std:
     return {"da-riprovare", motivo->get_ref<const std::string&>().empty() ? json(nullptr) : *motivo};
 }
 
-json copia(const json& oggetto, std::string_view chiave) {
-    const json* valore = membro(oggetto, chiave);
-    return valore ? *valore : json(nullptr);
-}
+using fornitori::copia_membro;
 
 }  // namespace
 
@@ -89,9 +87,9 @@ Esito<json> fatture_stato(std::string cartella_testo) {
 
     json ultimo_json = nullptr;
     if (ultimo)
-        ultimo_json = {{"quando", copia(*ultimo, "quando")},   {"stato", copia(*ultimo, "stato")},
-                       {"motivo", copia(*ultimo, "motivo")},   {"mancano", copia(*ultimo, "mancano")},
-                       {"facoltativi", copia(*ultimo, "facoltativi")}};
+        ultimo_json = {{"quando", copia_membro(*ultimo, "quando")},   {"stato", copia_membro(*ultimo, "stato")},
+                       {"motivo", copia_membro(*ultimo, "motivo")},   {"mancano", copia_membro(*ultimo, "mancano")},
+                       {"facoltativi", copia_membro(*ultimo, "facoltativi")}};
     return json{
         {"stato", deciso.stato},
         {"motivo", deciso.motivo},

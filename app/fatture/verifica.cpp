@@ -8,6 +8,7 @@
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
+#include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
@@ -21,7 +22,6 @@ namespace vrk::fatture {
 
 namespace {
 
-constexpr std::uint32_t codice_rete = 4;
 constexpr double azienda_massima = 999;
 constexpr auto permessi_richiesti = std::to_array<std::string_view>({"received_documents:r", "issued_documents.invoices:r"});
 
@@ -49,7 +49,7 @@ StatoMotivo decidi(const json& rapporto, bool ok, bool aziende_vuote, bool fermo
     return {"da-riprovare", "errore"};
 }
 
-json motivo_json(const std::optional<std::string_view>& motivo) { return motivo ? json(*motivo) : json(nullptr); }
+using fornitori::motivo_json;
 
 }  // namespace
 
@@ -92,30 +92,28 @@ json verifica_fatture(std::string_view cartella, std::string_view home, std::opt
     if (azienda) argomenti.insert(argomenti.end(), {"--azienda", std::to_string(*azienda)});
 
     const auto corsa = esegui_fatture(cartella, home, *script, argomenti, std::nullopt, secondi_verifica, variabili);
-    const bool rete = !corsa || corsa->codice == codice_rete;
-    const auto rapporto = corsa ? comune::leggi_json_uscita(corsa->uscita) : std::nullopt;
-    const auto dettaglio = comune::maschera_uscita(corsa ? corsa->errori : corsa.error().messaggio, home);
-    const bool fermo = chat::regole::interruttori_stop(home) == "tutto";
+    const auto lettura = fornitori::leggi_verifica(corsa, home);
 
     json risultato;
-    if (!rapporto || !rapporto->is_object() || !rapporto->contains("passo_successivo")) {
-        const std::string_view motivo = fermo ? "fermo" : rete ? "rete" : "errore";
-        risultato = {{"ok", false},          {"stato", "da-riprovare"}, {"motivo", motivo},
-                     {"dettaglio", dettaglio}, {"permessi", json::array()}, {"mancano", json::array()},
+    if (!lettura.rapporto) {
+        risultato = {{"ok", false},
+                     {"stato", "da-riprovare"},
+                     {"motivo", lettura.motivo_senza_rapporto},
+                     {"dettaglio", lettura.dettaglio},
+                     {"permessi", json::array()},
+                     {"mancano", json::array()},
                      {"facoltativi", json::array()}};
     } else {
-        auto permessi = leggi_permessi(rapporto->value("permessi", json(nullptr)));
-        const json* nome_azienda = membro(*rapporto, "azienda");
+        const json& rapporto = *lettura.rapporto;
+        auto permessi = leggi_permessi(fornitori::copia_membro(rapporto, "permessi"));
+        const json* nome_azienda = membro(rapporto, "azienda");
         json aziende = json::array();
-        if (const json* elenco = membro(*rapporto, "aziende"); elenco && elenco->is_array())
+        if (const json* elenco = membro(rapporto, "aziende"); elenco && elenco->is_array())
             for (const auto& elemento : *elenco)
                 if (auto voce = voce_azienda(elemento)) aziende.push_back(std::move(*voce));
-        const json* ok_rapporto = membro(*rapporto, "ok");
-        const bool ok = ok_rapporto && ok_rapporto->is_boolean() && ok_rapporto->get<bool>();
-        const auto deciso = decidi(*rapporto, ok, aziende.empty(), fermo);
-        const json* freni = membro(*rapporto, "freni");
+        const auto deciso = decidi(rapporto, lettura.ok, aziende.empty(), lettura.fermo);
         risultato = {
-            {"ok", ok},
+            {"ok", lettura.ok},
             {"stato", deciso.stato},
             {"motivo", motivo_json(deciso.motivo)},
             {"azienda", nome_azienda && nome_azienda->is_string()
@@ -125,8 +123,8 @@ json verifica_fatture(std::string_view cartella, std::string_view home, std::opt
             {"permessi", std::move(permessi.permessi)},
             {"mancano", std::move(permessi.mancano)},
             {"facoltativi", std::move(permessi.facoltativi)},
-            {"pausa", freni && freni->is_string() && *freni == "pausa azioni"},
-            {"dettaglio", ok ? std::string() : dettaglio},
+            {"pausa", lettura.pausa},
+            {"dettaglio", lettura.ok ? std::string() : lettura.dettaglio},
         };
     }
     scrivi_stato_fatture(cartella, risultato);

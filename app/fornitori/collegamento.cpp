@@ -27,11 +27,6 @@ std::string testo_troppo_lungo(const Fornitore& f) {
            std::string(tr(" ci sta mettendo troppo: riprova tra poco.", " is taking too long: try again in a moment."));
 }
 
-json copia_membro(const json& risultato, std::string_view chiave) {
-    const json* valore = membro(risultato, chiave);
-    return valore ? *valore : json(nullptr);
-}
-
 std::string_view senza_rifiutato(std::string_view riga) {
     constexpr std::string_view prefisso = "RIFIUTATO: ";
     while (riga.starts_with(prefisso)) riga.remove_prefix(prefisso.size());

@@ -107,6 +107,23 @@ Esito<comune::RisultatoRisposte> esegui_in_terminale(const Fornitore& f, std::st
 // without "RIFIUTATO: " prefixes, cleaned; at most 240 characters.
 std::string ultima_riga_utile(std::string_view testo, std::string_view home);
 
+// A member's value copied, null when it is absent or `valore` is no object.
+json copia_membro(const json& valore, std::string_view chiave);
+// A reason word, or null.
+json motivo_json(std::optional<std::string_view> motivo);
+
+// A verification run of a Kit script as the cards read it.
+struct LetturaVerifica {
+    std::optional<json> rapporto;  // the report when it counts: an object with a `passo_successivo`
+    std::string dettaglio;         // the last useful line of the errors, or of the run's failure
+    bool fermo = false;            // the stop-everything switch is on
+    bool ok = false;               // the report's `ok` is the boolean true
+    bool pausa = false;            // the report's `freni` is exactly "pausa azioni"
+    // Without a report: "fermo", else "rete" (the run failed or ended with code 4), else "errore".
+    std::string_view motivo_senza_rapporto;
+};
+LetturaVerifica leggi_verifica(const Esito<comune::UscitaProcesso>& corsa, std::string_view home);
+
 // ---------------------------------------------------------------------------------------------
 // Secrets.
 

@@ -21,7 +21,6 @@ namespace vrk::vercel_supabase {
 namespace {
 
 constexpr std::size_t massimo_id_squadra = 120;
-constexpr std::uint32_t codice_rete = 4;
 
 constexpr Testo scelta_non_valida{"Scelta non valida: riprova dall'elenco.", "Invalid choice: try again from the list."};
 
@@ -31,9 +30,8 @@ struct StatoMotivo {
 };
 
 // The first row that applies decides; `ok` true wins over every next step.
-StatoMotivo decidi(const json& rapporto, const Fornitore& f, bool fermo) {
-    const json* ok = membro(rapporto, "ok");
-    if (ok && ok->is_boolean() && ok->get<bool>()) return {"collegato", std::nullopt};
+StatoMotivo decidi(const json& rapporto, const Fornitore& f, bool ok, bool fermo) {
+    if (ok) return {"collegato", std::nullopt};
     const json* passo = membro(rapporto, "passo_successivo");
     if (!passo || !passo->is_string()) return {"da-riprovare", "errore"};
     const auto& p = passo->get_ref<const std::string&>();
@@ -47,12 +45,8 @@ StatoMotivo decidi(const json& rapporto, const Fornitore& f, bool fermo) {
     return {"da-riprovare", "errore"};
 }
 
-json motivo_json(const std::optional<std::string_view>& motivo) { return motivo ? json(*motivo) : json(nullptr); }
-
-json copia(const json& rapporto, std::string_view chiave) {
-    const json* valore = membro(rapporto, chiave);
-    return valore ? *valore : json(nullptr);
-}
+using fornitori::copia_membro;
+using fornitori::motivo_json;
 
 Esito<json> verifica_comando(const Fornitore& f, std::string_view cartella_testo, const std::optional<std::string>& team) {
     const auto home = percorsi::cartella_home();
@@ -86,36 +80,30 @@ json verifica_kit(std::string_view cartella, std::string_view home, const Fornit
     if (team) argomenti.insert(argomenti.end(), {"--team", *team});
 
     const auto corsa = fornitori::ambiente_python(f, cartella, home, *script, argomenti, std::nullopt, secondi_verifica, variabili);
-    const bool rete = !corsa || corsa->codice == codice_rete;
-    const auto rapporto = corsa ? comune::leggi_json_uscita(corsa->uscita) : std::nullopt;
-    const auto dettaglio = comune::maschera_uscita(corsa ? corsa->errori : corsa.error().messaggio, home);
-    const bool fermo = chat::regole::interruttori_stop(home) == "tutto";
+    const auto lettura = fornitori::leggi_verifica(corsa, home);
 
     json risultato;
-    if (!rapporto || !rapporto->is_object() || !rapporto->contains("passo_successivo")) {
-        const std::string_view motivo = fermo ? "fermo" : rete ? "rete" : "errore";
-        risultato = {{"ok", false}, {"stato", "da-riprovare"}, {"motivo", motivo}, {"dettaglio", dettaglio},
-                     {"squadre", json::array()}};
+    if (!lettura.rapporto) {
+        risultato = {{"ok", false}, {"stato", "da-riprovare"}, {"motivo", lettura.motivo_senza_rapporto},
+                     {"dettaglio", lettura.dettaglio}, {"squadre", json::array()}};
     } else {
-        const json* ok_rapporto = membro(*rapporto, "ok");
-        const bool ok = ok_rapporto && ok_rapporto->is_boolean() && ok_rapporto->get<bool>();
-        const auto deciso = decidi(*rapporto, f, fermo);
+        const json& rapporto = *lettura.rapporto;
+        const auto deciso = decidi(rapporto, f, lettura.ok, lettura.fermo);
         json squadre = json::array();
-        if (const json* elenco = membro(*rapporto, "squadre"); elenco && elenco->is_array())
+        if (const json* elenco = membro(rapporto, "squadre"); elenco && elenco->is_array())
             for (const auto& elemento : *elenco)
                 if (auto voce = voce_squadra(elemento)) squadre.push_back(std::move(*voce));
-        const json* freni = membro(*rapporto, "freni");
         risultato = {
-            {"ok", ok},
+            {"ok", lettura.ok},
             {"stato", deciso.stato},
             {"motivo", motivo_json(deciso.motivo)},
             {"squadre", std::move(squadre)},
-            {"pausa", freni && freni->is_string() && *freni == "pausa azioni"},
-            {"progetti", copia(*rapporto, "progetti")},
-            {"tabelle", copia(*rapporto, "tabelle")},
-            {"schema", copia(*rapporto, "schema")},
-            {"stato_progetto", copia(*rapporto, "stato_progetto")},
-            {"dettaglio", ok ? std::string() : dettaglio},
+            {"pausa", lettura.pausa},
+            {"progetti", copia_membro(rapporto, "progetti")},
+            {"tabelle", copia_membro(rapporto, "tabelle")},
+            {"schema", copia_membro(rapporto, "schema")},
+            {"stato_progetto", copia_membro(rapporto, "stato_progetto")},
+            {"dettaglio", lettura.ok ? std::string() : lettura.dettaglio},
         };
     }
     fornitori::scrivi_collegamento(cartella, f, risultato);
