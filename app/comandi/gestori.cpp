@@ -7,6 +7,7 @@
 #include "app/connessioni/connessioni.hpp"
 #include "app/fatture/fatture.hpp"
 #include "app/outlook/outlook.hpp"
+#include "app/pannello/pannello.hpp"
 #include "app/vercel_supabase/vercel_supabase.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -62,22 +63,22 @@ constexpr Gestore tabella_gestori[] = {
     {"strumenti_apple", lega<&claude::strumenti_apple>},
     {"installa_strumenti_apple", lega<&claude::installa_strumenti_apple>},
     // Background services and control panel
-    {"benvenuto", non_disponibile},
-    {"costruzione", non_disponibile},
-    {"costruzione_avvia", non_disponibile},
-    {"stop_accendi", non_disponibile},
-    {"stop_spegni", non_disponibile},
-    {"stop_stato", non_disponibile},
-    {"autonomia_alza", non_disponibile},
-    {"impara", non_disponibile},
-    {"impara_conferma", non_disponibile},
-    {"domande_leggi", non_disponibile},
-    {"domande_salva", non_disponibile},
-    {"velandrino_stato", non_disponibile},
-    {"velandrino_accendi", non_disponibile},
-    {"velandrino_riavvia", non_disponibile},
-    {"velandrino_spegni", non_disponibile},
-    {"velandrino_registro", non_disponibile},
+    {"benvenuto", lega<&pannello::benvenuto>},
+    {"costruzione", lega<&pannello::costruzione>},
+    {"costruzione_avvia", lega<&pannello::costruzione_avvia>},
+    {"stop_accendi", lega<&pannello::stop_accendi>},
+    {"stop_spegni", lega<&pannello::stop_spegni>},
+    {"stop_stato", lega<&pannello::stop_stato>},
+    {"autonomia_alza", lega<&pannello::autonomia_alza>},
+    {"impara", lega<&pannello::impara>},
+    {"impara_conferma", lega<&pannello::impara_conferma>},
+    {"domande_leggi", lega<&pannello::domande_leggi>},
+    {"domande_salva", lega<&pannello::domande_salva>},
+    {"velandrino_stato", lega<&pannello::velandrino_stato>},
+    {"velandrino_accendi", lega<&pannello::velandrino_accendi>},
+    {"velandrino_riavvia", lega<&pannello::velandrino_riavvia>},
+    {"velandrino_spegni", lega<&pannello::velandrino_spegni>},
+    {"velandrino_registro", lega<&pannello::velandrino_registro>},
     // Remote listener and connection checks
     {"connessioni_stato", non_disponibile},
     {"connessione_avvia", non_disponibile},

@@ -102,16 +102,17 @@ TEST(Smistatore, SyncRispondePrimaDiTornareUnTaskDaUnAltroThread) {
     EXPECT_NE(ricevuta->thread, std::this_thread::get_id());
 }
 
-TEST(Smistatore, InIngleseIlTestoSegnaposto) {
+TEST(Smistatore, InIngleseIlTestoDelRifiuto) {
     imposta_inglese(true);
     prova::GuscioFinto guscio;
     Smistatore smistatore(guscio.app);
-    ChiamataProva chiamata("stop_stato", corpo("{}"));
+    ChiamataProva chiamata("stop_spegni", corpo(R"({"quale":"niente"})"));
     ASSERT_TRUE(smistatore.smista(chiamata.prendi()));
     const auto ricevuta = chiamata.attendi();
     imposta_inglese(false);
     ASSERT_TRUE(ricevuta.has_value());
-    EXPECT_EQ(ricevuta->valore, json("This function isn’t available yet."));
+    EXPECT_FALSE(ricevuta->riuscita);
+    EXPECT_EQ(ricevuta->valore, json("“tutto” or “letture”."));
 }
 
 // Two calls meet inside their bodies: each waits until both have arrived.
