@@ -115,6 +115,10 @@ struct Applicazione {
     // The application's configuration folder (XDG config home joined with the application
     // identifier); nothing when it cannot be resolved.
     std::optional<std::string> cartella_configurazione;
+    // Asks the shell to end the application normally (its windows close, the process exits with
+    // status 0). Callable from any thread; empty when the shell has no such request, and the
+    // caller then ends the process itself.
+    std::function<void()> esci{};
 };
 
 // The handler of every page call: true when a command took the call (it then replies, now or

@@ -110,7 +110,8 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
     if (!desktop) fallimento_avvio(desktop.error().messaggio);
     if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
 
-    guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione()};
+    guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione(),
+                             [finestra = desktop->get()] { finestra->chiudi(); }};
     // The dispatcher builds the managed records in their empty state.
     comandi::Smistatore smistatore(app);
 

@@ -1,13 +1,17 @@
 #include "app/comandi/gestori.hpp"
 
+#include "app/aggiornamento/aggiornamento.hpp"
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
 #include "app/collegamenti/collegamenti.hpp"
 #include "app/connessioni/connessioni.hpp"
+#include "app/diagnosi/diagnosi.hpp"
 #include "app/fatture/fatture.hpp"
 #include "app/outlook/outlook.hpp"
 #include "app/pannello/pannello.hpp"
+#include "app/rapporto/rapporto.hpp"
+#include "app/ricomincia/ricomincia.hpp"
 #include "app/vercel_supabase/vercel_supabase.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -145,17 +149,17 @@ constexpr Gestore tabella_gestori[] = {
     {"social_collegati_stato", non_disponibile},
     // Maintenance: update, report, diagnostics, start again
     {"installa_claude", lega<&claude::installa_claude>},
-    {"aggiornamento_stato", non_disponibile},
-    {"aggiornamento_scarica", non_disponibile},
-    {"aggiornamento_installa", non_disponibile},
-    {"aggiornamento_annulla", non_disponibile},
-    {"aggiornamento_rimanda", non_disponibile},
-    {"aggiornamento_visto", non_disponibile},
-    {"rapporto_anteprima", non_disponibile},
-    {"rapporto_prepara", non_disponibile},
-    {"errori_recenti", non_disponibile},
-    {"ricomincia_da_capo", non_disponibile},
-    {"cartelle_stato", non_disponibile},};
+    {"aggiornamento_stato", lega<&aggiornamento::aggiornamento_stato>},
+    {"aggiornamento_scarica", lega<&aggiornamento::aggiornamento_scarica>},
+    {"aggiornamento_installa", lega<&aggiornamento::aggiornamento_installa>},
+    {"aggiornamento_annulla", lega<&aggiornamento::aggiornamento_annulla>},
+    {"aggiornamento_rimanda", lega<&aggiornamento::aggiornamento_rimanda>},
+    {"aggiornamento_visto", lega<&aggiornamento::aggiornamento_visto>},
+    {"rapporto_anteprima", lega<&rapporto::rapporto_anteprima>},
+    {"rapporto_prepara", lega<&rapporto::rapporto_prepara>},
+    {"errori_recenti", lega<&diagnosi::errori_recenti>},
+    {"ricomincia_da_capo", lega<&ricomincia::ricomincia_da_capo>},
+    {"cartelle_stato", lega<&ricomincia::cartelle_stato>},};
 
 // With unique names in the table, the same names in the same order mean exactly one body each.
 consteval bool un_corpo_per_comando() {

@@ -163,8 +163,8 @@ Esito<json> guarda_record(std::shared_ptr<chat::Chat> chat, aggiornamento::Aggio
     return json{{"stessa_chat", chat == registro_atteso->chat},
                 {"stesso_aggiornamento", &agg == registro_atteso->aggiornamento.get()},
                 {"occupata", chat::chat_occupata(*chat)},
-                {"annullato", agg.annullato->load()},
-                {"controllato", agg.stato->blocca()->controllo.has_value()}};
+                {"annullato", agg.annulla->load()},
+                {"controllato", agg.stato->blocca()->controllato.has_value()}};
 }
 Esito<json> guarda_accesso(Custodito<pannello::Accesso>& accesso) {
     return json{{"stesso", &accesso == registro_atteso->pannello_accesso.get()},
