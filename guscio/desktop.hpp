@@ -48,6 +48,8 @@ public:
     void imposta_menu(std::function<void(std::string_view voce)> gestore);
     // From now on a second start brings the window forward.
     void imposta_istanza(IstanzaUnica istanza);
+    // Un-minimises the window and gives it the focus; from any thread, without waiting.
+    void porta_avanti();
 
     // Creates and shows the window, loads the page and runs the loop until the window is closed;
     // answers the loop's exit status.

@@ -115,6 +115,9 @@ struct Applicazione {
     // The application's configuration folder (XDG config home joined with the application
     // identifier); nothing when it cannot be resolved.
     std::optional<std::string> cartella_configurazione;
+    // Un-minimises the main window and gives it the focus; callable from any thread, it returns at
+    // once. Empty where there is no window.
+    std::function<void()> porta_avanti{};
     // Asks the shell to end the application normally (its windows close, the process exits with
     // status 0). Callable from any thread; empty when the shell has no such request, and the
     // caller then ends the process itself.

@@ -1,14 +1,8 @@
 // The system prompt of the chat's Claude Code and the connections summary that follows it.
 #include "app/chat/chat.hpp"
 
-#include "app/comune/file.hpp"
-#include "app/comune/log.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
-#include "piattaforma/percorsi.hpp"
-#include "piattaforma/testo.hpp"
-
-#include <filesystem>
-#include <system_error>
 
 namespace vrk::chat {
 
@@ -39,25 +33,6 @@ constexpr PezziRiassunto pezzi{
 
 std::string_view scegli(const Testo& testo, bool inglese) { return inglese ? testo.en : testo.it; }
 
-bool e_file(const std::string& percorso) {
-    std::error_code errore;
-    return std::filesystem::is_regular_file(percorso, errore);
-}
-
-// A setting of config.env is present when a line "NAME=value" has a value that is not empty once
-// trimmed and stripped of its quotes.
-bool chiave_presente(std::string_view testo, std::string_view nome) {
-    for (auto riga : testo::righe(testo)) {
-        riga = testo::taglia(riga);
-        if (!riga.starts_with(nome) || riga.substr(nome.size()).substr(0, 1) != "=") continue;
-        auto valore = testo::taglia(riga.substr(nome.size() + 1));
-        while (!valore.empty() && (valore.front() == '"' || valore.front() == '\'')) valore.remove_prefix(1);
-        while (!valore.empty() && (valore.back() == '"' || valore.back() == '\'')) valore.remove_suffix(1);
-        if (!valore.empty()) return true;
-    }
-    return false;
-}
-
 // Gmail and the calendar as the connections file last saw them, with their account.
 std::string parte_collegamento(const json& collegamenti, std::string_view nome, bool inglese) {
     const json* voce = membro(collegamenti, nome);
@@ -75,16 +50,10 @@ std::string parte_collegamento(const json& collegamenti, std::string_view nome, 
 std::string_view prompt_chat(bool inglese) noexcept { return scegli(testo_prompt, inglese); }
 
 std::string stato_collegamenti_prompt(std::string_view home, bool inglese) {
-    // FIXME: the link-state readers belong to the connections module; these are the few facts
-    // the summary needs, read the same way, until it offers them.
-    const json collegamenti =
-        comune::leggi_json(percorsi::unisci_percorso(comune::cartella_supporto(home), {"collegamenti.json"}));
-    const auto telegram = percorsi::unisci_percorso(home, {"dorvanta", "telegram"});
-    const auto configurazione = comune::leggi_testo(percorsi::unisci_percorso(telegram, {"config.env"})).value_or("");
-    const bool collegato = chiave_presente(configurazione, "BOT_TOKEN") && chiave_presente(configurazione, "CHAT_ID");
-    const auto servizi = percorsi::unisci_percorso(home, {".velandrino-nessun-servizio"});
-    const bool attivo = collegato && e_file(percorsi::unisci_percorso(servizi, {"com.dorvanta.telegram-ponte.plist"})) &&
-                        e_file(percorsi::unisci_percorso(servizi, {"com.dorvanta.velandrino-ascolto.plist"}));
+    const json collegamenti = connessioni::leggi_collegamenti(home);
+    const json telegram = connessioni::stato_telegram(home);
+    const bool collegato = telegram.value("collegato", false);
+    const bool attivo = telegram.value("attivo", false);
 
     std::string riassunto(scegli(pezzi.inizio, inglese));
     riassunto += parte_collegamento(collegamenti, "gmail", inglese);

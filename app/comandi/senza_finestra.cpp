@@ -137,7 +137,8 @@ Sessione::Sessione(std::ostream& uscita, std::ostream& diagnostica, std::span<co
       m_diagnostica(diagnostica),
       m_dialoghi(std::make_unique<Dialoghi>(m_diagnostica)),
       m_eventi(std::make_unique<Eventi>(*this)),
-      m_app{*m_dialoghi, *m_eventi, avvio::cartella_configurazione()},
+      m_app{*m_dialoghi, *m_eventi, avvio::cartella_configurazione(),
+            [this] { m_diagnostica.scrivi("finestra: portata avanti"); }},
       m_motore(m_app, gestori) {}
 
 Sessione::~Sessione() = default;

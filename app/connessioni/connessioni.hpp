@@ -7,10 +7,14 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrk::connessioni {
 
@@ -59,8 +63,116 @@ std::string messaggio_accesso(std::string_view uscita);
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo,
                           std::span<const std::string> argomenti);
 
-// Starts the remote listener from its configuration in the data folder; at every start, on a
-// thread of its own, and after a change of the Claude working mode.
+// ---------------------------------------------------------------------------------------------
+// The Kit's listener service answers the Telegram messages by running Claude Code; the
+// application writes what it is given: ~/dorvanta/ascolto/config.json.
+
+// Writes the configuration for the (already checked) work folder: which Claude Code and PATH,
+// its arguments with actions on and paused, the language and the fixed answers. Returns the
+// file's path; "Claude non si trova sul Mac." / "Claude isn’t on this Mac." without Claude Code,
+// the system's text when the file cannot be written (the old one then stays).
+Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_view cartella);
+
+// Refreshes the configuration of a listener set up earlier, for the saved work folder, so that it
+// follows the current Claude Code, settings and language: at every start on a thread of its own,
+// and after a change of the Claude working mode. Silent: nothing happens when there is no
+// configuration yet or no acceptable saved folder.
 void avvia_ascolto(guscio::Applicazione& app);
+
+// ---------------------------------------------------------------------------------------------
+// The state of the customer's links, read fresh at every call. Nothing here fails: whatever is
+// missing or unreadable counts as not there.
+
+// The connections file collegamenti.json in the application's support folder.
+std::string percorso_collegamenti(std::string_view home);
+// Its top object; the empty object for a missing file, text that is not UTF-8 or not JSON, or
+// JSON that is not an object.
+json leggi_collegamenti(std::string_view home);
+
+// Whether config.env text `testo` sets `nome`: a line that, trimmed, begins with `nome` and "=",
+// whose value (trimmed, stripped of leading and trailing quotes) is not empty. Names compare
+// exactly.
+bool chiave_presente(std::string_view testo, std::string_view nome);
+
+// The Telegram state: {chiave, chat, collegato, ponte, ascolto, vocali, attivo}, from
+// ~/dorvanta/telegram and whether the two services are installed; `vocali` is "pronti",
+// "in-preparazione", "errore" or "no".
+json stato_telegram(std::string_view home);
+
+// ---------------------------------------------------------------------------------------------
+// The one-shot Claude Code session: Claude Code started for a few seconds in stream-JSON mode,
+// asked only control requests (no model turn ever runs), and stopped again. It is how the system
+// learns about the connectors (MCP servers) of the customer's Claude account.
+
+// Whether an answer is provisional, so that the same request is to be asked again.
+using Riprova = std::function<bool(const json& risposta)>;
+
+// Runs one session in `cartella` (an already checked work folder): the initialize request first,
+// then each of `richieste` (request bodies such as {"subtype":"mcp_status"}) in order, each sent
+// once its predecessor is answered. The answer of a request is the `response` payload of a
+// success, or {"errore": <error>} of any other control response; a provisional answer (`riprova`
+// says so) is asked again after 1.5 seconds while that still fits in `tempo_massimo` seconds,
+// counted from the initialize request. Fails, in the current language, when Claude Code is not
+// found or does not start, when it exits, or when the time runs out before every answer came.
+Esito<std::vector<json>> chiama_claude_una_volta(std::string_view cartella, std::span<const json> richieste,
+                                                 std::uint64_t tempo_massimo, const Riprova& riprova);
+
+// A predicate for requests that are never asked again.
+bool mai(const json& risposta);
+
+// The control request line: {"request":…,"request_id":…,"type":"control_request"}, compact, keys
+// in byte order at every depth, one line feed at the end.
+std::string riga_richiesta_controllo(std::string_view id, const json& richiesta);
+
+// {"arguments":…,"subtype":"mcp_call","tool":"mcp__<server>__<strumento>"}, every character of the
+// server name outside A-Z a-z 0-9 _ - made "_", as Claude Code names the server's tools.
+json richiesta_mcp_call(std::string_view server, std::string_view strumento, const json& argomenti);
+
+// The structured result of an `mcp_call` answer: its `structuredContent`, else its text when that
+// is a JSON object. Fails with the error of a failed control response (a text as it is, anything
+// else as JSON), "isError <the first 120 characters>" for a tool error, or "risposta non leggibile".
+Esito<json> leggi_risultato_strumento_mcp(const json& risposta);
+
+// ---------------------------------------------------------------------------------------------
+// The connectors of the customer's Claude account: Gmail and Google Calendar.
+
+struct Connettore {
+    std::string_view chiave;  // the connector in commands and in collegamenti.json
+    std::string_view parola;  // found in the name of its MCP server
+    std::string_view passo;   // its step in the welcome plan
+};
+inline constexpr std::array<Connettore, 2> connettori{{
+    {"gmail", "gmail", "posta-1"},
+    {"calendario", "calendar", "calendario-1"},
+}};
+
+// The page's commands. Each error's message is the text the page shows.
+
+// Checks one connector live through Claude Code, runs the read tests and saves the connections
+// file: {stato, account, lettura}. A linked connector brings the window forward.
+Esito<json> connessione_controlla(guscio::Applicazione& app, std::string cartella, std::string quale);
+// Starts linking a connector: its sign-in page, or the connectors page of the Claude web
+// application, in the browser; {modo, stato} ("connettore", "pagina") or, when it was already
+// linked, {modo: "gia", stato, account}.
+Esito<json> connessione_avvia(std::string cartella, std::string quale);
+// The state of every connection: the saved one (`veloce`), or first checked through Claude Code.
+Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce);
+
+// ---------------------------------------------------------------------------------------------
+// Telegram.
+
+// Turns on the bridge, the listener and the voice notes, after the customer's confirmation, once
+// the bot is linked: {ok, vocali, righe, messaggio}; {ok: false, motivo: "collega-prima" or
+// "strumenti-apple"}; {ok: false, annullato: true}; or an installer's own report when it failed.
+Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella);
+// The activation itself, for a checked work folder; `testo` is the accepted confirmation as
+// written (before this computer's wording), recorded in every consent. The voice-note
+// preparation goes on in the background after the answer.
+Esito<json> telegram_attiva_servizi(guscio::Applicazione& app, std::string_view cartella, std::string_view testo);
+
+// One link action of the panel script ("collegamenti", "telegram-chiave", "telegram-codice",
+// "telegram-chat", "stripe-chiave") with the pasted secret, cleaned and checked, on its standard
+// input: the script's report, the secret shown as "[nascosto]" wherever it comes back.
+Esito<json> collega(std::string azione, std::optional<std::string> segreto);
 
 }  // namespace vrk::connessioni

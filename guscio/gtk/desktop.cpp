@@ -540,6 +540,12 @@ void Desktop::imposta_istanza(IstanzaUnica istanza) {
                   &n);
 }
 
+void Desktop::porta_avanti() {
+    gtk::manda_al_thread_ui([debole = m_nativo->weak_from_this()] {
+        if (auto n = debole.lock()) n->porta_avanti();
+    });
+}
+
 void Desktop::chiudi() {
     gtk::manda_al_thread_ui([debole = m_nativo->weak_from_this()] {
         if (auto n = debole.lock(); n && n->finestra) gtk_widget_destroy(n->finestra);

@@ -33,3 +33,13 @@ set_tests_properties(contratto_chat_vero PROPERTIES
 add_test(NAME contratto_chat_finto COMMAND ${VRK_NODE} ${vrk_contratto}/chat.test.mjs)
 set_tests_properties(contratto_chat_finto PROPERTIES
   LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto;VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
+
+# The connection checks' one-shot session (test_connessioni's ContrattoSessione tests) on both.
+add_test(NAME contratto_sessione_vero COMMAND test_connessioni --gtest_filter=ContrattoSessione.*)
+set_tests_properties(contratto_sessione_vero PROPERTIES
+  LABELS contratto FIXTURES_REQUIRED claude_code_vero TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+  ENVIRONMENT "VRK_CONTRATTO_TIPO=vero;VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code}")
+
+add_test(NAME contratto_sessione_finto COMMAND test_connessioni --gtest_filter=ContrattoSessione.*)
+set_tests_properties(contratto_sessione_finto PROPERTIES
+  LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto")
