@@ -16,6 +16,7 @@ namespace vrk::outlook {
 
 namespace {
 
+using fornitori::motivo_json;
 using fornitori::outlook;
 
 struct Passo {
@@ -30,8 +31,6 @@ constexpr auto passi = std::to_array<Passo>({
     {"app", "app-mancante", std::nullopt},
     {"verifica", "da-riprovare", "verifica"},
 });
-
-json motivo_json(std::optional<std::string_view> motivo) { return motivo ? json(*motivo) : json(nullptr); }
 
 std::pair<std::string_view, std::optional<std::string_view>> stato_del_passo(const json& rapporto, bool ok, bool fermo) {
     if (ok) return {"collegato", std::nullopt};

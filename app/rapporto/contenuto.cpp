@@ -9,12 +9,12 @@
 #include "app/comune/rapporto_ambiente.hpp"
 #include "app/comune/redazione.hpp"
 #include "app/connessioni/connessioni.hpp"
+#include "app/pannello/pannello.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -58,21 +58,6 @@ std::string testo_o_vuoto(const json& oggetto, std::string_view chiave) {
     return valore && valore->is_string() ? valore->get<std::string>() : std::string();
 }
 
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// FIXME: the build engine's lookup belongs to the control panel; this is the same rule until it
-// offers it.
-bool motore_costruzione(std::string_view cartella) {
-    if (variabile_di_prova("VRK_COSTRUZIONE")) {
-        const auto prova = comune::variabile_di_prova_piena("VRK_COSTRUZIONE");
-        return prova && e_file(*prova);
-    }
-    return e_file(pp::unisci_percorso(cartella, {"moduli", "costruzione", "costruzione.mjs"}));
-}
-
 std::string riga_telegram(const json& t) {
     const auto vero = [&](std::string_view chiave) {
         const json* v = membro(t, chiave);
@@ -104,8 +89,8 @@ std::vector<std::string> righe_versione(std::string_view home, const json& impos
 std::string riga_costruzione(const json& stato, std::string_view cartella) {
     const json* parola = membro(stato, "stato");
     if (!parola || !parola->is_string())
-        return motore_costruzione(cartella) ? "costruzione: non ancora partita"
-                                            : "costruzione: non ancora partita (il motore arriva con il codice del Kit)";
+        return pannello::script_costruzione(cartella) ? "costruzione: non ancora partita"
+                                                      : "costruzione: non ancora partita (il motore arriva con il codice del Kit)";
     std::string riga = "costruzione: ";
     std::string mostrata = parola->get<std::string>();
     for (const auto& voce : parole_costruzione)

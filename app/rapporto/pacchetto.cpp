@@ -6,6 +6,7 @@
 #include "app/comune/log.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "app/pannello/pannello.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
 #include "piattaforma/lingua.hpp"
@@ -52,10 +53,6 @@ bool e_file(const fs::path& percorso) {
 Esito<std::string> cartella_valida(std::string_view cartella, std::string_view home) {
     return comune::valida_cartella(cartella, home, e_a_secco());
 }
-
-// FIXME: bringing the welcome plan in line with the connections belongs to the control panel;
-// until it offers it, the report reads the plan as it is.
-void allinea_piano(guscio::Applicazione&, std::string_view) {}
 
 std::uint64_t nanosecondi_adesso() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -150,7 +147,8 @@ std::string percorso_breve(std::string_view percorso, std::string_view home) {
 Esito<json> rapporto_anteprima(guscio::Applicazione& app, std::string cartella_data) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(cartella, cartella_valida(cartella_data, home));
-    allinea_piano(app, cartella);
+    // The plan the report reads should say what the connections say; whether it changed does not matter.
+    (void)pannello::piano_allinea(cartella);
     json voci = json::array();
     for (auto& voce : componi_rapporto(cartella, home, impostazioni_rapporto(app)))
         voci.push_back({{"titolo", std::move(voce.titolo)}, {"file", std::move(voce.file)}, {"righe", std::move(voce.righe)}});
@@ -163,7 +161,7 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
                                                             "Tick the consent box: without it, I don’t prepare anything.")));
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(cartella, cartella_valida(cartella_data, home));
-    allinea_piano(app, cartella);
+    (void)pannello::piano_allinea(cartella);
     const auto nome = nome_rapporto(tempo::adesso_locale(tempo::Formato::ConFuso), nanosecondi_adesso());
     const auto impostazioni = impostazioni_rapporto(app);
 

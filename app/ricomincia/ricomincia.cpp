@@ -41,9 +41,9 @@ std::string testo_conferma(const std::vector<std::string>& da_spostare, std::siz
     return testo_domanda;
 }
 
-// FIXME: stopping the folder's build belongs to the control panel's build runner; until it
-// offers it, nothing is stopped here.
-void ferma_costruzione(std::string_view) {}
+// A build still writing into the folder would follow it to its new name; its reply (or a folder
+// with no build script) changes nothing of what follows.
+void ferma_costruzione(std::string_view cartella) { (void)pannello::azione_costruzione(cartella, "ferma", {}); }
 
 // Closes the open questions as not done, ends Claude Code's child (its whole process group) and
 // moves the turn counter on, so that a turn still running sees the reset.
