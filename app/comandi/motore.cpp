@@ -1,5 +1,6 @@
 #include "app/comandi/motore.hpp"
 
+#include "app/higgsfield/higgsfield.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstdio>
@@ -62,7 +63,11 @@ Motore::Motore(guscio::Applicazione& app, std::span<const Gestore> gestori)
 
 Registro& Motore::registro() noexcept { return m_stato->registro; }
 
-void Motore::chiudi_record() { chat::chiudi_chat(*m_stato->registro.chat); }
+void Motore::chiudi_record() {
+    chat::chiudi_chat(*m_stato->registro.chat);
+    // The media link's sign-in child is the process's own, not a record's; it ends here too.
+    higgsfield::ferma_accesso_higgsfield();
+}
 
 bool Motore::smista(guscio::Chiamata&& chiamata) {
     const Comando* comando = trova(chiamata.nome);
