@@ -3,8 +3,10 @@
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
+#include "app/collegamenti/collegamenti.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "app/higgsfield/higgsfield.hpp"
+#include "app/outlook/outlook.hpp"
 #include "app/social/social.hpp"
 #include "app/whatsapp/whatsapp.hpp"
 #include "piattaforma/lingua.hpp"
@@ -85,25 +87,25 @@ constexpr Gestore tabella_gestori[] = {
     {"accesso_stato", lega<&connessioni::accesso_stato>},
     {"accesso_cambia", lega<&connessioni::accesso_cambia>},
     // Google and Outlook links
-    {"collegamento", non_disponibile},
-    {"collegamento_file", non_disponibile},
-    {"collegamento_autorizza", non_disponibile},
-    {"collegamento_annulla", non_disponibile},
-    {"collegamento_conferma", non_disponibile},
-    {"collegamento_segreto", non_disponibile},
+    {"collegamento", lega<&collegamenti::collegamento>},
+    {"collegamento_file", lega<&collegamenti::collegamento_file>},
+    {"collegamento_autorizza", lega<&collegamenti::collegamento_autorizza>},
+    {"collegamento_annulla", lega<&collegamenti::collegamento_annulla>},
+    {"collegamento_conferma", lega<&collegamenti::collegamento_conferma>},
+    {"collegamento_segreto", lega<&collegamenti::collegamento_segreto>},
     {"collega", non_disponibile},
-    {"outlook_stato", non_disponibile},
-    {"outlook_accedi", non_disponibile},
-    {"outlook_annulla", non_disponibile},
-    {"outlook_verifica", non_disponibile},
-    {"outlook_scollega", non_disponibile},
-    {"outlook_azioni", non_disponibile},
-    {"outlook_proposta", non_disponibile},
-    {"risposte_facili_stato", non_disponibile},
-    {"risposte_facili_imposta", non_disponibile},
-    {"risposte_facili_spegni", non_disponibile},
-    {"risposte_facili_impara", non_disponibile},
-    {"risposte_facili_documenti", non_disponibile},
+    {"outlook_stato", lega<&outlook::outlook_stato>},
+    {"outlook_accedi", lega<&outlook::outlook_accedi>},
+    {"outlook_annulla", lega<&outlook::outlook_annulla>},
+    {"outlook_verifica", lega<&outlook::outlook_verifica>},
+    {"outlook_scollega", lega<&outlook::outlook_scollega>},
+    {"outlook_azioni", lega<&outlook::outlook_azioni>},
+    {"outlook_proposta", lega<&outlook::outlook_proposta>},
+    {"risposte_facili_stato", lega<&outlook::risposte_facili_stato>},
+    {"risposte_facili_imposta", lega<&outlook::risposte_facili_imposta>},
+    {"risposte_facili_spegni", lega<&outlook::risposte_facili_spegni>},
+    {"risposte_facili_impara", lega<&outlook::risposte_facili_impara>},
+    {"risposte_facili_documenti", lega<&outlook::risposte_facili_documenti>},
     // Invoicing and hosting links
     {"fatture_stato", non_disponibile},
     {"fatture_collega", non_disponibile},

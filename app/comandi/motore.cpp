@@ -65,6 +65,9 @@ Registro& Motore::registro() noexcept { return m_stato->registro; }
 
 void Motore::chiudi_record() {
     chat::chiudi_chat(*m_stato->registro.chat);
+    // The process ends without running destructors, so a sign-in child still waiting for its
+    // code is ended here (its destructor kills and reaps the group).
+    m_stato->registro.pannello_accesso->blocca()->figlio.reset();
     // The media link's sign-in child is the process's own, not a record's; it ends here too.
     higgsfield::ferma_accesso_higgsfield();
 }

@@ -24,10 +24,10 @@ const std::string_view uso =
     "usage: velandrino-comando [--attendi EVENTO[:tipo] [--volte N]] [--secondi N] [--byte] NOME ['JSON']\n"
     "  runs the command NOME with the JSON object of arguments (default {}) and prints its reply\n"
     "  and every event as JSON lines; --byte sends the text as a raw byte payload instead;\n"
-    "  --attendi waits for the event (with the payload's tipo) while it runs the calls read from\n"
-    "  standard input, one {\"comando\":NOME,\"argomenti\":{...}} a line; --volte N waits for\n"
-    "  the Nth such event; --secondi bounds the waits (60 by default). Exit status: 0 ok,\n"
-    "  1 rejected, 2 usage error or time out.\n";
+    "  while it waits for the reply (and, with --attendi, for the event with the payload's tipo)\n"
+    "  it runs the calls read from standard input, one {\"comando\":NOME,\"argomenti\":{...}}\n"
+    "  a line; --volte N waits for the Nth such event; --secondi bounds the waits (60 by\n"
+    "  default). Exit status: 0 ok, 1 rejected, 2 usage error or time out.\n";
 
 namespace {
 
@@ -206,7 +206,8 @@ int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
     chiama(opzioni.nome, opzioni.corpo, true);
 
     const auto scadenza = std::chrono::steady_clock::now() + opzioni.limite;
-    bool leggi = opzioni.attesa && ingresso >= 0;
+    // Further calls are read while the reply is awaited too: a cancel reaches a sign-in that way.
+    bool leggi = ingresso >= 0;
     std::string accumulo;
     while (true) {
         {

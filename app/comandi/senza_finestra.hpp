@@ -5,7 +5,7 @@
 //
 // Prints one JSON line per thing that happens, in the order it happens: the reply of the command
 // (`{"ok":…}` or `{"errore":…}`), every event (`{"evento":NOME,"dati":…}`) and, while it waits for
-// an event, the replies of the further calls it reads from standard input, one JSON object a line
+// the reply or an event, the replies of the further calls it reads from standard input, one JSON object a line
 // (`{"comando":NOME,"argomenti":{…}}`), each printed with its name (`{"comando":NOME,"ok":…}`).
 // Confirm boxes are answered as dry-run mode answers them (VRK_AUTO), otherwise declined; pickers
 // choose nothing. Notes on dialogs go to standard error.
@@ -71,7 +71,7 @@ public:
     Sessione& operator=(const Sessione&) = delete;
 
     // Runs the command of `opzioni` and waits as they say; further calls are read from the
-    // descriptor `ingresso` while an event is awaited. Returns the exit status.
+    // descriptor `ingresso` while the reply or an event is awaited. Returns the exit status.
     int esegui(const Opzioni& opzioni, int ingresso);
     // Ends what the managed records keep running (the chat's child), before the process exits.
     void chiudi();

@@ -165,8 +165,7 @@ TEST_F(Preparazione, Rifiuti) {
 // (VRK_STARTER_DIR counts no more) and a client that is not the application's is replaced, even
 // with the official stamp line.
 TEST_F(Preparazione, FuoriDalSeccoIlClientUfficiale) {
-    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-kit-" + std::to_string(::getpid()));
-    fs::remove_all(vera);
+    const fs::path vera = prova::cartella_non_temporanea("casa-kit");
     fs::create_directories(vera / "run");
     const auto cartella = vera / "Lavoro";
     imposta("HOME", vera.string());
@@ -491,8 +490,7 @@ TEST_F(TerminaleUtente, IstantaneaTenutaEAggiunteSenzaRipetizioni) {
 
 // Dry-run mode with a home that is not temporary: nothing asked, nothing written.
 TEST_F(TerminaleUtente, ASeccoConUnaCasaVera) {
-    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-terminale-" + std::to_string(::getpid()));
-    fs::remove_all(vera);
+    const fs::path vera = prova::cartella_non_temporanea("casa-terminale");
     eseguibile(vera / ".local" / "bin" / "claude", "#!/bin/sh\n");
     imposta("HOME", vera.string());
     imposta("VRK_CLAUDE_BIN", (vera / ".local" / "bin" / "claude").string());
@@ -682,8 +680,7 @@ TEST_F(Comandi, FinestreDelTerminaleASecco) {
 // Outside dry-run mode, in a home that is not temporary, with a fake terminal emulator: the
 // window runs Claude Code in the trusted terms folder, and its sign-in in the home.
 TEST_F(Comandi, FinestreDelTerminaleVere) {
-    const fs::path vera = fs::path(VRK_CARTELLA_BUILD) / ("casa-finestre-" + std::to_string(::getpid()));
-    fs::remove_all(vera);
+    const fs::path vera = prova::cartella_non_temporanea("casa-finestre");
     const auto visto = vera / "visto.txt";
     eseguibile(vera / ".local" / "bin" / "claude", "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + visto.string() + "'\n");
     // A window of its own prints nowhere near the application's output.
