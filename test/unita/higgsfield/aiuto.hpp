@@ -3,7 +3,7 @@
 #pragma once
 
 #include "piattaforma/json.hpp"
-#include "supporto/supporto.hpp"
+#include "supporto/casa_scenario.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,9 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view endpoint = "https://mcp.higgsfield.ai/mcp";
 
-class Casa : public ::testing::Test, protected prova::CasaProva {
+class Casa : public ::testing::Test, protected prova::CasaScenario {
 protected:
     fs::path lavoro = casa / "Lavoro" / "Ditta";
-    fs::path file_scenario = casa / "scenario.json";
-    fs::path file_registro = casa / "registro.jsonl";
-    prova::VariabileTemporanea python{"VRK_PYTHON", std::string(VRK_CARTELLA_FINTI) + "/scenario.py"};
-    prova::VariabileTemporanea scenario_v{"FINTO_SCENARIO", file_scenario.string()};
-    prova::VariabileTemporanea registro_v{"FINTO_REGISTRO", file_registro.string()};
     prova::VariabileTemporanea strumenti{"VRK_STRUMENTI_APPLE", "1"};
     prova::VariabileTemporanea automatico{"VRK_AUTO", std::nullopt};
     prova::VariabileTemporanea stato_finto{"VRK_HIGGSFIELD", std::nullopt};
@@ -36,7 +31,6 @@ protected:
     std::string cartella() const { return lavoro.string(); }
     std::string home() const { return casa.testo(); }
 
-    void scenario(const json& s) const { prova::scrivi_file(file_scenario, testo_json(s)); }
     void script(std::string_view versione = "1.2.3") const {
         prova::scrivi_file(lavoro / "moduli" / "collega-higgsfield" / "higgsfield.py",
                            "# Kit\nVERSIONE = \"" + std::string(versione) + "\"\n");
@@ -59,18 +53,6 @@ protected:
     }
     void interruttore(std::string_view nome) const { prova::scrivi_file(casa / "dorvanta" / "controllo" / nome, ""); }
 
-    std::vector<json> chiamate() const {
-        std::vector<json> voci;
-        const auto testo_registro = prova::leggi_file(file_registro).value_or("");
-        for (std::size_t inizio = 0; inizio < testo_registro.size();) {
-            const auto fine = testo_registro.find('\n', inizio);
-            if (auto voce = analizza_json(std::string_view(testo_registro).substr(inizio, fine - inizio)))
-                voci.push_back(std::move(*voce));
-            if (fine == std::string::npos) break;
-            inizio = fine + 1;
-        }
-        return voci;
-    }
     std::string log_installer() const { return prova::leggi_file(casa / "installer-stub.log").value_or(""); }
 };
 

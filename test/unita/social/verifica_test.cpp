@@ -1,7 +1,7 @@
 #include "app/social/interno.hpp"
 #include "app/social/social.hpp"
 #include "supporto/comando_senza_finestra.hpp"
-#include "supporto/supporto.hpp"
+#include "supporto/casa_scenario.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,20 +102,15 @@ TEST(Comandi, ShellPosix) {
     EXPECT_EQ(comandi["avvia"], "bash moduli/collega-social/<social>/avvia.sh --sfondo");
 }
 
-class Collegati : public ::testing::Test, protected prova::CasaProva {
+class Collegati : public ::testing::Test, protected prova::CasaScenario {
 protected:
     fs::path lavoro = casa / "Lavoro" / "Ditta";
-    fs::path file_scenario = casa / "scenario.json";
-    fs::path file_registro = casa / "registro.jsonl";
-    prova::VariabileTemporanea python{"VRK_PYTHON", std::string(VRK_CARTELLA_FINTI) + "/scenario.py"};
-    prova::VariabileTemporanea scenario_v{"FINTO_SCENARIO", file_scenario.string()};
-    prova::VariabileTemporanea registro_v{"FINTO_REGISTRO", file_registro.string()};
 
     void SetUp() override {
         prova::scrivi_file(lavoro / "moduli" / "collega-social" / "collega_social.py", "#");
     }
     void stampa(std::string_view uscita, int codice = 0) const {
-        prova::scrivi_file(file_scenario, testo_json(json{{"collega_social.py verifica", {{"stampa", uscita}, {"codice", codice}}}}));
+        scenario({{"collega_social.py verifica", {{"stampa", uscita}, {"codice", codice}}}});
     }
     json stato() const {
         auto risposta = social_collegati_stato(lavoro.string());
