@@ -66,6 +66,9 @@ VRK_OSPITE_POSIX namespace posix {
 std::string percorso_con_barre(std::string_view percorso);
 }  // namespace posix
 
+// The path itself is a regular file: not a folder, and not a link.
+bool e_file_regolare(const std::string& percorso);
+
 // Whether a stored `url` is the endpoint, trailing slashes aside.
 bool url_higgsfield(const json* url);
 // Where the server is registered for this work folder: the user's profile, the folder's entry in
@@ -176,6 +179,8 @@ std::optional<std::uint32_t> leggi_tetto(std::string_view crediti);
 // The social content plan.
 
 json stato_piano_social(std::string_view cartella);
+// The Kit's content module (moduli/contenuti-social/social.py) is in the work folder.
+bool modulo_social_presente(std::string_view cartella);
 // Day (no day first, then byte order), then number (none first); equal records keep their order.
 bool ordine_post(const json& a, const json& b);
 // A folder name of the form 2025-03-14_post-1 (one or two digits at the end).

@@ -11,7 +11,6 @@
 #include "piattaforma/testo.hpp"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,16 +36,6 @@ std::vector<std::string> nomi_in(const std::string& cartella) {
         nomi.emplace_back(nome);
     }
     return nomi;
-}
-
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // A whole UTF-8 file as JSON; nothing for a missing, unreadable, non-UTF-8 or non-JSON file.
@@ -98,6 +87,10 @@ bool nome_cartella_post(std::string_view nome) noexcept {
 
 bool nome_piano(std::string_view nome) noexcept { return nome.starts_with("piano_") && nome.ends_with(".json"); }
 
+bool modulo_social_presente(std::string_view cartella) {
+    return comune::e_file_esistente(percorsi::unisci_percorso(cartella, {"moduli", "contenuti-social", "social.py"}));
+}
+
 json record_post(std::string_view nome_cartella, const json& post) {
     const json* numero = membro(post, "numero");
     const json* crediti = membro(post, "crediti");
@@ -138,7 +131,7 @@ json stato_piano_social(std::string_view cartella) {
             continue;
         }
         const auto percorso = percorsi::unisci_percorso(social, {nome_grezzo});
-        if (!nome_cartella_post(nome) || !e_cartella(percorso)) continue;
+        if (!nome_cartella_post(nome) || !comune::e_cartella_esistente(percorso)) continue;
         const auto letto = leggi_json_utf8(percorsi::unisci_percorso(percorso, {"post.json"}));
         if (letto) post.push_back(record_post(nome, *letto));
     }
@@ -159,7 +152,7 @@ json stato_piano_social(std::string_view cartella) {
     }
     const auto da = post.size() > post_mostrati ? post.size() - post_mostrati : 0;
     return {
-        {"modulo", e_file(percorsi::unisci_percorso(cartella, {"moduli", "contenuti-social", "social.py"}))},
+        {"modulo", modulo_social_presente(cartella)},
         {"piano", std::move(piano)},
         {"post", json(std::vector<json>(post.begin() + static_cast<std::ptrdiff_t>(da), post.end()))},
         {"pronti", pronti},

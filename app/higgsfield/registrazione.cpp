@@ -79,11 +79,6 @@ Esito<std::optional<std::string>> leggi_se_c_e(const std::string& percorso) {
     return std::optional<std::string>(std::move(dati));
 }
 
-bool e_file_regolare(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The copy of the settings as they were, made once: a copy that exists already is kept.
 Esito<> copia_prima(const std::string& copia, std::string_view contenuto) {
     Fd fd(::open(copia.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -100,6 +95,11 @@ std::string_view testo_non_si_leggono() {
 }
 
 }  // namespace
+
+bool e_file_regolare(const std::string& percorso) {
+    struct stat info{};
+    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 std::string_view parola_ambito(Ambito ambito) noexcept {
     switch (ambito) {

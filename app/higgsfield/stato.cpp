@@ -14,7 +14,6 @@
 #include "piattaforma/testo.hpp"
 #include "piattaforma/unicode.hpp"
 
-#include <sys/stat.h>
 
 namespace vrk::higgsfield {
 
@@ -30,11 +29,6 @@ std::string testo_versione(const comune::VersioneModulo& v) {
 json copia_o_null(const json& oggetto, std::string_view chiave) {
     const json* valore = membro(oggetto, chiave);
     return valore ? *valore : json(nullptr);
-}
-
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // The script's `tetto stato --json` report; an empty object whenever it does not give one.
@@ -190,7 +184,7 @@ json valuta_higgsfield(std::string_view cartella, std::string_view home,
         {"hook", gancio_nella_cartella(cartella)},
         {"fermo", stop == "tutto"},
         {"pausa", stop == "azioni"},
-        {"social", e_file(percorsi::unisci_percorso(cartella, {"moduli", "contenuti-social", "social.py"}))},
+        {"social", modulo_social_presente(cartella)},
     };
 }
 

@@ -9,8 +9,6 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 namespace vrk::higgsfield {
@@ -26,19 +24,14 @@ std::string_view testo_numero_sbagliato() {
     return tr("Scrivi un numero intero di crediti, da 1 a 100000.", "Write a whole number of credits, from 1 to 100000.");
 }
 
-bool file_regolare(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The Kit's copy first; the application's only when the Kit holds no such file at all.
 std::optional<std::string> file_passi(std::string_view cartella) {
     auto nel_kit = percorsi::unisci_percorso(cartella, {"moduli", "collega-higgsfield", "passi_app.json"});
-    if (file_regolare(nel_kit)) return nel_kit;
+    if (e_file_regolare(nel_kit)) return nel_kit;
     const auto copia = script_higgsfield_app();
     if (!copia) return std::nullopt;
     auto dell_app = (std::filesystem::path(*copia).parent_path() / "passi_app.json").string();
-    if (file_regolare(dell_app)) return dell_app;
+    if (e_file_regolare(dell_app)) return dell_app;
     return std::nullopt;
 }
 

@@ -2,13 +2,13 @@
 #include "app/social/social.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/luogo.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -84,11 +84,6 @@ json comandi_con(std::string vai, const std::string& bash) {
     };
 }
 
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 std::string passo_social(const json* passo) {
@@ -138,7 +133,7 @@ json comandi_social(std::string_view cartella) {
 Esito<json> social_collegati_stato(std::string cartella) {
     PROVA_ASSEGNA(qui, comune::luogo(cartella));
     const auto script = percorsi::unisci_percorso(qui.cartella, {"moduli", "collega-social", "collega_social.py"});
-    if (!e_file(script)) return json{{"modulo", "assente"}};
+    if (!comune::e_file_esistente(script)) return json{{"modulo", "assente"}};
 
     processo::DescrizioneComando comando{
         .programma = comune::scegli_python(),
