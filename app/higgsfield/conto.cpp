@@ -120,7 +120,8 @@ Esito<json> leggi_conto_higgsfield(std::string_view cartella) {
         connessioni::richiesta_mcp_call("higgsfield", "transactions", {{"size", voci_chieste}}),
     };
     PROVA_ASSEGNA(risposte, connessioni::chiama_claude_una_volta(cartella, richieste, 40, da_riprovare_mcp));
-    const auto mese = testo::primi_caratteri(tempo::adesso_locale(tempo::Formato::ConFuso), 7);
+    const std::string adesso = tempo::adesso_locale(tempo::Formato::ConFuso);
+    const auto mese = testo::primi_caratteri(adesso, 7);
     return conto_da_risposte(risposte, mese);
 }
 

@@ -141,7 +141,8 @@ json stato_piano_social(std::string_view cartella) {
     if (!piani.empty()) piano = riassunto_piano(percorsi::unisci_percorso(social, {std::ranges::max(piani)}));
 
     // An empty month text (the local time unreadable) lets every dated post count.
-    const auto mese = testo::primi_caratteri(tempo::adesso_locale(tempo::Formato::Data), 7);
+    const std::string adesso = tempo::adesso_locale(tempo::Formato::Data);
+    const auto mese = testo::primi_caratteri(adesso, 7);
     double crediti = 0;
     std::size_t pronti = 0;
     for (const auto& record : post) {
