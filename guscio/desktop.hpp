@@ -54,6 +54,8 @@ public:
     // Creates and shows the window, loads the page and runs the loop until the window is closed;
     // answers the loop's exit status.
     int esegui();
+    // Closes the window from any thread, which ends the loop of esegui().
+    void chiudi();
 
 private:
     Desktop();

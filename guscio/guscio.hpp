@@ -118,6 +118,10 @@ struct Applicazione {
     // Un-minimises the main window and gives it the focus; callable from any thread, it returns at
     // once. Empty where there is no window.
     std::function<void()> porta_avanti{};
+    // Asks the shell to end the application normally (its windows close, the process exits with
+    // status 0). Callable from any thread; empty when the shell has no such request, and the
+    // caller then ends the process itself.
+    std::function<void()> esci{};
 };
 
 // The handler of every page call: true when a command took the call (it then replies, now or

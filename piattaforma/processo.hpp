@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -106,12 +107,14 @@ private:
     std::atomic<bool> m_annullato{false};
 };
 
-// Where each standard stream of a child goes.
-enum class Flusso { Eredita, Nullo, Tubo };
+// Where each standard stream of a child goes. `Descrittore` hands the child a copy of one of our
+// descriptors (a log file opened for appending), named in `descrittori` by stream number.
+enum class Flusso { Eredita, Nullo, Tubo, Descrittore };
 struct Flussi {
     Flusso ingresso = Flusso::Nullo;
     Flusso uscita = Flusso::Tubo;
     Flusso errori = Flusso::Tubo;
+    std::array<int, 3> descrittori{-1, -1, -1};
 };
 
 // A started child, leader of its own process group. Move-only; the one owner kills and reaps.

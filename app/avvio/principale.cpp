@@ -111,7 +111,8 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
     if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
 
     guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione(),
-                             [finestra = desktop->get()] { finestra->porta_avanti(); }};
+                             [finestra = desktop->get()] { finestra->porta_avanti(); },
+                             [finestra = desktop->get()] { finestra->chiudi(); }};
     // The dispatcher builds the managed records in their empty state.
     comandi::Smistatore smistatore(app);
 

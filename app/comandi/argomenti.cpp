@@ -1,6 +1,7 @@
 #include "app/comandi/argomenti.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vrk::comandi {
@@ -66,6 +67,16 @@ std::optional<std::string> elemento_errato(const json& lista, const Argomento& a
             if (!elemento.is_string()) return tipo_errato(elemento, "a string", dove());
             continue;
         }
+        // A record may also come as a list of its fields' texts in the row's order.
+        if (elemento.is_array() && !argomento.campi.empty()) {
+            if (elemento.size() != argomento.campi.size())
+                return "invalid length " + std::to_string(elemento.size()) + dove() + ", expected a list of " +
+                       std::to_string(argomento.campi.size()) + " texts";
+            for (std::size_t n = 0; n < elemento.size(); ++n)
+                if (!elemento[n].is_string())
+                    return tipo_errato(elemento[n], "a string", " in field `" + std::string(argomento.campi[n]) + "`" + dove());
+            continue;
+        }
         if (!elemento.is_object()) return tipo_errato(elemento, "an object", dove());
         for (std::string_view campo : argomento.campi) {
             const auto trovato = elemento.find(campo);
@@ -75,6 +86,16 @@ std::optional<std::string> elemento_errato(const json& lista, const Argomento& a
         }
     }
     return std::nullopt;
+}
+
+// Records that came as lists become objects keyed by the row's fields, so bodies read one shape.
+void in_record(json& lista, std::span<const std::string_view> campi) {
+    for (json& elemento : lista) {
+        if (!elemento.is_array()) continue;
+        json record = json::object();
+        for (std::size_t n = 0; n < campi.size(); ++n) record[std::string(campi[n])] = std::move(elemento[n]);
+        elemento = std::move(record);
+    }
 }
 
 std::unexpected<Errore> rifiuta(std::string testo) { return errore(TipoErrore::Argomenti, std::move(testo)); }
@@ -105,9 +126,11 @@ Esito<Valori> leggi_argomenti(const Comando& comando, guscio::Corpo& corpo) {
         }
         if (!di_tipo(*valore, argomento.tipo))
             return valore_errato(comando, argomento, tipo_errato(*valore, tipo_atteso(argomento.tipo)));
-        if (valore->is_array())
+        if (valore->is_array()) {
             if (auto dettaglio = elemento_errato(*valore, argomento))
                 return valore_errato(comando, argomento, std::move(*dettaglio));
+            if (argomento.tipo == Tipo::ListaRecord) in_record(*valore, argomento.campi);
+        }
         valori[i] = std::move(*valore);
     }
     return valori;

@@ -1,12 +1,17 @@
 #include "app/comandi/gestori.hpp"
 
+#include "app/aggiornamento/aggiornamento.hpp"
 #include "app/applicazione/applicazione.hpp"
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
 #include "app/collegamenti/collegamenti.hpp"
 #include "app/connessioni/connessioni.hpp"
+#include "app/diagnosi/diagnosi.hpp"
 #include "app/higgsfield/higgsfield.hpp"
 #include "app/outlook/outlook.hpp"
+#include "app/pannello/pannello.hpp"
+#include "app/rapporto/rapporto.hpp"
+#include "app/ricomincia/ricomincia.hpp"
 #include "app/social/social.hpp"
 #include "app/whatsapp/whatsapp.hpp"
 #include "piattaforma/lingua.hpp"
@@ -63,22 +68,22 @@ constexpr Gestore tabella_gestori[] = {
     {"strumenti_apple", lega<&claude::strumenti_apple>},
     {"installa_strumenti_apple", lega<&claude::installa_strumenti_apple>},
     // Background services and control panel
-    {"benvenuto", non_disponibile},
-    {"costruzione", non_disponibile},
-    {"costruzione_avvia", non_disponibile},
-    {"stop_accendi", non_disponibile},
-    {"stop_spegni", non_disponibile},
-    {"stop_stato", non_disponibile},
-    {"autonomia_alza", non_disponibile},
-    {"impara", non_disponibile},
-    {"impara_conferma", non_disponibile},
-    {"domande_leggi", non_disponibile},
-    {"domande_salva", non_disponibile},
-    {"velandrino_stato", non_disponibile},
-    {"velandrino_accendi", non_disponibile},
-    {"velandrino_riavvia", non_disponibile},
-    {"velandrino_spegni", non_disponibile},
-    {"velandrino_registro", non_disponibile},
+    {"benvenuto", lega<&pannello::benvenuto>},
+    {"costruzione", lega<&pannello::costruzione>},
+    {"costruzione_avvia", lega<&pannello::costruzione_avvia>},
+    {"stop_accendi", lega<&pannello::stop_accendi>},
+    {"stop_spegni", lega<&pannello::stop_spegni>},
+    {"stop_stato", lega<&pannello::stop_stato>},
+    {"autonomia_alza", lega<&pannello::autonomia_alza>},
+    {"impara", lega<&pannello::impara>},
+    {"impara_conferma", lega<&pannello::impara_conferma>},
+    {"domande_leggi", lega<&pannello::domande_leggi>},
+    {"domande_salva", lega<&pannello::domande_salva>},
+    {"velandrino_stato", lega<&pannello::velandrino_stato>},
+    {"velandrino_accendi", lega<&pannello::velandrino_accendi>},
+    {"velandrino_riavvia", lega<&pannello::velandrino_riavvia>},
+    {"velandrino_spegni", lega<&pannello::velandrino_spegni>},
+    {"velandrino_registro", lega<&pannello::velandrino_registro>},
     // Remote listener and connection checks
     {"connessioni_stato", lega<&connessioni::connessioni_stato>},
     {"connessione_avvia", lega<&connessioni::connessione_avvia>},
@@ -145,17 +150,17 @@ constexpr Gestore tabella_gestori[] = {
     {"social_collegati_stato", lega<&social::social_collegati_stato>},
     // Maintenance: update, report, diagnostics, start again
     {"installa_claude", lega<&claude::installa_claude>},
-    {"aggiornamento_stato", non_disponibile},
-    {"aggiornamento_scarica", non_disponibile},
-    {"aggiornamento_installa", non_disponibile},
-    {"aggiornamento_annulla", non_disponibile},
-    {"aggiornamento_rimanda", non_disponibile},
-    {"aggiornamento_visto", non_disponibile},
-    {"rapporto_anteprima", non_disponibile},
-    {"rapporto_prepara", non_disponibile},
-    {"errori_recenti", non_disponibile},
-    {"ricomincia_da_capo", non_disponibile},
-    {"cartelle_stato", non_disponibile},};
+    {"aggiornamento_stato", lega<&aggiornamento::aggiornamento_stato>},
+    {"aggiornamento_scarica", lega<&aggiornamento::aggiornamento_scarica>},
+    {"aggiornamento_installa", lega<&aggiornamento::aggiornamento_installa>},
+    {"aggiornamento_annulla", lega<&aggiornamento::aggiornamento_annulla>},
+    {"aggiornamento_rimanda", lega<&aggiornamento::aggiornamento_rimanda>},
+    {"aggiornamento_visto", lega<&aggiornamento::aggiornamento_visto>},
+    {"rapporto_anteprima", lega<&rapporto::rapporto_anteprima>},
+    {"rapporto_prepara", lega<&rapporto::rapporto_prepara>},
+    {"errori_recenti", lega<&diagnosi::errori_recenti>},
+    {"ricomincia_da_capo", lega<&ricomincia::ricomincia_da_capo>},
+    {"cartelle_stato", lega<&ricomincia::cartelle_stato>},};
 
 // With unique names in the table, the same names in the same order mean exactly one body each.
 consteval bool un_corpo_per_comando() {

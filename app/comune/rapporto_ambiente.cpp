@@ -36,17 +36,6 @@ std::optional<std::string_view> cifre_iniziali(std::string_view pezzo) {
     return pezzo.substr(0, n);
 }
 
-std::optional<std::string> versione_claude(std::string_view home, const std::string& claude) {
-    processo::DescrizioneComando comando{
-        .programma = claude, .argomenti = {"--version"}, .console = processo::Console::Nascosta};
-    comando.imposta.emplace_back("PATH", testo::unisci(cartelle_ricerca_node(home), std::string(1, percorsi::separatore_path)));
-    comando.imposta.emplace_back(variabile_home, home);
-    const auto uscita = esegui_processo(comando, std::nullopt, secondi_versione_claude);
-    if (!uscita || uscita->codice != 0) return std::nullopt;
-    const auto versione = testo::taglia(uscita->uscita);
-    if (versione.empty()) return std::nullopt;
-    return std::string(versione);
-}
 
 bool file_vero(const std::string& percorso) {
     struct stat info{};
@@ -76,6 +65,18 @@ void sonda_claude(RapportoAmbiente& r, const std::optional<std::string>& claude)
 }
 
 }  // namespace
+
+std::optional<std::string> versione_claude(std::string_view home, const std::string& claude) {
+    processo::DescrizioneComando comando{
+        .programma = claude, .argomenti = {"--version"}, .console = processo::Console::Nascosta};
+    comando.imposta.emplace_back("PATH", testo::unisci(cartelle_ricerca_node(home), std::string(1, percorsi::separatore_path)));
+    comando.imposta.emplace_back(variabile_home, home);
+    const auto uscita = esegui_processo(comando, std::nullopt, secondi_versione_claude);
+    if (!uscita || uscita->codice != 0) return std::nullopt;
+    const auto versione = testo::taglia(uscita->uscita);
+    if (versione.empty()) return std::nullopt;
+    return std::string(versione);
+}
 
 std::optional<int> passo_iniziale(std::string_view t) {
     if (t.starts_with('+')) t.remove_prefix(1);

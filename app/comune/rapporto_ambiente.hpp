@@ -43,6 +43,10 @@ json_ordinato in_json(const RapportoAmbiente& rapporto);
 // shortcut is wanted.
 RapportoAmbiente cerca_ambiente(const std::optional<std::string>& file_impostazioni);
 
+// Claude Code's answer to --version, trimmed; nothing when it does not start, fails, prints
+// nothing or takes longer than 15 seconds.
+std::optional<std::string> versione_claude(std::string_view home, const std::string& claude);
+
 // This system's name and version, as `macos` shows it (Windows: the answer of "ver"; POSIX
 // systems: os-release and the kernel).
 std::optional<std::string> descrizione_di_questo_sistema();

@@ -14,6 +14,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace vrk::guscio {
+struct Applicazione;
+}
+namespace vrk::chat {
+class Chat;
+}
 
 namespace vrk::pannello {
 
@@ -51,6 +59,57 @@ std::optional<json> avvia_servizi_windows(std::span<const std::string> azioni);
 
 // The start-up's check: services that an update or a crash left stopped are started again.
 void riprendi_servizi_interrotti();
+
+// What launchctl answered: 0 is success; 113 means nothing was run; -1 a program that did not
+// start or did not end in time. `testo` is its standard output followed by its standard error.
+struct EsitoLaunchctl {
+    std::int32_t codice = 113;
+    std::string testo;
+};
+// The macOS service manager, which this system never runs for real: outside dry-run mode 113 and a
+// not-available text; in dry-run mode VRK_LAUNCHCTL (bounded to 30 seconds), or a line in the test
+// log and 113. The services' commands take this road exactly in dry-run mode.
+EsitoLaunchctl esegui_launchctl(std::span<const std::string> argomenti);
+
+// The secretary's two background services, the bot and the bridge's version, as the page shows them.
+json stato_servizi();
+
+// The brake state: `livello` ("tutto", "azioni" or "nessuno"), `pausa_azioni`, `tutto_fermo` and
+// `freni` (the Kit's brakes script is there).
+json stato_stop(std::string_view home);
+
+// Piece names of the build: 1 to 40 bytes of a-z, 0-9 and "-", beginning with a letter; at most 60.
+bool nomi_pezzi_validi(std::span<const std::string> nomi);
+// The work folder's build script (VRK_COSTRUZIONE in dry-run mode), when it is a file.
+std::optional<std::string> script_costruzione(std::string_view cartella);
+// The body of `costruzione` for an accepted work folder ("ferma" with no pieces stops the build).
+Esito<json> azione_costruzione(std::string_view cartella, std::string_view azione, std::span<const std::string> pezzi);
+
+// Marks the welcome plan's mail and calendar steps after the connections file, through the
+// welcome module; true when a step changed. Starts nothing when there is nothing to change.
+bool piano_allinea(std::string_view cartella);
+
+// ---------------------------------------------------------------------------------------------
+// The page's commands. Each error's message is the text the page shows.
+
+Esito<json> velandrino_stato();
+Esito<json> velandrino_spegni(guscio::Applicazione& app);
+Esito<json> velandrino_riavvia(guscio::Applicazione& app);
+Esito<json> velandrino_accendi(guscio::Applicazione& app, std::string cartella);
+Esito<json> velandrino_registro();
+Esito<json> stop_accendi(guscio::Applicazione& app, chat::Chat& chat, std::string cartella, std::string livello);
+Esito<json> stop_spegni(guscio::Applicazione& app, std::optional<std::string> quale);
+Esito<json> stop_stato();
+Esito<json> autonomia_alza(guscio::Applicazione& app, std::string cartella);
+Esito<json> domande_leggi(std::string cartella, std::string pezzo);
+Esito<json> domande_salva(std::string cartella, std::string pezzo, std::vector<json> risposte);
+Esito<json> costruzione(std::string cartella, std::string azione, std::vector<std::string> argomenti);
+Esito<json> costruzione_avvia(guscio::Applicazione& app, std::string cartella, std::string azione, double minutiClaude,
+                              double minutiTuoi, std::vector<std::string> funzioni);
+Esito<json> benvenuto(std::string cartella, std::vector<std::string> argomenti, std::optional<std::string> testo);
+Esito<json> impara(std::string cartella, std::string azione, std::vector<std::string> argomenti);
+Esito<json> impara_conferma(guscio::Applicazione& app, std::string cartella, std::string azione,
+                            std::vector<std::string> argomenti, std::optional<std::string> ora);
 
 // Runs the application's panel script (VRK_PANNELLO_AIUTO in dry-run mode, where it also
 // simulates the outside services) with Node and one panel command, `ingresso` on its standard

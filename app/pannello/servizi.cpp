@@ -1,15 +1,32 @@
+// The two runners between the services' commands and the system's service manager: the services
+// script among the resources (systemctl --user on Linux) and the launchctl road of dry-run mode.
+#include "app/pannello/interno.hpp"
 #include "app/pannello/pannello.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/kit.hpp"
+#include "app/comune/log.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/ambiente.hpp"
+#include "piattaforma/lingua.hpp"
 
 namespace vrk::pannello {
 
 namespace {
+
 constexpr std::uint64_t secondi_servizi = 120;
+// The fake launchctl of the tests answers at once; a hung one must not hold a command forever.
+constexpr std::uint64_t secondi_launchctl = 30;
+
+VRK_OSPITE_WINDOWS namespace windows {
+constexpr Testo non_disponibile{"Su Windows questa parte non c'è ancora.", "This part isn’t available on Windows yet."};
 }
+VRK_OSPITE_POSIX namespace posix {
+constexpr Testo non_disponibile{"Su Linux questa parte non c'è ancora.", "This part isn’t available on Linux yet."};
+}
+
+}  // namespace
 
 std::optional<json> avvia_servizi_windows(std::span<const std::string> azioni) {
     const auto home = percorsi::cartella_home();
@@ -39,4 +56,40 @@ void riprendi_servizi_interrotti() {
     (void)avvia_servizi_windows(azione);
 }
 
+EsitoLaunchctl esegui_launchctl(std::span<const std::string> argomenti) {
+    if (!e_a_secco()) return {113, std::string(non_disponibile())};
+    const auto programma = comune::variabile_di_prova_piena("VRK_LAUNCHCTL");
+    if (!programma) {
+        std::string riga = "launchctl";
+        for (const auto& argomento : argomenti) riga += " " + argomento;
+        comune::scrivi_log_installer(riga);
+        return {113, ""};
+    }
+    processo::DescrizioneComando comando{.programma = *programma, .argomenti = {argomenti.begin(), argomenti.end()}};
+    for (const char* nome : {"FINTO_LAUNCHCTL_LOG", "FINTO_LAUNCHCTL_DIR"})
+        if (auto valore = variabile(nome)) comando.imposta.emplace_back(nome, std::move(*valore));
+    auto uscita = comune::esegui_processo(comando, std::nullopt, secondi_launchctl);
+    if (!uscita && uscita.error().tipo == TipoErrore::TempoScaduto)
+        return {-1, std::string(tr("launchctl non ha risposto in 30 secondi.", "launchctl didn’t answer within 30 seconds."))};
+    if (!uscita) return {-1, uscita.error().messaggio};
+    return {static_cast<std::int32_t>(uscita->codice), uscita->uscita + uscita->errori};
+}
+
 }  // namespace vrk::pannello
+
+namespace vrk::pannello::interno {
+
+std::string bersaglio_launchd(std::string_view etichetta) {
+    return std::string(dominio_launchd) + "/" + std::string(etichetta);
+}
+
+std::string definizione_launchd(std::string_view home, std::string_view etichetta) {
+    return percorsi::unisci_percorso(home, {cartella_definizioni, std::string(etichetta) + ".plist"});
+}
+
+std::string unita_systemd(std::string_view home, std::string_view etichetta) {
+    const auto cartelle = percorsi::cartelle_con_home(std::string(home));
+    return percorsi::unisci_percorso(cartelle.appdata, {"systemd", "user", std::string(etichetta) + ".service"});
+}
+
+}  // namespace vrk::pannello::interno

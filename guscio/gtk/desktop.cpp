@@ -546,6 +546,12 @@ void Desktop::porta_avanti() {
     });
 }
 
+void Desktop::chiudi() {
+    gtk::manda_al_thread_ui([debole = m_nativo->weak_from_this()] {
+        if (auto n = debole.lock(); n && n->finestra) gtk_widget_destroy(n->finestra);
+    });
+}
+
 int Desktop::esegui() {
     assert(gtk::sul_thread_ui());
     auto& n = *m_nativo;

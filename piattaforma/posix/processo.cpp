@@ -245,6 +245,10 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
             ::posix_spawn_file_actions_adddup2(azioni.get(), estremi_figlio[n].get(), n);
         } else if (scelte[n] == Flusso::Nullo) {
             ::posix_spawn_file_actions_addopen(azioni.get(), n, "/dev/null", n == 0 ? O_RDONLY : O_WRONLY, 0);
+        } else if (scelte[n] == Flusso::Descrittore) {
+            const int descrittore = flussi.descrittori[static_cast<std::size_t>(n)];
+            if (descrittore < 0) return errore(TipoErrore::Argomenti, "flusso " + std::to_string(n) + " senza descrittore");
+            ::posix_spawn_file_actions_adddup2(azioni.get(), descrittore, n);
         }
     }
     PROVA_ASSEGNA(pid, interno::genera(avvio, azioni.get(), interno::Separazione::Gruppo));

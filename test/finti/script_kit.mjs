@@ -3,9 +3,9 @@
 //
 // Environment:
 //   VRK_FINTO_SCENARIO  the JSON scenario file the fake claude reads too; each script looks at its
-//                       own member ("kit", "pannello", "installa"), an object from the first
-//                       argument (a sub-command, a panel command, a module name; "*" for any) to
-//                       the answer:
+//                       own member ("kit", "pannello", "installa", ...), an object from the first
+//                       argument (a sub-command, a panel command, a module name; some fakes also
+//                       take more precise keys; "*" for any) to the answer:
 //                         {"stdout": "text" | {...JSON...}, "stderr": "text", "codice": 0,
 //                          "ritardo_ms": 0}
 //                       without one the script gives its default answer.
@@ -22,24 +22,27 @@ async function leggiIngresso() {
   return testo;
 }
 
-function scenario(nome, primo) {
+function scenario(nome, chiavi) {
   const file = process.env.VRK_FINTO_SCENARIO;
   if (!file) return null;
   const tutto = JSON.parse(fs.readFileSync(file, 'utf8'));
   const mio = tutto?.[nome];
   if (!mio || typeof mio !== 'object') return null;
-  return mio[primo] ?? mio['*'] ?? null;
+  for (const chiave of [...chiavi, '*']) if (mio[chiave] !== undefined) return mio[chiave];
+  return null;
 }
 
 // Runs the fake: `predefinito(argv, ingresso)` gives the default answer in the scenario's form.
-export async function esegui(programma, nome, predefinito) {
+// `chiavi(argv)` lists the scenario keys to try before "*", most precise first (the first
+// argument by default).
+export async function esegui(programma, nome, predefinito, chiavi = (argv) => [argv[0]]) {
   const argv = process.argv.slice(2);
   const ingresso = await leggiIngresso();
   if (process.env.VRK_FINTO_REGISTRO) {
     const riga = { evento: 'avvio', programma, pid: process.pid, argv, cartella: process.cwd(), ingresso, ambiente: process.env };
     fs.appendFileSync(process.env.VRK_FINTO_REGISTRO, JSON.stringify(riga) + '\n');
   }
-  const risposta = scenario(nome, argv[0]) ?? predefinito(argv, ingresso);
+  const risposta = scenario(nome, chiavi(argv)) ?? predefinito(argv, ingresso);
   if (risposta.ritardo_ms) await attendi(risposta.ritardo_ms);
   const uscita = risposta.stdout;
   if (uscita !== undefined) process.stdout.write(typeof uscita === 'string' ? uscita : JSON.stringify(uscita) + '\n');

@@ -67,6 +67,12 @@ TEST(LeggiArgomenti, RifiutiEAccettazioni) {
          "invalid args `risposte` for command `domande_salva`: missing field `testo` at index 1"},
         {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":1,"testo":"t"}]})"),
          "invalid args `risposte` for command `domande_salva`: invalid type: number in field `id` at index 0, expected a string"},
+        // A record may be a list of its fields' texts, in order.
+        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[["a","t","x"]]})"),
+         "invalid args `risposte` for command `domande_salva`: invalid length 3 at index 0, expected a list of 2 texts"},
+        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"},["b",2]]})"),
+         "invalid args `risposte` for command `domande_salva`: invalid type: number in field `testo` at index 1, expected a string"},
+        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[["a","t"],{"id":"b","testo":"u"}]})"), nullptr},
         // Accepted.
         {"impostazioni_app", corpo("{}"), nullptr},
         {"impostazioni_app", corpo(R"({"auto":true})"), nullptr},
@@ -129,6 +135,9 @@ TEST(Lega, IValoriArrivanoAlCorpoTipizzati) {
         {"fatture_verifica", lega<&verifica>, R"({"cartella":"/c","azienda":null})", R"({"cartella":"/c","azienda":"nessuna"})", json(nullptr)},
         {"fatture_verifica", lega<&verifica>, R"({"cartella":"/c","azienda":12})", R"({"cartella":"/c","azienda":12.0})", json(nullptr)},
         {"domande_salva", lega<&salva>, R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"}]})",
+         R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"}]})", json("salvate")},
+        // A record given as a list reaches the body as the object of its fields.
+        {"domande_salva", lega<&salva>, R"({"cartella":"/c","pezzo":"p","risposte":[["a","t"]]})",
          R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"}]})", json("salvate")},
         {"esegui_kit", lega<&kit>, R"({"cartella":"/c","argomenti":["stato","--json"]})", R"({"cartella":"/c","argomenti":["stato","--json"]})",
          errore(TipoErrore::Figlio, "uscito con 3")},

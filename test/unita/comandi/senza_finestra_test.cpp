@@ -210,6 +210,7 @@ TEST_F(SessioneSenzaFinestra, LaConfermaSenzaFinestra) {
 
 TEST_F(SessioneSenzaFinestra, LinguaDelModoASecco) {
     VariabileTemporanea inglese("VRK_LINGUA", " en ");
+    sostituisci({"stop_stato", non_disponibile});
     EXPECT_EQ(esegui({"stop_stato"}), Uscita::Rifiutato);
     imposta_inglese(false);
     EXPECT_TRUE(c_e({{"errore", "This function isn’t available yet."}})) << uscita.str();

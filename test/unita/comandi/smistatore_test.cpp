@@ -102,16 +102,17 @@ TEST(Smistatore, SyncRispondePrimaDiTornareUnTaskDaUnAltroThread) {
     EXPECT_NE(ricevuta->thread, std::this_thread::get_id());
 }
 
-TEST(Smistatore, InIngleseIlTestoSegnaposto) {
+TEST(Smistatore, InIngleseIlTestoDelRifiuto) {
     imposta_inglese(true);
     prova::GuscioFinto guscio;
     Smistatore smistatore(guscio.app);
-    ChiamataProva chiamata("stop_stato", corpo("{}"));
+    ChiamataProva chiamata("stop_spegni", corpo(R"({"quale":"niente"})"));
     ASSERT_TRUE(smistatore.smista(chiamata.prendi()));
     const auto ricevuta = chiamata.attendi();
     imposta_inglese(false);
     ASSERT_TRUE(ricevuta.has_value());
-    EXPECT_EQ(ricevuta->valore, json("This function isn’t available yet."));
+    EXPECT_FALSE(ricevuta->riuscita);
+    EXPECT_EQ(ricevuta->valore, json("“tutto” or “letture”."));
 }
 
 // Two calls meet inside their bodies: each waits until both have arrived.
@@ -162,8 +163,8 @@ Esito<json> guarda_record(std::shared_ptr<chat::Chat> chat, aggiornamento::Aggio
     return json{{"stessa_chat", chat == registro_atteso->chat},
                 {"stesso_aggiornamento", &agg == registro_atteso->aggiornamento.get()},
                 {"occupata", chat::chat_occupata(*chat)},
-                {"annullato", agg.annullato->load()},
-                {"controllato", agg.stato->blocca()->controllo.has_value()}};
+                {"annullato", agg.annulla->load()},
+                {"controllato", agg.stato->blocca()->controllato.has_value()}};
 }
 Esito<json> guarda_accesso(Custodito<pannello::Accesso>& accesso) {
     return json{{"stesso", &accesso == registro_atteso->pannello_accesso.get()},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <thread>
 
 namespace vrk {
@@ -217,6 +219,25 @@ TEST(Figlio, IlDistruttoreUccideEDRaccoglie) {
     }
     EXPECT_TRUE(gruppo_finito_entro(gruppo, 500ms));
     uccidi_gruppo(gruppo);
+}
+
+TEST(Figlio, UsciteVersoUnNostroDescrittore) {
+    CartellaTemporanea cartella;
+    const auto log = (cartella / "uscite.log").string();
+    prova::scrivi_file(log, "prima\n");
+    Fd file(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(file);
+    pr::Flussi flussi{.ingresso = pr::Flusso::Nullo, .uscita = pr::Flusso::Descrittore, .errori = pr::Flusso::Descrittore};
+    flussi.descrittori = {-1, file.get(), file.get()};
+    auto figlio = pr::Figlio::avvia(comando_figlio({"stampa", "uscita\\n", "errori", "errore"}), flussi);
+    ASSERT_TRUE(figlio) << figlio.error().messaggio;
+    file.chiudi();
+    ASSERT_EQ(figlio->attendi(), 0);
+    EXPECT_EQ(prova::leggi_file(log), "prima\nuscita\nerrore");
+    // A descriptor stream without its descriptor is the caller's mistake, refused before a start.
+    const auto senza = pr::Figlio::avvia(comando_figlio({"esci", "0"}), {.uscita = pr::Flusso::Descrittore});
+    ASSERT_FALSE(senza);
+    EXPECT_EQ(senza.error().tipo, TipoErrore::Argomenti);
 }
 
 TEST(Figlio, AvviaStaccatoNonAspetta) {
