@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace vrk::higgsfield {
@@ -125,9 +127,20 @@ TEST_F(Slot, DieciMinutiBastano) {
     EXPECT_EQ(indirizzo_accesso_higgsfield(), std::nullopt);
 }
 
+// Whether a running process holds the text in its command line (an ended one has none left).
+bool in_esecuzione(const std::string& segno) {
+    for (const auto& voce : std::filesystem::directory_iterator("/proc")) {
+        const auto riga = prova::leggi_file(voce.path() / "cmdline").value_or("");
+        if (riga.find(segno) != std::string::npos) return true;
+    }
+    return false;
+}
+
 TEST_F(Slot, FinitoDaSoloRestaFinoAlControllo) {
     ASSERT_TRUE(avvia_accesso_con(accesso_finto(radice + "finito\\n", "0")));
-    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(attendi_indirizzo(), radice + "finito");
+    for (int i = 0; i < 100 && in_esecuzione(radice + "finito"); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(in_esecuzione(radice + "finito"));
     // The child has ended: its last text is still there until the next check empties the slot.
     EXPECT_EQ(indirizzo_accesso_higgsfield(), radice + "finito");
     EXPECT_FALSE(accesso_higgsfield_in_corso());
