@@ -15,6 +15,14 @@
     'Usi anche il Terminale, il programma del Mac dove si scrivono i comandi? Lì il comando «claude» non si trova ancora.',
     'Conferma nella finestra del Mac...',
     'Qui nell\'app non serve; nel Terminale i comandi del Kit lo cercano e sul tuo Mac non c\'è.',
+    // The panel's STOPs, autonomy and bridge, and the Google card's native boxes.
+    'Tutto fermo. Lo riprendi dalla casa, con una conferma del Mac.',
+    'Azioni in pausa. Le riprendi dalla casa, con una conferma del Mac.',
+    'Uno STOP è acceso («Pausa azioni» o «Ferma tutto»): la costruzione è ferma. Lo spegni dalla casa, con una conferma del Mac.',
+    'Quando ti fidi puoi alzare il livello proposto dalle tue risposte. Te lo chiedo in una finestra del Mac, mai da questa pagina.',
+    'Il bot è collegato. Attiva il ponte sul Mac: così il tuo sistema ti scrive e ti risponde anche ad app chiusa.',
+    'Si apre la finestra del Mac...',
+    'Nessun numero è già scritto: il tetto lo decidi tu. Il Mac ti chiede conferma.',
   ]) {
     for (const chiave of [frase, L.EN.get(frase)]) {
       if (chiave) voci[chiave] = chiave.replace(/\bMac\b/g, 'PC');

@@ -95,9 +95,9 @@ test('no element and no script comes out of any chat event or answer', async () 
     await calma(p);
     await p.pagina.click('#btn-chat-registro');
     await p.pagina.locator('.chat-box-terminale button').first().click();
-    await p.pagina.locator('.chat-box-node button').first().click();
+    await p.pagina.locator('#chat .chat-box-node button').first().click();
     await calma(p);
-    await p.pagina.locator('.chat-come button').click({ force: true });
+    await p.pagina.locator('#chat .chat-come button').click({ force: true });
     await p.pagina.click('#chat-account button');
     await p.pagina.locator('#chat-account button', { hasText: 'Cambia account' }).click();
     await p.avanza(1500);

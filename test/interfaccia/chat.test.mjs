@@ -641,12 +641,12 @@ describe('the frame', () => {
       assert.equal(await p.pagina.evaluate(() => [sessionStorage.getItem('claude-terminale-dopo'), document.querySelector('.chat-box-terminale').childElementCount].join()), '1,0');
 
       // The Node.js box: the page named by its address in the active language, then the link.
-      assert.equal(await p.pagina.evaluate(() => document.querySelector('.chat-come ol li').textContent), 'Apri la pagina nodejs.org/it/download nel browser.');
-      await p.pagina.click('.chat-come summary');
-      await p.pagina.click('.chat-come button');
+      assert.equal(await p.pagina.evaluate(() => document.querySelector('#chat .chat-come ol li').textContent), 'Apri la pagina nodejs.org/it/download nel browser.');
+      await p.pagina.click('#chat .chat-come summary');
+      await p.pagina.click('#chat .chat-come button');
       await calma(p);
       assert.deepEqual(p.ultima('apri_link').argomenti, { url: 'https://nodejs.org/it/download' });
-      await p.pagina.click('.chat-box-node button >> text=Rendi disponibile Node.js');
+      await p.pagina.click('#chat .chat-box-node button >> text=Rendi disponibile Node.js');
       await calma(p);
       assert.deepEqual(p.ultima('node_terminale_collega').argomenti, { cartella: CARTELLA });
       assert.deepEqual(await avvisi(), ['chat-avviso ok: Fatto: quando usi Claude nel Terminale, i comandi del Kit trovano Node.js. Se Claude era aperto nel Terminale, chiudilo e riaprilo.']);
@@ -796,7 +796,7 @@ describe('language', () => {
       await p.pagina.click('.chat-collega button >> text=Connect Gmail');
       await p.pagina.click('#btn-chat-permessi');
       await p.pagina.click('.chat-box-terminale button >> text=Make it available');
-      await p.pagina.click('.chat-box-node button >> text=Make Node.js available');
+      await p.pagina.click('#chat .chat-box-node button >> text=Make Node.js available');
       await calma(p);
       await p.pagina.click('#chat-account button');
       await p.pagina.click('#chat-account button >> text=Switch account');
