@@ -69,8 +69,10 @@ public:
     // at most 3 seconds, and the terminal hung up. Safe to call more than once and from several
     // threads.
     void chiudi();
-    // Waits for the output to settle (two readings 150 ms apart agree, at most 1.5 s), closes,
-    // makes sure the program is gone, and returns the output.
+    // Waits for the output to settle: two readings 150 ms apart agree, at most 1.5 s.
+    void attendi_uscita_ferma() const;
+    // Waits for the output to settle, closes, makes sure the program is gone, and returns the
+    // output.
     std::string concludi();
 
     // The exit code once the program has ended; nothing while it runs.

@@ -174,7 +174,7 @@ void SessionePseudo::chiudi() {
     m_terminale.chiudi();
 }
 
-std::string SessionePseudo::concludi() {
+void SessionePseudo::attendi_uscita_ferma() const {
     const auto inizio = Orologio::now();
     for (auto prima = byte_ricevuti();;) {
         std::this_thread::sleep_for(150ms);
@@ -182,6 +182,10 @@ std::string SessionePseudo::concludi() {
         if (adesso == prima || Orologio::now() - inizio > 1500ms) break;
         prima = adesso;
     }
+}
+
+std::string SessionePseudo::concludi() {
+    attendi_uscita_ferma();
     chiudi();
     auto testo = leggi_uscita();
     termina();
