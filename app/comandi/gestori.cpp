@@ -7,12 +7,14 @@
 #include "app/collegamenti/collegamenti.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "app/diagnosi/diagnosi.hpp"
+#include "app/fatture/fatture.hpp"
 #include "app/higgsfield/higgsfield.hpp"
 #include "app/outlook/outlook.hpp"
 #include "app/pannello/pannello.hpp"
 #include "app/rapporto/rapporto.hpp"
 #include "app/ricomincia/ricomincia.hpp"
 #include "app/social/social.hpp"
+#include "app/vercel_supabase/vercel_supabase.hpp"
 #include "app/whatsapp/whatsapp.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -88,7 +90,7 @@ constexpr Gestore tabella_gestori[] = {
     {"connessioni_stato", lega<&connessioni::connessioni_stato>},
     {"connessione_avvia", lega<&connessioni::connessione_avvia>},
     {"connessione_controlla", lega<&connessioni::connessione_controlla>},
-    {"telegram_attiva", non_disponibile},
+    {"telegram_attiva", lega<&connessioni::telegram_attiva>},
     {"accesso_stato", lega<&connessioni::accesso_stato>},
     {"accesso_cambia", lega<&connessioni::accesso_cambia>},
     // Google and Outlook links
@@ -98,7 +100,7 @@ constexpr Gestore tabella_gestori[] = {
     {"collegamento_annulla", lega<&collegamenti::collegamento_annulla>},
     {"collegamento_conferma", lega<&collegamenti::collegamento_conferma>},
     {"collegamento_segreto", lega<&collegamenti::collegamento_segreto>},
-    {"collega", non_disponibile},
+    {"collega", lega<&connessioni::collega>},
     {"outlook_stato", lega<&outlook::outlook_stato>},
     {"outlook_accedi", lega<&outlook::outlook_accedi>},
     {"outlook_annulla", lega<&outlook::outlook_annulla>},
@@ -112,23 +114,23 @@ constexpr Gestore tabella_gestori[] = {
     {"risposte_facili_impara", lega<&outlook::risposte_facili_impara>},
     {"risposte_facili_documenti", lega<&outlook::risposte_facili_documenti>},
     // Invoicing and hosting links
-    {"fatture_stato", non_disponibile},
-    {"fatture_collega", non_disponibile},
-    {"fatture_verifica", non_disponibile},
-    {"fatture_scollega", non_disponibile},
-    {"vercel_stato", non_disponibile},
-    {"vercel_collega", non_disponibile},
-    {"vercel_verifica", non_disponibile},
-    {"vercel_scollega", non_disponibile},
-    {"vercel_azioni", non_disponibile},
-    {"vercel_proposta", non_disponibile},
-    {"supabase_stato", non_disponibile},
-    {"supabase_collega", non_disponibile},
-    {"supabase_gestione", non_disponibile},
-    {"supabase_verifica", non_disponibile},
-    {"supabase_scollega", non_disponibile},
-    {"supabase_azioni", non_disponibile},
-    {"supabase_proposta", non_disponibile},
+    {"fatture_stato", lega<&fatture::fatture_stato>},
+    {"fatture_collega", lega<&fatture::fatture_collega>},
+    {"fatture_verifica", lega<&fatture::fatture_verifica>},
+    {"fatture_scollega", lega<&fatture::fatture_scollega>},
+    {"vercel_stato", lega<&vercel_supabase::vercel_stato>},
+    {"vercel_collega", lega<&vercel_supabase::vercel_collega>},
+    {"vercel_verifica", lega<&vercel_supabase::vercel_verifica>},
+    {"vercel_scollega", lega<&vercel_supabase::vercel_scollega>},
+    {"vercel_azioni", lega<&vercel_supabase::vercel_azioni>},
+    {"vercel_proposta", lega<&vercel_supabase::vercel_proposta>},
+    {"supabase_stato", lega<&vercel_supabase::supabase_stato>},
+    {"supabase_collega", lega<&vercel_supabase::supabase_collega>},
+    {"supabase_gestione", lega<&vercel_supabase::supabase_gestione>},
+    {"supabase_verifica", lega<&vercel_supabase::supabase_verifica>},
+    {"supabase_scollega", lega<&vercel_supabase::supabase_scollega>},
+    {"supabase_azioni", lega<&vercel_supabase::supabase_azioni>},
+    {"supabase_proposta", lega<&vercel_supabase::supabase_proposta>},
     // Media, social and WhatsApp links
     {"whatsapp_stato", lega<&whatsapp::whatsapp_stato>},
     {"whatsapp_avvertenza", lega<&whatsapp::whatsapp_avvertenza>},

@@ -63,8 +63,20 @@ std::string messaggio_accesso(std::string_view uscita);
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo,
                           std::span<const std::string> argomenti);
 
-// Starts the remote listener from its configuration in the data folder; at every start, on a
-// thread of its own, and after a change of the Claude working mode.
+// ---------------------------------------------------------------------------------------------
+// The Kit's listener service answers the Telegram messages by running Claude Code; the
+// application writes what it is given: ~/dorvanta/ascolto/config.json.
+
+// Writes the configuration for the (already checked) work folder: which Claude Code and PATH,
+// its arguments with actions on and paused, the language and the fixed answers. Returns the
+// file's path; "Claude non si trova sul Mac." / "Claude isn’t on this Mac." without Claude Code,
+// the system's text when the file cannot be written (the old one then stays).
+Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_view cartella);
+
+// Refreshes the configuration of a listener set up earlier, for the saved work folder, so that it
+// follows the current Claude Code, settings and language: at every start on a thread of its own,
+// and after a change of the Claude working mode. Silent: nothing happens when there is no
+// configuration yet or no acceptable saved folder.
 void avvia_ascolto(guscio::Applicazione& app);
 
 // ---------------------------------------------------------------------------------------------
@@ -83,8 +95,8 @@ json leggi_collegamenti(std::string_view home);
 bool chiave_presente(std::string_view testo, std::string_view nome);
 
 // The Telegram state: {chiave, chat, collegato, ponte, ascolto, vocali, attivo}, from
-// ~/dorvanta/telegram and the services' agent files; `vocali` is "pronti", "in-preparazione",
-// "errore" or "no".
+// ~/dorvanta/telegram and whether the two services are installed; `vocali` is "pronti",
+// "in-preparazione", "errore" or "no".
 json stato_telegram(std::string_view home);
 
 // ---------------------------------------------------------------------------------------------
@@ -145,5 +157,22 @@ Esito<json> connessione_controlla(guscio::Applicazione& app, std::string cartell
 Esito<json> connessione_avvia(std::string cartella, std::string quale);
 // The state of every connection: the saved one (`veloce`), or first checked through Claude Code.
 Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce);
+
+// ---------------------------------------------------------------------------------------------
+// Telegram.
+
+// Turns on the bridge, the listener and the voice notes, after the customer's confirmation, once
+// the bot is linked: {ok, vocali, righe, messaggio}; {ok: false, motivo: "collega-prima" or
+// "strumenti-apple"}; {ok: false, annullato: true}; or an installer's own report when it failed.
+Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella);
+// The activation itself, for a checked work folder; `testo` is the accepted confirmation as
+// written (before this computer's wording), recorded in every consent. The voice-note
+// preparation goes on in the background after the answer.
+Esito<json> telegram_attiva_servizi(guscio::Applicazione& app, std::string_view cartella, std::string_view testo);
+
+// One link action of the panel script ("collegamenti", "telegram-chiave", "telegram-codice",
+// "telegram-chat", "stripe-chiave") with the pasted secret, cleaned and checked, on its standard
+// input: the script's report, the secret shown as "[nascosto]" wherever it comes back.
+Esito<json> collega(std::string azione, std::optional<std::string> segreto);
 
 }  // namespace vrk::connessioni

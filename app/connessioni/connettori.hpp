@@ -69,7 +69,7 @@ void prove_lettura(std::string_view cartella, json& collegamenti, const json& pr
 
 // The welcome plan's connector steps brought in line with the connections file; true when a step
 // changed.
-bool piano_allinea(std::string_view cartella);
+using pannello::piano_allinea;
 
 // A sign-in address that may be opened: the Claude web application's or Google's sign-in pages
 // over https, without white space or quotes.

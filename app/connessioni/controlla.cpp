@@ -122,12 +122,6 @@ void scrivi_collegamenti(std::string_view home, const json& collegamenti) {
     (void)privato::scrivi_file_privato(percorso, testo_json(collegamenti), percorso + ".tmp");
 }
 
-bool piano_allinea(std::string_view) {
-    // FIXME: the welcome plan's alignment belongs to the background services; until it is there
-    // nothing is aligned.
-    return false;
-}
-
 }  // namespace interno
 
 using namespace interno;

@@ -22,13 +22,9 @@ VRK_OSPITE_POSIX namespace posix {
 constexpr std::array<std::string_view, 3> python_ponte{"venv", "bin", "python"};
 }
 
-constexpr std::string_view agente_ponte = "com.dorvanta.telegram-ponte.plist";
-constexpr std::string_view agente_ascolto = "com.dorvanta.velandrino-ascolto.plist";
-
-bool e_file(const std::string& percorso) {
-    std::error_code errore;
-    return std::filesystem::is_regular_file(percorso, errore);
-}
+// The services' labels; where their definitions lie is the background services' business.
+constexpr std::string_view servizio_ponte = "com.dorvanta.telegram-ponte";
+constexpr std::string_view servizio_ascolto = "com.dorvanta.velandrino-ascolto";
 
 // Any kind of entry, a dangling link included: a virtual environment's python is a link.
 bool esiste_voce(const std::string& percorso) {
@@ -70,9 +66,8 @@ json stato_telegram(std::string_view home) {
     const bool chiave = chiave_presente(configurazione, "BOT_TOKEN");
     const bool chat = chiave_presente(configurazione, "CHAT_ID");
 
-    const auto servizi = percorsi::unisci_percorso(home, {".velandrino-nessun-servizio"});
-    const bool ponte = e_file(percorsi::unisci_percorso(servizi, {agente_ponte}));
-    const bool ascolto = e_file(percorsi::unisci_percorso(servizi, {agente_ascolto}));
+    const bool ponte = pannello::servizio_installato(home, servizio_ponte);
+    const bool ascolto = pannello::servizio_installato(home, servizio_ascolto);
 
     const json preparazione = comune::leggi_json(percorsi::unisci_percorso(cartella, {"vocali-stato.json"}));
     const json* stato = membro(preparazione, "stato");

@@ -27,11 +27,6 @@ std::string testo_troppo_lungo(const Fornitore& f) {
            std::string(tr(" ci sta mettendo troppo: riprova tra poco.", " is taking too long: try again in a moment."));
 }
 
-json copia_membro(const json& risultato, std::string_view chiave) {
-    const json* valore = membro(risultato, chiave);
-    return valore ? *valore : json(nullptr);
-}
-
 std::string_view senza_rifiutato(std::string_view riga) {
     constexpr std::string_view prefisso = "RIFIUTATO: ";
     while (riga.starts_with(prefisso)) riga.remove_prefix(prefisso.size());
@@ -57,25 +52,33 @@ std::string percorso_collegamento(std::string_view cartella, const Fornitore& f)
     return comune::file_pannello_modulo(cartella, f.nome);
 }
 
-void scrivi_collegamento(std::string_view cartella, const Fornitore& f, const json& risultato) {
-    const std::filesystem::path percorso(percorso_collegamento(cartella, f));
-    // A folder that cannot be made shows up as the failed write below.
-    (void)privato::crea_cartella_privata(percorso.parent_path().string());
+std::string minuto_locale() {
     auto quando = tempo::adesso_locale(tempo::Formato::Minuti);
     if (quando.size() != lunghezza_quando) quando.clear();
+    return quando;
+}
+
+void scrivi_file_stato(const std::string& percorso_testo, const json& oggetto) {
+    const std::filesystem::path percorso(percorso_testo);
+    // A folder that cannot be made shows up as the failed write below.
+    (void)privato::crea_cartella_privata(percorso.parent_path().string());
+    auto temporaneo = percorso;
+    temporaneo.replace_extension("json.tmp");
+    // The file is only ever replaced by a rename, so a reader never sees half of it; a failure
+    // leaves the old file and is not the caller's concern.
+    (void)privato::scrivi_file_privato(percorso_testo, testo_json(oggetto) + "\n", temporaneo.string());
+}
+
+void scrivi_collegamento(std::string_view cartella, const Fornitore& f, const json& risultato) {
     // nlohmann's object is a map ordered by key, so the members come out in alphabetical order.
     const json record = {
         {"formato", formato_collegamento},
-        {"quando", quando},
+        {"quando", minuto_locale()},
         {"stato", copia_membro(risultato, "stato")},
         {"motivo", copia_membro(risultato, "motivo")},
         {"squadre", copia_membro(risultato, "squadre")},
     };
-    auto temporaneo = percorso;
-    temporaneo.replace_extension("json.tmp");
-    // The record is only ever replaced by a rename, so a reader never sees half of it; a failure
-    // leaves the old record and is not the caller's concern.
-    (void)privato::scrivi_file_privato(percorso.string(), testo_json(record) + "\n", temporaneo.string());
+    scrivi_file_stato(percorso_collegamento(cartella, f), record);
 }
 
 std::optional<json> leggi_collegamento(std::string_view cartella, const Fornitore& f) {

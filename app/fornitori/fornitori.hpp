@@ -65,6 +65,13 @@ comune::ModuloKit modulo_kit(const Fornitore& f) noexcept;
 
 inline constexpr std::string_view formato_collegamento = "velandrino-collegamento/1";
 
+// The local time to the minute, "2026-03-07T09:05"; "" when the clock or the zone cannot be read.
+std::string minuto_locale();
+// Replaces a state file with the object as compact JSON and one line feed, through the private
+// temporary "<name>.json.tmp" and a rename, making its folder first. Silent: a write that fails
+// leaves the old file (or nothing).
+void scrivi_file_stato(const std::string& percorso, const json& oggetto);
+
 // cartella/.vrk/pannello/<nome>.json
 std::string percorso_collegamento(std::string_view cartella, const Fornitore& f);
 // Replaces the link record with {formato, motivo, quando, squadre, stato}: the three last copied
@@ -100,6 +107,23 @@ Esito<comune::RisultatoRisposte> esegui_in_terminale(const Fornitore& f, std::st
 // without "RIFIUTATO: " prefixes, cleaned; at most 240 characters.
 std::string ultima_riga_utile(std::string_view testo, std::string_view home);
 
+// A member's value copied, null when it is absent or `valore` is no object.
+json copia_membro(const json& valore, std::string_view chiave);
+// A reason word, or null.
+json motivo_json(std::optional<std::string_view> motivo);
+
+// A verification run of a Kit script as the cards read it.
+struct LetturaVerifica {
+    std::optional<json> rapporto;  // the report when it counts: an object with a `passo_successivo`
+    std::string dettaglio;         // the last useful line of the errors, or of the run's failure
+    bool fermo = false;            // the stop-everything switch is on
+    bool ok = false;               // the report's `ok` is the boolean true
+    bool pausa = false;            // the report's `freni` is exactly "pausa azioni"
+    // Without a report: "fermo", else "rete" (the run failed or ended with code 4), else "errore".
+    std::string_view motivo_senza_rapporto;
+};
+LetturaVerifica leggi_verifica(const Esito<comune::UscitaProcesso>& corsa, std::string_view home);
+
 // ---------------------------------------------------------------------------------------------
 // Secrets.
 
@@ -131,6 +155,11 @@ private:
 // Zeros over the text's bytes, then the text emptied and its buffer given back.
 void cancella_testo(std::string& testo) noexcept;
 
+// The pasted text moved into a Segreto, the original wiped. A blank paste takes, in dry-run mode,
+// the whole text of the file that the test switch `variabile_prova` names (empty when it cannot
+// be read).
+Segreto segreto_incollato(std::string& incollato, std::string_view variabile_prova);
+
 // The pasted text cleaned: white space at the ends, a "NAME=value" line's value, a leading
 // "Bearer ", then enclosing double and single quotes. The result is a piece of `testo`.
 std::string_view pulisci_segreto(std::string_view testo) noexcept;
@@ -143,6 +172,8 @@ Esito<> prepara_cartella_segreti(std::string_view home);
 // The key file and the secrets folder are in place, neither is a link, and nobody else may read
 // either. Reads no byte of the key.
 bool segreto_protetto(std::string_view home, std::string_view nome);
+// The same for any file of the secrets folder.
+bool file_segreto_protetto(std::string_view home, const std::string& file);
 
 // ---------------------------------------------------------------------------------------------
 // Proposals.

@@ -2,6 +2,7 @@
 #include "app/fornitori/fornitori.hpp"
 
 #include "app/comune/file.hpp"
+#include "app/comune/programmi.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
@@ -74,6 +75,19 @@ void cancella_testo(std::string& testo) noexcept {
     testo.shrink_to_fit();
 }
 
+Segreto segreto_incollato(std::string& incollato, std::string_view variabile_prova) {
+    const bool bianco = testo::taglia(incollato).empty();
+    Segreto segreto(incollato);
+    cancella_testo(incollato);
+    if (!bianco) return segreto;
+    const auto file = comune::variabile_di_prova_piena(std::string(variabile_prova));
+    if (!file) return segreto;
+    auto letto = comune::leggi_testo(*file).value_or("");
+    Segreto di_prova(letto);
+    cancella_testo(letto);
+    return di_prova;
+}
+
 std::string_view pulisci_segreto(std::string_view t) noexcept {
     t = testo::taglia(t);
     if (const auto uguale = t.find('='); uguale != std::string_view::npos) {
@@ -105,7 +119,10 @@ Esito<> prepara_cartella_segreti(std::string_view home) {
 }
 
 bool segreto_protetto(std::string_view home, std::string_view nome) {
-    const auto file = percorso_segreto(home, nome);
+    return file_segreto_protetto(home, percorso_segreto(home, nome));
+}
+
+bool file_segreto_protetto(std::string_view home, const std::string& file) {
     const auto cartella = comune::cartella_segreti(home);
     struct stat info_file{}, info_cartella{};
     if (::lstat(file.c_str(), &info_file) != 0 || ::lstat(cartella.c_str(), &info_cartella) != 0) return false;

@@ -121,13 +121,6 @@ EsitoLaunchctl launchctl(std::initializer_list<std::string> argomenti) {
     return esegui_launchctl(std::span<const std::string>(argomenti.begin(), argomenti.size()));
 }
 
-// FIXME: the Telegram activation (the Kit installer's steps for the bridge and the listener)
-// belongs to the connections module, which does not offer it yet.
-Esito<json> telegram_attiva_servizi(guscio::Applicazione&, std::string_view, std::string_view) {
-    return errore(TipoErrore::Sistema,
-                  std::string(tr("Questa funzione non è ancora disponibile.", "This function isn’t available yet.")));
-}
-
 }  // namespace
 
 Esito<json> velandrino_spegni(guscio::Applicazione& app) {
@@ -185,7 +178,7 @@ Esito<json> velandrino_accendi(guscio::Applicazione& app, std::string cartella) 
     if (!comune::chiedi_conferma(app, titolo_accendi(), testo, tr("Accendi", "Turn on"), tr("Non adesso", "Not now")))
         return annullato();
     // The consent is the text exactly as the box showed it.
-    PROVA_ASSEGNA(risposta, telegram_attiva_servizi(app, accettata, comune::mac_in_pc(testo)));
+    PROVA_ASSEGNA(risposta, connessioni::telegram_attiva_servizi(app, accettata, comune::mac_in_pc(testo)));
     if (risposta.is_object()) risposta["stato"] = stato_servizi();
     return risposta;
 }

@@ -105,10 +105,6 @@ bool collegamento_rotto(const json& voce) {
     return (stato == "errore" || stato == "da-collegare") && !testo_di(voce, "server").empty();
 }
 
-json leggi_collegamenti(std::string_view home) {
-    return comune::leggi_json(percorsi::unisci_percorso(comune::cartella_supporto(home), {"collegamenti.json"}));
-}
-
 std::vector<std::string> passi_collegati(const json& collegamenti) {
     std::vector<std::string> passi;
     for (const auto& voce : connettori)

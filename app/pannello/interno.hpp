@@ -4,6 +4,7 @@
 
 #include "app/comune/kit.hpp"
 #include "app/comune/processo.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/percorsi.hpp"
@@ -108,11 +109,9 @@ VRK_OSPITE_POSIX namespace posix {
 inline constexpr std::string_view python_ponte[] = {"dorvanta", "telegram", "venv", "bin", "python"};
 }
 
-// FIXME: the Telegram state belongs to the connections module, which does not offer it yet; this
-// reads the same files by the same rules until it does.
-json stato_telegram(std::string_view home);
-// A config.env line "NOME=value" with a value that is not empty once quotes are stripped.
-bool chiave_presente(std::string_view testo, std::string_view nome);
+// The Telegram state and its config.env rule are the connections module's.
+using connessioni::chiave_presente;
+using connessioni::stato_telegram;
 
 // The unit file of a service as the services script for Linux writes it.
 std::string unita_systemd(std::string_view home, std::string_view etichetta);
@@ -194,9 +193,7 @@ Copia copia_preferita(std::optional<comune::VersioneModulo> app, std::optional<c
 // Connection records of the connections file.
 bool collegamento_attivo(const json& voce);
 bool collegamento_rotto(const json& voce);
-// FIXME: the connections file belongs to the connections module, which does not offer its reader
-// yet; this reads it by the same rule.
-json leggi_collegamenti(std::string_view home);
+using connessioni::leggi_collegamenti;
 std::vector<std::string> passi_collegati(const json& collegamenti);
 std::vector<std::string> passi_da_segnare(const json& piano, std::span<const std::string> collegati);
 std::vector<std::string> passi_da_ricollegare(const json& piano, const json& collegamenti);

@@ -10,8 +10,6 @@
 #include "piattaforma/cerca.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-
 
 namespace vrk::pannello::interno {
 
@@ -19,16 +17,10 @@ namespace {
 
 constexpr std::size_t massimo_ultima_uscita = 60;
 constexpr std::string_view inizio_versione = "PONTE_VERSIONE = \"";
-constexpr std::size_t massimo_stato_vocali = 65536;
 
 bool vero(const json& oggetto, std::string_view chiave) {
     const json* valore = membro(oggetto, chiave);
     return valore && valore->is_boolean() && valore->get<bool>();
-}
-
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
 }
 
 StatoServizio leggi_servizio_launchd(std::string_view home, std::string_view etichetta, std::string_view elenco) {
@@ -40,25 +32,6 @@ StatoServizio leggi_servizio_launchd(std::string_view home, std::string_view eti
     if (stato.caricato) leggi_print_launchd(esito.testo, stato);
     stato.spento = servizio_disattivato(elenco, etichetta);
     return stato;
-}
-
-// The definition that makes a service count as installed for the Telegram state: on the launchd
-// road of dry-run mode its agent file, otherwise the unit file of the services script.
-bool definizione_presente(std::string_view home, std::string_view etichetta) {
-    return e_file(e_a_secco() ? definizione_launchd(home, etichetta) : unita_systemd(home, etichetta));
-}
-
-std::string_view vocali(std::string_view home, std::string_view configurazione) {
-    const auto cartella = percorsi::unisci_percorso(home, {"dorvanta", "telegram"});
-    const bool ambiente = esiste(percorsi::unisci_percorso(home, python_ponte));
-    std::string stato;
-    if (const auto file = comune::leggi_json_piccolo(percorsi::unisci_percorso(cartella, {"vocali-stato.json"}),
-                                                     massimo_stato_vocali))
-        if (const json* valore = membro(*file, "stato"); valore && valore->is_string()) stato = valore->get<std::string>();
-    if (ambiente && chiave_presente(configurazione, "TRASCRIVI")) return stato == "in-corso" ? "in-preparazione" : "pronti";
-    if (stato == "errore") return "errore";
-    if (stato == "in-corso") return "in-preparazione";
-    return "no";
 }
 
 // ffmpeg anywhere the program search looks, or the bridge's own media tools.
@@ -167,42 +140,15 @@ std::string_view parola_stato(bool collegato, const StatoServizio& p, const Stat
     return "fermo";
 }
 
-bool chiave_presente(std::string_view testo, std::string_view nome) {
-    for (auto riga : testo::righe(testo)) {
-        riga = testo::taglia(riga);
-        if (!riga.starts_with(nome) || riga.substr(nome.size()).substr(0, 1) != "=") continue;
-        auto valore = testo::taglia(riga.substr(nome.size() + 1));
-        while (valore.starts_with('"') || valore.starts_with('\'')) valore.remove_prefix(1);
-        while (valore.ends_with('"') || valore.ends_with('\'')) valore.remove_suffix(1);
-        if (!valore.empty()) return true;
-    }
-    return false;
-}
-
-json stato_telegram(std::string_view home) {
-    const auto file = percorsi::unisci_percorso(home, {"dorvanta", "telegram", "config.env"});
-    auto configurazione = comune::leggi_testo(file).value_or("");
-    if (!testo::utf8_valido(configurazione)) configurazione.clear();
-    const bool chiave = chiave_presente(configurazione, "BOT_TOKEN");
-    const bool chat = chiave_presente(configurazione, "CHAT_ID");
-    const bool ponte = definizione_presente(home, etichetta_ponte);
-    const bool ascolto = definizione_presente(home, etichetta_ascolto);
-    return {
-        {"chiave", chiave},
-        {"chat", chat},
-        {"collegato", chiave && chat},
-        {"ponte", ponte},
-        {"ascolto", ascolto},
-        {"vocali", vocali(home, configurazione)},
-        {"attivo", chiave && chat && ponte && ascolto},
-    };
-}
-
 }  // namespace vrk::pannello::interno
 
 namespace vrk::pannello {
 
 using namespace interno;
+
+bool servizio_installato(std::string_view home, std::string_view etichetta) {
+    return e_file(e_a_secco() ? definizione_launchd(home, etichetta) : unita_systemd(home, etichetta));
+}
 
 json stato_servizi() {
     const auto home = percorsi::cartella_home();

@@ -8,6 +8,7 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/rapporto_ambiente.hpp"
 #include "app/comune/redazione.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/tempo.hpp"
@@ -70,41 +71,6 @@ bool motore_costruzione(std::string_view cartella) {
         return prova && e_file(*prova);
     }
     return e_file(pp::unisci_percorso(cartella, {"moduli", "costruzione", "costruzione.mjs"}));
-}
-
-// FIXME: the Telegram state belongs to the connections module; these are the facts the report
-// shows, read by the same rules, until it offers them.
-bool chiave_presente(std::string_view testo_env, std::string_view nome) {
-    for (auto riga : testo::righe(testo_env)) {
-        riga = testo::taglia(riga);
-        if (!riga.starts_with(nome) || riga.substr(nome.size(), 1) != "=") continue;
-        auto valore = testo::taglia(riga.substr(nome.size() + 1));
-        while (!valore.empty() && (valore.front() == '"' || valore.front() == '\'')) valore.remove_prefix(1);
-        while (!valore.empty() && (valore.back() == '"' || valore.back() == '\'')) valore.remove_suffix(1);
-        if (!valore.empty()) return true;
-    }
-    return false;
-}
-
-json stato_telegram(std::string_view home) {
-    const auto cartella = pp::unisci_percorso(home, {"dorvanta", "telegram"});
-    const auto env = comune::leggi_testo(pp::unisci_percorso(cartella, {"config.env"})).value_or("");
-    const bool chiave = chiave_presente(env, "BOT_TOKEN"), chat = chiave_presente(env, "CHAT_ID");
-    const auto servizi = pp::unisci_percorso(home, {".velandrino-nessun-servizio"});
-    const bool ponte = e_file(pp::unisci_percorso(servizi, {"com.dorvanta.telegram-ponte.plist"}));
-    const bool ascolto = e_file(pp::unisci_percorso(servizi, {"com.dorvanta.velandrino-ascolto.plist"}));
-    struct stat info{};
-    const bool ambiente = ::lstat(pp::unisci_percorso(cartella, {"venv", "bin", "python"}).c_str(), &info) == 0;
-    const auto vocali_stato = testo_o_vuoto(comune::leggi_json(pp::unisci_percorso(cartella, {"vocali-stato.json"})), "stato");
-    std::string vocali = "no";
-    if (ambiente && chiave_presente(env, "TRASCRIVI"))
-        vocali = vocali_stato == "in-corso" ? "in-preparazione" : "pronti";
-    else if (vocali_stato == "errore")
-        vocali = "errore";
-    else if (vocali_stato == "in-corso")
-        vocali = "in-preparazione";
-    return {{"chiave", chiave}, {"chat", chat},   {"collegato", chiave && chat}, {"ponte", ponte},
-            {"ascolto", ascolto}, {"vocali", vocali}, {"attivo", chiave && chat && ponte && ascolto}};
 }
 
 std::string riga_telegram(const json& t) {
@@ -225,7 +191,7 @@ std::vector<Voce> componi_rapporto(std::string_view cartella, std::string_view h
         {std::string(tr("Stato dei passi", "Steps status")), "passi.txt", std::move(passi)},
         {std::string(tr("Collegamenti", "Connections")), "collegamenti.txt",
          {riga_collegamento("gmail", membro(collegamenti, "gmail")), riga_collegamento("calendario", membro(collegamenti, "calendario")),
-          riga_telegram(stato_telegram(home))}},
+          riga_telegram(connessioni::stato_telegram(home))}},
     };
     // Whatever a state file or a setting holds, no secret leaves in the clear: every line is
     // cleaned, also those built here (a tail line is cleaned once more without change).

@@ -4,7 +4,7 @@ import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { pulisciTemporanee } from '../contratto/sessione.mjs';
-import { preparaCasa } from './casa.mjs';
+import { FINTI, preparaCasa } from './casa.mjs';
 
 after(() => pulisciTemporanee());
 
@@ -98,4 +98,68 @@ describe('connessione_avvia', () => {
       assert.equal(casa.collegamenti(), null);
     });
   }
+});
+
+describe('telegram_attiva', () => {
+  const conKit = (extra = {}) => preparaCasa({
+    extra: {
+      VRK_PANNELLO_AIUTO: `${FINTI}/pannello.mjs`, VRK_INSTALLA: `${FINTI}/installa.mjs`, VRK_STRUMENTI_APPLE: '1', ...extra,
+    },
+  });
+
+  test('without the pairing code: collega-prima, and no box is asked', async () => {
+    const casa = conKit({ VRK_AUTO: 'conferma-si' });
+    casa.scrivi('dorvanta/telegram/config.env', 'BOT_TOKEN=1:abc\n');
+    assert.deepEqual(ok(await casa.comando('telegram_attiva', { cartella: casa.cartella })),
+      { messaggio: 'Prima collega il tuo bot: chiave e codice di abbinamento.', motivo: 'collega-prima', ok: false });
+    assert.equal(casa.logInstaller().length, 0);
+  });
+
+  test('a declined box installs nothing', async () => {
+    const casa = conKit({ VRK_AUTO: 'conferma-no' });
+    casa.scrivi('dorvanta/telegram/config.env', 'BOT_TOKEN=1:abc\nCHAT_ID=42\n');
+    assert.deepEqual(ok(await casa.comando('telegram_attiva', { cartella: casa.cartella })), { annullato: true, ok: false });
+    const [riga] = casa.logInstaller();
+    assert.ok(riga.endsWith('conferma nativa «Attivo Telegram?»: risposta automatica NO'), riga);
+    assert.equal(casa.json('dorvanta/ascolto/config.json'), null);
+  });
+
+  test('confirmed: bridge and listener installed, the listener configured, voice notes already there', async () => {
+    const casa = conKit({ VRK_AUTO: 'conferma-si' });
+    const registro = casa.file('kit-registro.jsonl');
+    casa.ambiente.VRK_FINTO_REGISTRO = registro;
+    casa.scrivi('dorvanta/telegram/config.env', 'BOT_TOKEN=1:abc\nCHAT_ID=42\nTRASCRIVI=1\n');
+    casa.scrivi('dorvanta/telegram/venv/bin/python', '');
+    const risposta = ok(await casa.comando('telegram_attiva', { cartella: casa.cartella }));
+    assert.deepEqual(risposta, {
+      messaggio: 'Telegram è attivo: scrivi al tuo bot, Claude ti risponde anche ad app chiusa.', ok: true,
+      righe: ['Modulo telegram installato.', 'Modulo ascolto installato.'], vocali: 'pronti',
+    });
+    const corse = fs.readFileSync(registro, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+    assert.deepEqual(corse.filter((c) => c.programma === 'installa.mjs').map((c) => c.argv[0]), ['telegram', 'ascolto']);
+    const configurazione = casa.json('dorvanta/ascolto/config.json');
+    assert.equal(configurazione.formato, 'velandrino-ascolto/1');
+    assert.equal(configurazione.cartella, casa.cartella);
+  });
+});
+
+describe('collega', () => {
+  test('the bot key reaches the panel script on its standard input only', async () => {
+    const casa = preparaCasa({ extra: { VRK_PANNELLO_AIUTO: `${FINTI}/pannello.mjs` } });
+    const registro = casa.file('kit-registro.jsonl');
+    const chiave = '123456789:AAE-chiave-del-bot';
+    const r = await casa.comando('collega', { azione: 'telegram-chiave', segreto: ` ${chiave}\n` }, { env: { VRK_FINTO_REGISTRO: registro } });
+    assert.deepEqual(ok(r), { ok: true });
+    const [corsa] = fs.readFileSync(registro, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+    assert.deepEqual(corsa.argv, ['telegram-chiave']);
+    assert.equal(corsa.ingresso, `${chiave}\n`);
+    assert.ok(!r.stderr.includes(chiave), 'the runner noted nothing of the key');
+  });
+
+  test('an action outside the list, a key with a tab', async () => {
+    const casa = preparaCasa({ extra: { VRK_PANNELLO_AIUTO: `${FINTI}/pannello.mjs` } });
+    assert.equal((await casa.comando('collega', { azione: 'Telegram-chiave' })).risposta.errore, 'Azione non permessa.');
+    assert.equal((await casa.comando('collega', { azione: 'telegram-chiave', segreto: 'ab\tcd' })).risposta.errore,
+      'La chiave contiene caratteri strani: copiala di nuovo.');
+  });
 });

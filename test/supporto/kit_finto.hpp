@@ -5,10 +5,15 @@
 
 #include "guscio/guscio.hpp"
 #include "piattaforma/json.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 #include "supporto/supporto.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <deque>
 #include <filesystem>
@@ -21,6 +26,32 @@ namespace vrk::prova {
 
 inline std::string kit_finto() { return std::string(VRK_CARTELLA_FINTI_BUILD) + "/kit"; }
 
+// One run of the built headless runner, `velandrino-comando NOME 'ARGOMENTI'`, in the process's
+// environment as it is now: its exit status, the first JSON line it printed (the reply) and its
+// notes on standard error (the confirm boxes it answered).
+struct RispostaComando {
+    int stato = -1;
+    json risposta;
+    std::string note;
+};
+
+inline RispostaComando esegui_comando(std::string_view nome, const json& argomenti, const std::filesystem::path& note) {
+    const auto tra_apici = [](std::string_view parola) { return "'" + percorsi::apici_sh(parola) + "'"; };
+    const std::string riga = tra_apici(std::string(VRK_CARTELLA_BUILD) + "/velandrino-comando") + " " + tra_apici(nome) +
+                             " " + tra_apici(testo_json(argomenti)) + " </dev/null 2>" + tra_apici(note.string());
+    RispostaComando esito;
+    FILE* tubo = ::popen(riga.c_str(), "r");
+    if (!tubo) return esito;
+    std::string uscita;
+    char buffer[4096];
+    for (std::size_t letti; (letti = std::fread(buffer, 1, sizeof buffer, tubo)) > 0;) uscita.append(buffer, letti);
+    const int stato = ::pclose(tubo);
+    esito.stato = WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+    esito.risposta = analizza_json(uscita.substr(0, uscita.find('\n'))).value_or(nullptr);
+    esito.note = leggi_file(note).value_or("");
+    return esito;
+}
+
 struct KitFinto : CasaProva {
     std::filesystem::path cartella = casa / "lavoro";
     std::filesystem::path file_scena = casa / "scena.json";
@@ -29,7 +60,7 @@ struct KitFinto : CasaProva {
     VariabileTemporanea scena_v{"FINTO_KIT_SCENA", file_scena.string()};
     VariabileTemporanea registro_v{"FINTO_KIT_REGISTRO", file_registro.string()};
     VariabileTemporanea automatico_v{"VRK_AUTO", std::nullopt};
-    VariabileTemporanea strumenti_v{"VRK_STRUMENTI_APPLE", std::nullopt};
+    VariabileTemporanea strumenti_v{"VRK_STRUMENTI_APPLE", "1"};
 
     KitFinto() { std::filesystem::create_directories(cartella); }
 
@@ -53,6 +84,15 @@ struct KitFinto : CasaProva {
             if (auto voce = analizza_json(riga)) corse.push_back(std::move(*voce));
         return corse;
     }
+    // The command run by the headless runner with this home; the reply's `ok` member or, for a
+    // rejection, {"errore": text}.
+    json comando(std::string_view nome, const json& argomenti) const {
+        auto esito = esegui_comando(nome, argomenti, casa / "note.txt");
+        EXPECT_NE(esito.stato, -1) << nome;
+        if (esito.risposta.contains("ok")) return esito.risposta["ok"];
+        return esito.risposta;
+    }
+
     // The action words of every run (the arguments after the script).
     std::vector<std::vector<std::string>> azioni() const {
         std::vector<std::vector<std::string>> tutte;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +20,10 @@ using prova::VariabileTemporanea;
 
 TEST(Email, SembraEmail) {
     struct Caso {
-        std::string_view testo;
+        std::string testo;  // owned: some are built in the table
         bool si;
     };
-    const std::string lungo = "m@" + std::string(114, 'a') + ".it";  // 120 bytes
+    const std::string lungo = "m@" + std::string(115, 'a') + ".it";  // 120 bytes
     const Caso casi[] = {
         {"mario@esempio.it", true},
         {"  mario@esempio.it \n", true},
@@ -319,6 +320,69 @@ TEST_F(LetturaDiProva, SoloIConnettoriCollegati) {
     json collegamenti = prima;
     prove_lettura(casa.testo(), collegamenti, json::object());
     EXPECT_EQ(collegamenti, prima);
+}
+
+// The commands in dry-run mode: VRK_CONNESSIONI stands in for Claude Code, and what would be
+// opened goes to the installer log instead.
+
+class ComandiDiProva : public ::testing::Test, protected CasaProva {
+protected:
+    ComandiDiProva() { fs::create_directories(lavoro); }
+    std::string log() const { return prova::leggi_file(casa / "installer-stub.log").value_or(""); }
+
+    fs::path lavoro = casa / "sistema";
+    prova::GuscioFinto guscio;
+    LinguaTemporanea italiano{false};
+};
+
+TEST_F(ComandiDiProva, AvviaApreLaPaginaOLAccessoDiProva) {
+    scrivi_file(casa / "installer-stub.log", "");
+    {
+        VariabileTemporanea connessioni{"VRK_CONNESSIONI", "gmail=pagina"};
+        const auto esito = connessione_avvia(lavoro.string(), "gmail");
+        ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+        EXPECT_EQ(*esito, json({{"modo", "pagina"}, {"stato", "in-corso"}}));
+        EXPECT_NE(log().find("AVREBBE ESEGUITO: /usr/bin/open https://claude.ai/customize/connectors (collegamento)\n"),
+                  std::string::npos)
+            << log();
+    }
+    VariabileTemporanea connessioni{"VRK_CONNESSIONI", std::nullopt};
+    const auto esito = connessione_avvia(lavoro.string(), "calendario");
+    ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+    EXPECT_EQ(*esito, json({{"modo", "connettore"}, {"stato", "in-corso"}}));
+    const auto righe = log();
+    EXPECT_EQ(std::ranges::count(righe, '\n'), 2) << righe;
+    EXPECT_NE(righe.find("/usr/bin/open https://claude.ai/api/organizations/finta/mcp/start-auth/finto (collegamento)"),
+              std::string::npos);
+    // Nothing was checked, so nothing was saved.
+    EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "collegamenti.json"));
+}
+
+TEST_F(ComandiDiProva, ControllaSecondoVrkConnessioni) {
+    int avanti = 0;
+    guscio.app.porta_avanti = [&] { ++avanti; };
+    {
+        VariabileTemporanea connessioni{"VRK_CONNESSIONI", std::nullopt};
+        const auto esito = connessione_controlla(guscio.app, lavoro.string(), "gmail");
+        ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+        EXPECT_EQ(*esito, json({{"stato", "da-collegare"}, {"account", nullptr}, {"lettura", nullptr}}));
+        EXPECT_EQ(avanti, 0);
+    }
+    VariabileTemporanea connessioni{"VRK_CONNESSIONI", "calendario=collegato"};
+    VariabileTemporanea lettura{"VRK_LETTURA", "calendario=Anna@Esempio.it"};
+    const auto esito = connessione_controlla(guscio.app, lavoro.string(), "calendario");
+    ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+    EXPECT_EQ(*esito, json({{"stato", "collegato"}, {"account", "Anna@Esempio.it"}, {"lettura", "ok"}}));
+    EXPECT_EQ(avanti, 1);
+
+    // The file keeps both checks, compact, in the dry-run support folder.
+    const auto testo = prova::leggi_file(casa / ".velandrino-supporto" / "collegamenti.json");
+    ASSERT_TRUE(testo.has_value());
+    EXPECT_EQ(testo->find('\n'), std::string::npos);
+    const json salvato = json::parse(*testo);
+    EXPECT_EQ(salvato["gmail"]["stato"], "da-collegare");
+    EXPECT_EQ(salvato["calendario"]["server"], "claude.ai calendario");
+    EXPECT_EQ(salvato["calendario"]["account"], "Anna@Esempio.it");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,7 +64,7 @@ TEST(RisultatoStrumentoMcp, RisultatiEFallimenti) {
         std::string_view nome;
         json voce;
         std::optional<json> risultato;
-        std::string_view fallimento;
+        std::string fallimento;  // owned: some are built in the table
     };
     const Caso casi[] = {
         {"strutturato", {{"content", "{\"a\":1}"}, {"structuredContent", {{"b", 2}}}}, json{{"b", 2}}, ""},

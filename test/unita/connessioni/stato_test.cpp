@@ -11,6 +11,7 @@ namespace {
 
 using prova::CasaProva;
 using prova::scrivi_file;
+using prova::VariabileTemporanea;
 
 TEST(ChiavePresente, RigheDiConfigEnv) {
     struct Caso {
@@ -92,6 +93,22 @@ TEST_F(Stato, AgentiCheSonoCartelle) {
     const auto s = stato();
     EXPECT_FALSE(s["ponte"]);
     EXPECT_FALSE(s["attivo"]);
+}
+
+// Outside dry-run mode a service is installed when the services script wrote its unit.
+TEST_F(Stato, ServiziDelSistemaFuoriDallaProva) {
+    config("BOT_TOKEN=1\nCHAT_ID=2\n");
+    agenti();
+    VariabileTemporanea vero{"VRK_INSTALLER_DRY_RUN", std::nullopt};
+    VariabileTemporanea configurazione{"XDG_CONFIG_HOME", std::nullopt};
+    EXPECT_FALSE(stato()["ponte"]);
+    const auto unita = casa / ".config" / "systemd" / "user";
+    scrivi_file(unita / "com.dorvanta.telegram-ponte.service", "[Service]\n");
+    scrivi_file(unita / "com.dorvanta.velandrino-ascolto.service", "[Service]\n");
+    const auto s = stato();
+    EXPECT_TRUE(s["ponte"]);
+    EXPECT_TRUE(s["ascolto"]);
+    EXPECT_TRUE(s["attivo"]);
 }
 
 TEST_F(Stato, Vocali) {

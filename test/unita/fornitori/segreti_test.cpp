@@ -57,6 +57,33 @@ TEST(Segreto, UnBufferTuttoSuo) {
     EXPECT_TRUE(incollato.empty());
 }
 
+TEST(SegretoIncollato, IlFileDiProvaSoloASeccoEPerUnaPastaBianca) {
+    CasaProva casa;
+    scrivi_file(casa.casa / "token.txt", "dal file\n");
+    VariabileTemporanea prova_v("VRK_FIC_TOKEN_PROVA", (casa.casa / "token.txt").string());
+    struct Caso {
+        const char* nome;
+        std::string incollato;
+        const char* secco;
+        std::string_view atteso;
+    };
+    const Caso casi[] = {
+        {"bianco a secco", " \t ", "1", "dal file\n"},
+        {"pieno a secco", "incollato", "1", "incollato"},
+        {"bianco fuori", "  ", "0", "  "},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", caso.secco);
+        auto incollato = caso.incollato;
+        EXPECT_EQ(segreto_incollato(incollato, "VRK_FIC_TOKEN_PROVA").vista(), caso.atteso);
+        EXPECT_TRUE(incollato.empty());
+    }
+    VariabileTemporanea manca("VRK_FIC_TOKEN_PROVA", (casa.casa / "manca.txt").string());
+    std::string bianco;
+    EXPECT_EQ(segreto_incollato(bianco, "VRK_FIC_TOKEN_PROVA").vista(), "");
+}
+
 class CartellaSegreti : public ::testing::Test, protected CasaProva {
 protected:
     fs::path cartella = casa / ".config" / "dorvanta" / "segreti";
