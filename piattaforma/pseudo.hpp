@@ -1,6 +1,7 @@
 // The invisible terminal ("terminale finto"): a program that wants a terminal runs attached to a
-// pseudo-terminal of 80 by 40 cells, everything it writes to its screen is collected (the last
-// 4 MiB), and the caller can type into it. The Linux answer is posix/pseudo.cpp (openpty).
+// pseudo-terminal of 80 by 40 cells (or the size the caller asks for), everything it writes to its
+// screen is collected (the last 4 MiB), and the caller can type into it. The Linux answer is
+// posix/pseudo.cpp (openpty).
 #pragma once
 
 #include "piattaforma/esito.hpp"
@@ -41,6 +42,13 @@ private:
 
 enum class PermettiBatch { No, Si };
 
+// The terminal's size in cells. A program that lays its output out to the width (a sign-in that
+// prints a long address) needs a wide one to keep a line whole.
+struct Misura {
+    unsigned short colonne = pseudo::colonne;
+    unsigned short righe = pseudo::righe;
+};
+
 class SessionePseudo {
 public:
     SessionePseudo(const SessionePseudo&) = delete;
@@ -61,8 +69,10 @@ public:
     // at most 3 seconds, and the terminal hung up. Safe to call more than once and from several
     // threads.
     void chiudi();
-    // Waits for the output to settle (two readings 150 ms apart agree, at most 1.5 s), closes,
-    // makes sure the program is gone, and returns the output.
+    // Waits for the output to settle: two readings 150 ms apart agree, at most 1.5 s.
+    void attendi_uscita_ferma() const;
+    // Waits for the output to settle, closes, makes sure the program is gone, and returns the
+    // output.
     std::string concludi();
 
     // The exit code once the program has ended; nothing while it runs.
@@ -72,7 +82,8 @@ public:
     pid_t pid() const noexcept { return m_pid; }
 
 private:
-    friend Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando&, PermettiBatch);
+    friend Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando&, PermettiBatch,
+                                                               Misura);
     SessionePseudo(processo::Figlio figlio, Fd terminale);
     void leggi();  // the reader thread's body
 
@@ -99,7 +110,7 @@ private:
 // folder; the console mode is not used) on a new pseudo-terminal, in a session of its own.
 // Without `permetti_batch` a batch program is refused before anything is created.
 Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando& descrizione,
-                                                    PermettiBatch permetti_batch);
+                                                    PermettiBatch permetti_batch, Misura misura = {});
 
 inline constexpr std::string_view testo_batch_rifiutato = "un .cmd o un .bat non parte nel terminale finto";
 

@@ -8,11 +8,14 @@
 #include "app/connessioni/connessioni.hpp"
 #include "app/diagnosi/diagnosi.hpp"
 #include "app/fatture/fatture.hpp"
+#include "app/higgsfield/higgsfield.hpp"
 #include "app/outlook/outlook.hpp"
 #include "app/pannello/pannello.hpp"
 #include "app/rapporto/rapporto.hpp"
 #include "app/ricomincia/ricomincia.hpp"
+#include "app/social/social.hpp"
 #include "app/vercel_supabase/vercel_supabase.hpp"
+#include "app/whatsapp/whatsapp.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstddef>
@@ -129,24 +132,24 @@ constexpr Gestore tabella_gestori[] = {
     {"supabase_azioni", lega<&vercel_supabase::supabase_azioni>},
     {"supabase_proposta", lega<&vercel_supabase::supabase_proposta>},
     // Media, social and WhatsApp links
-    {"whatsapp_stato", non_disponibile},
-    {"whatsapp_avvertenza", non_disponibile},
-    {"whatsapp_accetta", non_disponibile},
-    {"whatsapp_installa", non_disponibile},
-    {"whatsapp_collega", non_disponibile},
-    {"whatsapp_avvia", non_disponibile},
-    {"whatsapp_ferma", non_disponibile},
-    {"higgsfield_stato", non_disponibile},
-    {"higgsfield_passi", non_disponibile},
-    {"higgsfield_collega", non_disponibile},
-    {"higgsfield_login", non_disponibile},
-    {"higgsfield_controlla", non_disponibile},
-    {"higgsfield_scollega", non_disponibile},
-    {"higgsfield_riapri", non_disponibile},
-    {"higgsfield_tetto", non_disponibile},
-    {"social_stato", non_disponibile},
-    {"social_apri", non_disponibile},
-    {"social_collegati_stato", non_disponibile},
+    {"whatsapp_stato", lega<&whatsapp::whatsapp_stato>},
+    {"whatsapp_avvertenza", lega<&whatsapp::whatsapp_avvertenza>},
+    {"whatsapp_accetta", lega<&whatsapp::whatsapp_accetta>},
+    {"whatsapp_installa", lega<&whatsapp::whatsapp_installa>},
+    {"whatsapp_collega", lega<&whatsapp::whatsapp_collega>},
+    {"whatsapp_avvia", lega<&whatsapp::whatsapp_avvia>},
+    {"whatsapp_ferma", lega<&whatsapp::whatsapp_ferma>},
+    {"higgsfield_stato", lega<&higgsfield::higgsfield_stato>},
+    {"higgsfield_passi", lega<&higgsfield::higgsfield_passi>},
+    {"higgsfield_collega", lega<&higgsfield::higgsfield_collega>},
+    {"higgsfield_login", lega<&higgsfield::higgsfield_login>},
+    {"higgsfield_controlla", lega<&higgsfield::higgsfield_controlla>},
+    {"higgsfield_scollega", lega<&higgsfield::higgsfield_scollega>},
+    {"higgsfield_riapri", lega<&higgsfield::higgsfield_riapri>},
+    {"higgsfield_tetto", lega<&higgsfield::higgsfield_tetto>},
+    {"social_stato", lega<&higgsfield::social_stato>},
+    {"social_apri", lega<&higgsfield::social_apri>},
+    {"social_collegati_stato", lega<&social::social_collegati_stato>},
     // Maintenance: update, report, diagnostics, start again
     {"installa_claude", lega<&claude::installa_claude>},
     {"aggiornamento_stato", lega<&aggiornamento::aggiornamento_stato>},

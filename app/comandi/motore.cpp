@@ -1,5 +1,6 @@
 #include "app/comandi/motore.hpp"
 
+#include "app/higgsfield/higgsfield.hpp"
 #include "piattaforma/lingua.hpp"
 
 #include <cstdio>
@@ -67,6 +68,8 @@ void Motore::chiudi_record() {
     // The process ends without running destructors, so a sign-in child still waiting for its
     // code is ended here (its destructor kills and reaps the group).
     m_stato->registro.pannello_accesso->blocca()->figlio.reset();
+    // The media link's sign-in child is the process's own, not a record's; it ends here too.
+    higgsfield::ferma_accesso_higgsfield();
 }
 
 bool Motore::smista(guscio::Chiamata&& chiamata) {

@@ -25,8 +25,8 @@ public:
 
     Registro& registro() noexcept;
 
-    // Ends what the managed records keep running (the chat's Claude Code child is killed and
-    // reaped), for the end of the process, which runs no destructors.
+    // Ends what the managed records keep running (the chat's Claude Code child, the media link's
+    // sign-in child: killed and reaped), for the end of the process, which runs no destructors.
     void chiudi_record();
 
 private:

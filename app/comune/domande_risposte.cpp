@@ -162,14 +162,21 @@ Esito<RisultatoRisposte> esegui_argv(std::span<const std::string> argomenti, std
 }
 
 void pompa_pseudoconsole(std::shared_ptr<pseudo::SessionePseudo> sessione, std::shared_ptr<TestoCondiviso> testo) {
-    for (;;) {
+    const auto copia = [&] {
         const auto pulito = togli_sequenze_terminale(sessione->leggi_uscita());
-        {
-            std::lock_guard blocco(testo->mutex);
-            testo->testo = std::string(testo::primi_caratteri(pulito, 64000));
-        }
+        std::lock_guard blocco(testo->mutex);
+        testo->testo = std::string(testo::primi_caratteri(pulito, 64000));
+    };
+    for (;;) {
         const auto codice = sessione->controlla();
-        if (!codice || *codice) return;
+        if (!codice || *codice) {
+            // A program often ends right after its last words: they are copied once more, after
+            // the reader has taken what the terminal still held.
+            sessione->attendi_uscita_ferma();
+            copia();
+            return;
+        }
+        copia();
         // The pump alone still holds the session: nobody reads the text any more.
         if (sessione.use_count() == 1) return;
         std::this_thread::sleep_for(300ms);

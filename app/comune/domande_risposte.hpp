@@ -60,7 +60,8 @@ struct TestoCondiviso {
 };
 
 // Thread body: every 300 ms the first 64000 characters of the cleaned screen text replace the
-// shared text, until the program ends or the pump is the session's last holder.
+// shared text, until the program ends (a last copy is made then) or the pump is the session's last
+// holder.
 void pompa_pseudoconsole(std::shared_ptr<pseudo::SessionePseudo> sessione, std::shared_ptr<TestoCondiviso> testo);
 
 }  // namespace vrk::comune

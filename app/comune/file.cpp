@@ -197,4 +197,14 @@ std::string stato_cartella(const std::string& percorso) {
     return "vuota";
 }
 
+bool e_file_esistente(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool e_cartella_esistente(const std::string& percorso) {
+    struct stat info{};
+    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace vrk::comune

@@ -70,4 +70,9 @@ Esito<> scrivi_json_atomico(const std::string& percorso, const json& valore);
 // (also when the folder cannot be listed).
 std::string stato_cartella(const std::string& percorso);
 
+// Something exists there and is not a folder (a link is followed to its target).
+bool e_file_esistente(const std::string& percorso);
+// A folder exists there (a link to a folder counting).
+bool e_cartella_esistente(const std::string& percorso);
+
 }  // namespace vrk::comune

@@ -124,7 +124,7 @@ DescrizioneComando ambiente_script_kit(std::string_view cartella, std::string_vi
     comando.imposta.emplace_back("HOME", home);
     if (const auto risorse = cartella_risorse())
         comando.imposta.emplace_back("DORVANTA_SERVIZI_WINDOWS",
-                                     percorsi::unisci_percorso(*risorse, {"pannello", "servizi-windows.mjs"}));
+                                     percorsi::unisci_percorso(*risorse, {"pannello", script_servizi_kit}));
     return comando;
 }
 

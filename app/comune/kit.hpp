@@ -5,6 +5,7 @@
 
 #include "app/comune/processo.hpp"
 #include "piattaforma/esito.hpp"
+#include "piattaforma/percorsi.hpp"
 
 #include <compare>
 #include <cstdint>
@@ -55,6 +56,15 @@ Esito<UscitaProcesso> esegui_modulo_python(const ModuloKit& modulo, std::string_
                                            std::string_view script, std::span<const std::string> argomenti,
                                            std::optional<std::string_view> ingresso, std::uint64_t secondi,
                                            const Variabili& variabili);
+
+// The application's services script among its resources (in its folder "pannello"), whose path
+// the Kit's scripts get: the one for the system's own service manager.
+VRK_OSPITE_WINDOWS namespace windows {
+inline constexpr std::string_view script_servizi_kit = "servizi-windows.mjs";
+}
+VRK_OSPITE_POSIX namespace posix {
+inline constexpr std::string_view script_servizi_kit = "servizi-linux.mjs";
+}
 
 // The command for a Kit script: the program with its arguments in the work folder, the base
 // environment with the chosen Node leading PATH, and the variables through which the Kit finds the

@@ -67,15 +67,15 @@ struct Terminale {
     std::string nome_servo;
 };
 
-Esito<Terminale> apri_terminale() {
+Esito<Terminale> apri_terminale(Misura dimensioni) {
     Fd padrone(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!padrone) return console_non_creata(errno);
     if (::grantpt(padrone.get()) != 0 || ::unlockpt(padrone.get()) != 0) return console_non_creata(errno);
     char nome[128];
     if (::ptsname_r(padrone.get(), nome, sizeof nome) != 0) return console_non_creata(errno);
     winsize misura{};
-    misura.ws_row = righe;
-    misura.ws_col = colonne;
+    misura.ws_row = dimensioni.righe;
+    misura.ws_col = dimensioni.colonne;
     if (::ioctl(padrone.get(), TIOCSWINSZ, &misura) != 0) return console_non_creata(errno);
     return Terminale{std::move(padrone), nome};
 }
@@ -174,7 +174,7 @@ void SessionePseudo::chiudi() {
     m_terminale.chiudi();
 }
 
-std::string SessionePseudo::concludi() {
+void SessionePseudo::attendi_uscita_ferma() const {
     const auto inizio = Orologio::now();
     for (auto prima = byte_ricevuti();;) {
         std::this_thread::sleep_for(150ms);
@@ -182,6 +182,10 @@ std::string SessionePseudo::concludi() {
         if (adesso == prima || Orologio::now() - inizio > 1500ms) break;
         prima = adesso;
     }
+}
+
+std::string SessionePseudo::concludi() {
+    attendi_uscita_ferma();
     chiudi();
     auto testo = leggi_uscita();
     termina();
@@ -199,11 +203,11 @@ void SessionePseudo::termina() {
 }
 
 Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando& descrizione,
-                                                    PermettiBatch permetti_batch) {
+                                                    PermettiBatch permetti_batch, Misura misura) {
     PROVA_ASSEGNA(avvio, processo::interno::prepara(descrizione));
     if (permetti_batch == PermettiBatch::No && processo::e_batch(avvio.programma))
         return errore(TipoErrore::Avvio, std::string(testo_batch_rifiutato));
-    PROVA_ASSEGNA(terminale, apri_terminale());
+    PROVA_ASSEGNA(terminale, apri_terminale(misura));
     // Held open until the child has its own copy, so that the terminal is never without a holder
     // of its other side before the program starts.
     Fd servo(::open(terminale.nome_servo.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));

@@ -148,5 +148,17 @@ TEST(Risposte, PompaFinoAllUltimoDetentore) {
     EXPECT_TRUE(gruppo_finito_entro(gruppo, 1000ms));
 }
 
+TEST(Risposte, PompaCopiaLeUltimeParoleDiChiFinisce) {
+    // A program that prints and ends at once: the pump, started at the same moment, ends with it
+    // and still keeps what it printed.
+    auto sessione = pseudo::avvia_pseudo(comando_figlio({"stampa", "fine: 42"}), pseudo::PermettiBatch::No);
+    ASSERT_TRUE(sessione) << sessione.error().messaggio;
+    auto condiviso = std::make_shared<comune::TestoCondiviso>();
+    std::thread pompa(comune::pompa_pseudoconsole, *sessione, condiviso);
+    pompa.join();
+    std::lock_guard blocco(condiviso->mutex);
+    EXPECT_EQ(condiviso->testo, "fine: 42");
+}
+
 }  // namespace
 }  // namespace vrk

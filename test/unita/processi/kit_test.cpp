@@ -178,7 +178,7 @@ TEST_F(PythonFinto, AmbienteDelloScriptDelKit) {
     EXPECT_EQ(impostata(d, "HOME"), "/home/anna");
     EXPECT_TRUE(impostata(d, "PATH").value_or("").starts_with((m_cartella / "node").string() + ":"));
     EXPECT_EQ(impostata(d, "DORVANTA_SERVIZI_WINDOWS"),
-              *comune::cartella_risorse() + "/pannello/servizi-windows.mjs");
+              *comune::cartella_risorse() + "/pannello/servizi-linux.mjs");
     for (const auto& tolta : {"KIT_X", "NODE_OPTIONS"})
         EXPECT_NE(std::find(d.togli.begin(), d.togli.end(), tolta), d.togli.end()) << tolta;
 }
