@@ -7,6 +7,15 @@
 
 namespace vrk::claude {
 
+namespace {
+VRK_OSPITE_WINDOWS namespace windows {
+constexpr Testo senza_proposta{"Su Windows questa parte non c'è ancora.", "This part isn’t available on Windows yet."};
+}
+VRK_OSPITE_POSIX namespace posix {
+constexpr Testo senza_proposta{"Su Linux questa parte non c'è ancora.", "This part isn’t available on Linux yet."};
+}
+}  // namespace
+
 Esito<json> strumenti_apple() { return comune::strumenti_presenti(); }
 
 Esito<json> installa_strumenti_apple() {
@@ -15,8 +24,7 @@ Esito<json> installa_strumenti_apple() {
         return "A secco: proposta simulata.";
     }
     // Only macOS has a proposal of its own; on every other system the step has nothing to install.
-    return errore(TipoErrore::Argomenti,
-                  std::string(tr("Su Windows questa parte non c'è ancora.", "This part isn’t available on Windows yet.")));
+    return errore(TipoErrore::Argomenti, std::string(senza_proposta()));
 }
 
 }  // namespace vrk::claude

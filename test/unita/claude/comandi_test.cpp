@@ -745,7 +745,7 @@ TEST_F(Comandi, InstallazioniSimulate) {
     imposta("VRK_LINGUA", "en");
     r = chiama("installa_strumenti_apple");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.valore, "Su Windows questa parte non c'è ancora.") << "outside dry-run mode VRK_LINGUA counts no more";
+    EXPECT_EQ(r.valore, "Su Linux questa parte non c'è ancora.") << "outside dry-run mode VRK_LINGUA counts no more";
 }
 
 // The real installation's road with a fake npm beside a fake Node of the home's.
