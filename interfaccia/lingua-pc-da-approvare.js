@@ -23,6 +23,17 @@
     'Il bot è collegato. Attiva il ponte sul Mac: così il tuo sistema ti scrive e ti risponde anche ad app chiusa.',
     'Si apre la finestra del Mac...',
     'Nessun numero è già scritto: il tetto lo decidi tu. Il Mac ti chiede conferma.',
+    // The home's cards: services that restart with the computer, confirmations, what stays on it.
+    'Acceso: Claude ti risponde su Telegram anche ad app chiusa. Riparte da solo quando riaccendi il Mac.',
+    'Il bot è collegato. Accendi il Velandrino: così Claude ti risponde su Telegram anche ad app chiusa e riparte da solo quando riaccendi il Mac.',
+    'Ultimo passo: attiva Telegram sul Mac. Il ponte riceve i tuoi messaggi, l\'ascolto fa rispondere Claude anche ad app chiusa e i vocali diventano testo.',
+    'Ti risponde anche ad app chiusa. I vocali diventano testo sul tuo Mac.',
+    'Vocali trascritti sul Mac',
+    'Cancella o toglie dati: ti chiedo due conferme del Mac.',
+    'Dove si apre la finestra del Mac.',
+    'Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.',
+    'Lo installo io: un pulsante e una conferma del Mac. Poi colleghi il tuo account Higgsfield.',
+    'Nessuna password passa da noi o da Claude: l\'accesso resta in un file solo tuo sul Mac. Con alcuni account di lavoro serve prima l\'ok dell\'amministratore.',
   ]) {
     for (const chiave of [frase, L.EN.get(frase)]) {
       if (chiave) voci[chiave] = chiave.replace(/\bMac\b/g, 'PC');

@@ -138,7 +138,7 @@ test('Supabase: the key without the address is refused by the page; a linked car
     assert.deepEqual(await testoEClasse(p, 'supabase-esito'), ['Fatto: Supabase è collegato (3 tabelle). Chiedi a Claude «quante righe ha ogni tabella?».', 'aiuto ok']);
     assert.deepEqual(await testiDi(p, '#supabase-proposte .proposta p'), [
       'Aggiorna la riga 4',
-      'Cancella le prove', 'Cancella o toglie dati: ti chiedo due conferme del Mac.',
+      'Cancella le prove', 'Cancella o toglie dati: ti chiedo due conferme del PC.',
       'Una vecchia', 'Ha più di 24 ore: chiedi a Claude di rifarla, così vedi lo stato di adesso.']);
     // An expired proposal cannot be approved even with the writes on; it can be discarded.
     assert.deepEqual(await bottoni(p, '#supabase-proposte'),

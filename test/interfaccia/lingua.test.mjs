@@ -62,6 +62,23 @@ describe('tt and tts', () => {
     }
   });
 
+  test('every PC wording names no Mac, and the English of each Italian key is a key too', async () => {
+    const p = await avvia({});
+    try {
+      const r = await p.pagina.evaluate(() => {
+        const L = window.LINGUA;
+        const conMac = [...L.PC.values()].filter((t) => /\bMac\b/.test(t));
+        const senzaGemello = [...L.PC.keys()].filter((k) => L.EN.has(k) && !L.PC.has(L.EN.get(k)));
+        return { voci: L.PC.size, conMac, senzaGemello };
+      });
+      assert.ok(r.voci > 38, 'the page knows more PC wordings than the first list');
+      assert.deepEqual(r.conMac, []);
+      assert.deepEqual(r.senzaGemello, []);
+    } finally {
+      await p.chiudi();
+    }
+  });
+
   test('on macOS the Mac stays and the Windows layout is off', async () => {
     const p = await avvia({}, { sistema: 'macos' });
     try {
