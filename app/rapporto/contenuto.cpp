@@ -167,7 +167,7 @@ std::vector<Voce> componi_rapporto(std::string_view cartella, std::string_view h
     righe_elenco(passi, membro(stato, "pezzi"), "pezzo", true);
     righe_elenco(passi, membro(piano, "passi"), "passo", false);
 
-    const json collegamenti = comune::leggi_json(pp::unisci_percorso(supporto, {"collegamenti.json"}));
+    const json collegamenti = connessioni::leggi_collegamenti(home);
     std::vector<Voce> voci = {
         {std::string(tr("Versione dell'app e del Mac", "App and Mac version")), "versione.txt", righe_versione(home, impostazioni)},
         {std::string(tr("Log degli errori", "Error log")), "errori.txt", std::move(righe_errori)},
