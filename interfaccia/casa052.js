@@ -15,33 +15,11 @@
 
   // ---- Toolkit shared by the home cards ----------------------------------------------------------
 
-  function oggetto(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v) ? v : {};
-  }
+  const { oggetto, lista, record, testi, su, nativo, etichetta, tasto, esitoIn } = P.aiuti;
 
-  function lista(v) {
-    return Array.isArray(v) ? v : [];
-  }
-
-  function record(v) {
-    return lista(v).filter((x) => x !== null && typeof x === 'object' && !Array.isArray(x));
-  }
-
-  function testi(v) {
-    return lista(v).filter((x) => typeof x === 'string' && x !== '');
-  }
-
+  // A number, or null for anything else (the panel's own reading gives 0).
   function numero(v) {
     return typeof v === 'number' && Number.isFinite(v) ? v : null;
-  }
-
-  function su(schermata) {
-    return stato.schermata === schermata;
-  }
-
-  // A native text, in the page's language when the dictionary knows it.
-  function nativo(v) {
-    return typeof v === 'string' ? tts(v) : '';
   }
 
   // Replaces an element's children with the given ones, lists flattened, empty ones left out;
@@ -49,21 +27,6 @@
   function riempi(elemento, ...figli) {
     elemento.replaceChildren(...figli.flat(Infinity).filter((x) => x !== null && x !== undefined && x !== false && x !== ''));
     return elemento;
-  }
-
-  function etichetta(t, colore, id) {
-    return el('span', { class: 'etichetta' + (colore ? ' ' + colore : ''), id }, t);
-  }
-
-  function tasto(classe, t, gestore, altro) {
-    return el('button', { type: 'button', class: classe, onclick: gestore, ...(altro || {}) }, t);
-  }
-
-  function esitoIn(riga, t, tipo) {
-    if (!riga) return;
-    const contenuto = testo(t);
-    riga.textContent = contenuto;
-    riga.className = 'aiuto' + (contenuto && tipo ? ' ' + tipo : '');
   }
 
   // Messages that a card's next drawing must still show, by the id of their result line.

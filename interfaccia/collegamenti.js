@@ -10,6 +10,7 @@
   const VRK = window.VRK;
   const { invoke, $, el, stato, quando, testo, testoErrore } = VRK;
   const P = window.PANNELLO;
+  const { oggetto, record, minuti, esitoIn, tasto } = P.aiuti;
 
   const NOMI = { google: 'Google' };
 
@@ -23,14 +24,7 @@
 
   // ---- Small helpers ---------------------------------------------------------------------------
 
-  function oggetto(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v) ? v : {};
-  }
-
-  function record(v) {
-    return (Array.isArray(v) ? v : []).filter((x) => x !== null && typeof x === 'object' && !Array.isArray(x));
-  }
-
+  // The module may give a lone text where a list is expected, and blank lines.
   function testi(v) {
     return (Array.isArray(v) ? v : typeof v === 'string' ? [v] : []).filter((x) => typeof x === 'string' && x.trim() !== '');
   }
@@ -43,17 +37,6 @@
   function suo(delModulo, dellaPagina) {
     const m = typeof delModulo === 'string' ? delModulo.trim() : '';
     return inglese() || !m ? tt(dellaPagina) : m;
-  }
-
-  function minuti(n) {
-    return tt(n === 1 ? '{n} minuto' : '{n} minuti', { n });
-  }
-
-  function esitoIn(riga, t, tipo) {
-    if (!riga) return;
-    const contenuto = testo(t);
-    riga.textContent = contenuto;
-    riga.className = 'aiuto' + (contenuto && tipo ? ' ' + tipo : '');
   }
 
   function ricorda(f, nome, valore) {
@@ -102,10 +85,6 @@
   // Like replaceChildren, with the builder's rules: lists are opened, empty values left out.
   function riempi(nodo, ...figli) {
     nodo.replaceChildren(...el('div', null, ...figli).childNodes);
-  }
-
-  function tasto(classe, t, gestore, altro) {
-    return el('button', { type: 'button', class: classe, onclick: gestore, ...(altro || {}) }, t);
   }
 
   // A command of the link module; a failed call is an answer with `ok` false and its text.

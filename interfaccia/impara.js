@@ -7,6 +7,7 @@
 
   const VRK = window.VRK;
   const { invoke, $, el, stato, quando, testo, testoErrore } = VRK;
+  const { oggetto, su, nativo } = window.PANNELLO.aiuti;
 
   const I = {
     // The module's state and the pending proposals, as last read.
@@ -18,18 +19,6 @@
   // The shared card toolkit, loaded after this script.
   function A() {
     return window.CASA052.attrezzi;
-  }
-
-  function oggetto(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v) ? v : {};
-  }
-
-  function su(s) {
-    return stato.schermata === s;
-  }
-
-  function nativo(v) {
-    return typeof v === 'string' ? tts(v) : '';
   }
 
   function esito(t, tipo) {

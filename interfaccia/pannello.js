@@ -96,8 +96,8 @@
     return tt(n === 1 ? '{n} minuto' : '{n} minuti', { n });
   }
 
-  function etichetta(t, colore) {
-    return el('span', { class: 'etichetta' + (colore ? ' ' + colore : '') }, t);
+  function etichetta(t, colore, id) {
+    return el('span', { class: 'etichetta' + (colore ? ' ' + colore : ''), id }, t);
   }
 
   function tasto(classe, t, gestore, altro) {
@@ -2026,6 +2026,8 @@
   });
 
   Object.assign(P, {
+    // The small helpers the later scripts share, so that each reads answers the same way.
+    aiuti: { oggetto, lista, record, testi, su, nativo, minuti, etichetta, tasto, esitoIn },
     // `benvenuto` with the work folder and a list of arguments; keeps the data it answers.
     bvn,
     // Saves the screen to resume at the next start.
