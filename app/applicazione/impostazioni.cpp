@@ -50,17 +50,12 @@ Esito<> modifica(const std::string& file, const std::function<void(json&)>& camb
     return comune::scrivi_json_atomico(file, impostazioni);
 }
 
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 // The copy of the application's Node that the terminal links put in the support folder follows
 // the application's own after an update. It is about a hundred megabytes, so it is refreshed on a
 // thread of its own, one refresh at a time, and never created here.
 void rinfresca_node(std::string_view home) {
     const auto copia = percorsi::unisci_percorso(comune::cartella_supporto(home), {"bin", comune::node_incorporato});
-    if (!e_file(copia)) return;
+    if (!comune::e_file_esistente(copia)) return;
     const auto incorporato = comune::percorso_node_incorporato();
     if (!incorporato) return;
     if (g_copia_node_in_corso.exchange(true)) return;

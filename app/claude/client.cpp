@@ -1,6 +1,7 @@
 #include "app/claude/claude.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/kit.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -8,7 +9,6 @@
 #include "piattaforma/processo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 
 #include <charconv>
 #include <chrono>
@@ -34,20 +34,15 @@ std::chrono::seconds limite() {
     return std::chrono::seconds(secondi);
 }
 
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 Esito<std::string> percorso_client_kit() {
     if (auto prova = comune::variabile_di_prova_piena("VRK_KIT_CLIENT")) {
-        if (e_file(*prova)) return std::move(*prova);
+        if (comune::e_file_esistente(*prova)) return std::move(*prova);
         return errore(TipoErrore::Argomenti, "VRK_KIT_CLIENT non trovato: " + *prova);
     }
     PROVA_ASSEGNA(percorso, comune::percorso_risorsa("resources/kit.mjs"));
-    if (e_file(percorso)) return percorso;
+    if (comune::e_file_esistente(percorso)) return percorso;
     return errore(TipoErrore::Sistema, "client kit.mjs non trovato in " + percorso);
 }
 
@@ -58,7 +53,7 @@ Esito<RisultatoClient> lancia_client_kit(std::string_view cartella, std::string_
         return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
                                                         "Node.js not found, neither on the Mac nor inside the app.")));
     auto client = percorsi::unisci_percorso(cartella, {"kit.mjs"});
-    if (!e_file(client)) {
+    if (!comune::e_file_esistente(client)) {
         PROVA_ASSEGNA(dell_app, percorso_client_kit());
         client = std::move(dell_app);
     }

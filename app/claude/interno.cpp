@@ -1,6 +1,7 @@
 #include "app/claude/interno.hpp"
 
 #include "app/comune/cartella.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -9,7 +10,6 @@
 #include "piattaforma/fd.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -17,21 +17,11 @@ namespace vrk::claude::interno {
 
 std::string_view pagina_node() { return tr("https://nodejs.org/it/download", "https://nodejs.org/en/download"); }
 
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::optional<std::string> cartella_python_app() {
     const auto risorse = comune::cartella_risorse();
     if (!risorse) return std::nullopt;
     auto cartella = percorsi::unisci_percorso(*risorse, cartella_python);
-    if (!e_file(percorsi::unisci_percorso(cartella, {programma_python}))) return std::nullopt;
+    if (!comune::e_file_esistente(percorsi::unisci_percorso(cartella, {programma_python}))) return std::nullopt;
     return cartella;
 }
 

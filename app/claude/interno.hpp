@@ -34,10 +34,6 @@ inline constexpr Testo etichetta_non_adesso{"Non adesso", "Not now"};
 inline constexpr std::string_view sito_node = "nodejs.org";
 std::string_view pagina_node();
 
-// An existing file (links followed), a folder not counting.
-bool e_file(const std::string& percorso);
-// An existing folder (links followed).
-bool e_cartella(const std::string& percorso);
 
 // The application's Python folder when the program is in it.
 std::optional<std::string> cartella_python_app();

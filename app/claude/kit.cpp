@@ -1,6 +1,7 @@
 #include "app/claude/claude.hpp"
 
 #include "app/claude/interno.hpp"
+#include "app/comune/file.hpp"
 #include "app/pannello/pannello.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -19,7 +20,7 @@ constexpr auto comandi_kit = std::to_array<std::string_view>({"stato", "aggiorna
 
 Esito<json> esegui_kit(std::string cartella, std::vector<std::string> argomenti) {
     PROVA_ASSEGNA(accettata, interno::cartella_accettata(cartella));
-    if (!interno::e_cartella(accettata))
+    if (!comune::e_cartella_esistente(accettata))
         return errore(TipoErrore::Argomenti, std::string(tr("La cartella non esiste ancora.", "The folder doesn’t exist yet.")));
     if (argomenti.empty() || std::ranges::find(comandi_kit, argomenti.front()) == comandi_kit.end())
         return errore(TipoErrore::Argomenti, std::string(tr("Comando del kit non permesso: ", "Kit command not allowed: ")) +
@@ -31,7 +32,7 @@ Esito<json> esegui_kit(std::string cartella, std::vector<std::string> argomenti)
 Esito<json> motore_kit(std::string cartella) {
     PROVA_ASSEGNA(accettata, interno::cartella_accettata(cartella));
     auto client = percorsi::unisci_percorso(accettata, {"kit.mjs"});
-    if (!interno::e_file(client)) {
+    if (!comune::e_file_esistente(client)) {
         PROVA_ASSEGNA(dell_app, percorso_client_kit());
         client = std::move(dell_app);
     }

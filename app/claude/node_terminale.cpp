@@ -2,6 +2,7 @@
 
 #include "app/claude/interno.hpp"
 #include "app/comune/conferma.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/lingua.hpp"
@@ -120,8 +121,8 @@ json stato_node_terminale(std::string_view home, std::string_view cartella) {
     bool collegato = false;
     if (const auto letto = leggi_impostazioni_claude(percorso_impostazioni(cartella)); letto && *letto) {
         const auto script = percorso_script(home);
-        collegato = nomina_il_nostro(**letto, script) && interno::e_file(script) &&
-                    interno::e_file(interno::node_supporto(home));
+        collegato = nomina_il_nostro(**letto, script) && comune::e_file_esistente(script) &&
+                    comune::e_file_esistente(interno::node_supporto(home));
     }
     return {
         {"collegato", collegato},

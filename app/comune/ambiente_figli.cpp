@@ -1,5 +1,6 @@
 #include "app/comune/ambiente_figli.hpp"
 
+#include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/cerca.hpp"
 #include "piattaforma/lingua.hpp"
@@ -39,17 +40,6 @@ std::string componi_path_figlio(std::span<const std::string> programmi, std::spa
 bool e_cartella_vera(const std::string& percorso) {
     struct stat info{};
     return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Exists and is not a folder, a link to a folder counting as a folder.
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -120,7 +110,7 @@ void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_vie
                           std::string_view percorso_claude) {
     const auto risorse = cartella_risorse();
     std::vector<std::string> extra;
-    if (risorse && e_cartella(*risorse))
+    if (risorse && e_cartella_esistente(*risorse))
         for (auto& cartella : cartelle_extra_claude(*risorse))
             if (e_cartella_vera(cartella)) extra.push_back(std::move(cartella));
     std::vector<std::string> programmi = {std::string(percorso_claude)};
@@ -136,9 +126,9 @@ void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_vie
 }
 
 std::optional<std::string> trova_git_bash(std::optional<std::string_view> risorse) {
-    if (risorse && !e_cartella(std::string(*risorse))) risorse.reset();
+    if (risorse && !e_cartella_esistente(std::string(*risorse))) risorse.reset();
     for (auto& candidato : candidati_git_bash(risorse, percorsi::cerca_cartelle_programmi()))
-        if (e_file(candidato)) return std::move(candidato);
+        if (e_file_esistente(candidato)) return std::move(candidato);
     return std::nullopt;
 }
 

@@ -6,7 +6,6 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 
 #include <array>
 #include <charconv>
@@ -16,11 +15,6 @@ namespace vrk::comune {
 namespace {
 
 constexpr std::string_view inizio_versione = "VERSIONE = \"";
-
-bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
 
 // A decimal number that fits in 32 bits, with an optional leading "+".
 std::optional<std::uint32_t> numero_32(std::string_view t) {
@@ -49,7 +43,7 @@ void imposta_python_kit(DescrizioneComando& comando) {
 
 std::optional<std::string> script_modulo(const ModuloKit& modulo, std::string_view kit) {
     auto percorso = percorsi::unisci_percorso(kit, {"moduli", modulo.cartella, modulo.script});
-    if (!e_file(percorso)) return std::nullopt;
+    if (!e_file_esistente(percorso)) return std::nullopt;
     return percorso;
 }
 

@@ -24,11 +24,6 @@ bool e_file_non_collegamento(const std::string& percorso) {
     return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 Esito<std::string> cartella_accettata(std::string_view cartella) {
     return comune::valida_cartella(cartella, percorsi::cartella_home(), e_a_secco());
 }

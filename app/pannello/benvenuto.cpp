@@ -236,7 +236,7 @@ bool piano_allinea(std::string_view cartella) {
 Esito<json> benvenuto(std::string cartella, std::vector<std::string> argomenti, std::optional<std::string> testo) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(accettata, cartella_accettata(cartella));
-    if (!e_cartella(accettata))
+    if (!comune::e_cartella_esistente(accettata))
         return errore(TipoErrore::Argomenti, std::string(tr("La cartella non esiste ancora.", "The folder doesn’t exist yet.")));
     if (!argomenti_benvenuto_validi(argomenti))
         return errore(TipoErrore::Argomenti, std::string(tr("Comando del pannello non permesso.", "Panel command not allowed.")));

@@ -27,7 +27,6 @@ namespace vrk::pannello::interno {
 bool e_file(const std::string& percorso);
 // A regular file that is not a link: a folder, a link or a path that cannot be examined is not.
 bool e_file_non_collegamento(const std::string& percorso);
-bool e_cartella(const std::string& percorso);
 
 // The work folder as the page sent it, accepted for the customer's home and dry-run mode; the
 // refusal's message is the text the page shows.
