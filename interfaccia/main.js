@@ -1017,7 +1017,10 @@
   };
 
   collega();
-  // Every later script registers its hooks while the document finishes loading.
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', parti);
-  else parti();
+  // The page's scripts are deferred: this one runs while the document is already "interactive",
+  // before the later scripts have registered their hooks. Starting only at DOMContentLoaded, which
+  // comes after every deferred script, keeps a quick bridge answer from opening the first screen
+  // without them.
+  if (document.readyState === 'complete') parti();
+  else document.addEventListener('DOMContentLoaded', parti, { once: true });
 })();

@@ -116,6 +116,22 @@ describe('start-up decision', () => {
     });
   }
 
+  test('the first screen waits for the later scripts, however quick the bridge answers', async () => {
+    // The first screen's hooks of a later script (its boxes and the folders check) must run even
+    // when that script arrives after the saved state and the environment report.
+    const p = await avvia({ app_leggi: () => ({}), ambiente: () => ambiente({ login: false }) },
+      { ritarda: { 'lezioni058.js': 400 } });
+    try {
+      await p.aspetta(() => window.VRK.stato.schermata === 'claude');
+      await calma(p);
+      assert.equal(p.quante('cartelle_stato'), 1);
+      assert.equal(p.quante('app_leggi'), 1);
+      assert.deepEqual(p.errori, []);
+    } finally {
+      await p.chiudi();
+    }
+  });
+
   test('first start draws the path, the counter and no Back', async () => {
     const p = await avvia({ app_leggi: () => ({}), ambiente: () => ambiente({ login: false }) });
     try {
@@ -186,9 +202,12 @@ describe('navigation', () => {
       await p.pagina.focus('#codice-claude');
       await p.pagina.keyboard.press('Enter');
       assert.equal(await schermata(p), 'claude');
-      await p.pagina.evaluate(() => { document.getElementById('accesso-attesa').hidden = true; });
-      // Enter anywhere else is Next.
-      await p.pagina.focus('body');
+      // Enter anywhere else is Next. The body cannot take the focus, so the field gives it up; the
+      // browser would otherwise move it off the hidden field only at its next rendering.
+      await p.pagina.evaluate(() => {
+        document.getElementById('accesso-attesa').hidden = true;
+        document.activeElement.blur();
+      });
       await p.pagina.keyboard.press('Enter');
       assert.equal(await schermata(p), 'cartella');
       const guida = await p.pagina.evaluate(() => ({

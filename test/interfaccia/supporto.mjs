@@ -216,6 +216,14 @@ export async function apriPagina(browser, url, opzioni = {}) {
   for (const file of opzioni.senza || []) {
     await contesto.route((indirizzo) => indirizzo.pathname === '/' + file, (r) => r.fulfill({ contentType: 'text/javascript', body: '' }));
   }
+  // `ritarda` maps front-end scripts to a delay in milliseconds before they are served, so that a
+  // test can hold a later script back behind the bridge's first answers.
+  for (const [file, ms] of Object.entries(opzioni.ritarda || {})) {
+    await contesto.route((indirizzo) => indirizzo.pathname === '/' + file, async (r) => {
+      await new Promise((fatto) => setTimeout(fatto, ms));
+      await r.continue();
+    });
+  }
   const pagina = await contesto.newPage();
   pagina.setDefaultTimeout(5000);
   const chiamate = [];
