@@ -10,6 +10,7 @@
 //   "scenario-bash"                 a Bash tool_use that creates contratto-ok.txt
 //   "scenario-errore-NNN"           HTTP error NNN (401, 403, 429, 500, 529, ...) with the API's JSON body
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
+//   "scenario-read:PATH"            a Read tool_use of PATH
 //   anything else                   the text answer TESTO_RISPOSTA in several deltas
 //   a tool_result (after a tool)    a text answer that quotes the tool's result
 // A request without tools (the print-mode test run) always gets the plain answer or the error.
@@ -70,6 +71,8 @@ export function scegliRisposta(corpo) {
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_PERMESSO, description: 'Crea .vrk' } };
   if (testo.includes('scenario-bash'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH, description: 'Crea un file' } };
+  const lettura = testo.match(/scenario-read:(\S+)/);
+  if (lettura) return { tipo: 'strumento', nome: 'Read', input: { file_path: lettura[1] } };
   if (testo.includes('scenario-lento'))
     return { tipo: 'testo', pezzi: Array.from({ length: 200 }, (_, i) => `parola${i} `), pausa: 200 };
   return { tipo: 'testo', pezzi: TESTO_RISPOSTA };

@@ -37,10 +37,12 @@ const FORMA_UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12
 const ID_SCONOSCIUTO = '0b7c1f0e-1111-4222-8333-944445555666';
 
 let api = null;
+let registroApi = null;
 const chat = [];
 
 before(async () => {
-  api = await avviaApiFinta({ registro: path.join(cartellaTemporanea('api'), 'richieste.jsonl') });
+  registroApi = path.join(cartellaTemporanea('api'), 'richieste.jsonl');
+  api = await avviaApiFinta({ registro: registroApi });
 });
 
 after(async () => {
@@ -107,6 +109,21 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     assert.ok(!fs.existsSync(c.file('contratto-ok.txt')), 'the refused command did not run');
     assert.deepEqual(eventi.at(-1), { ok: true, tipo: 'fine' });
     assert.match(c.registro(), /· Bash · touch contratto-ok\.txt · no · deciso da: il cliente\n/);
+  });
+
+  test('a read of a key outside the work folder is refused by the rules, unasked, and the key never reaches the model', async () => {
+    const c = nuovaChat();
+    const chiave = path.join(c.home, '.ssh', 'id_contratto');
+    fs.mkdirSync(path.dirname(chiave), { recursive: true });
+    fs.writeFileSync(chiave, 'CHIAVE-FINTA\n');
+    const eventi = await finita(c.turno('scenario-read:' + chiave));
+    assert.ok(!eventi.some((e) => e.tipo === 'permesso'), 'the customer is not asked');
+    assert.match(testi(eventi), /Risultato: Questo file o cartella è riservato/);
+    // The fake claude calls no API, so only a real run leaves requests to look through.
+    const richieste = fs.existsSync(registroApi) ? fs.readFileSync(registroApi, 'utf8') : '';
+    assert.ok(!richieste.includes('CHIAVE-FINTA'), 'no request to the model carries the key');
+    assert.ok(!testi(eventi).includes('CHIAVE-FINTA'));
+    assert.deepEqual(eventi.at(-1), { ok: true, tipo: 'fine' });
   });
 
   test('a yes-always answer lets the same command through in the next turn, without a question', async () => {

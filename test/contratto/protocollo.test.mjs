@@ -216,6 +216,29 @@ describe(`Claude Code in stream-JSON (${TIPO})`, { timeout: 120000 }, () => {
     conserva(s);
   });
 
+  test('a read runs unasked inside the work folder and is asked outside it', async () => {
+    const s = avviaChat('lettura-fuori');
+    const chiave = path.join(home, '.ssh', 'id_contratto');
+    fs.mkdirSync(path.dirname(chiave), { recursive: true });
+    fs.writeFileSync(chiave, 'CHIAVE-FINTA\n');
+    fs.writeFileSync(path.join(s.cartella, 'nota.txt'), 'NOTA-DEL-CLIENTE\n');
+    await iniziaChat(s);
+    s.scrivi(turnoUtente('scenario-read:' + path.join(s.cartella, 'nota.txt')));
+    let righe = await s.turno();
+    assert.ok(!righe.some(eDomanda));
+    assert.match(String(risultatiStrumento(righe)[0].content), /NOTA-DEL-CLIENTE/);
+
+    s.scrivi(turnoUtente('scenario-read:' + chiave));
+    const [domanda] = (await s.fino(eDomanda, { cosa: 'la domanda per la lettura' })).slice(-1);
+    assert.equal(domanda.request.tool_name, 'Read');
+    assert.equal(domanda.request.input.file_path, chiave);
+    assert.equal(domanda.request.decision_reason_type, 'workingDir');
+    s.scrivi(nega(domanda, 'No.'));
+    righe = await s.turno();
+    assert.ok(!JSON.stringify(righe).includes('CHIAVE-FINTA'), 'the refused key never reaches the model');
+    conserva(s);
+  });
+
   // The fake evaluates no permission rules: its scenarios say whether a tool asks.
   test('the work folder\'s .claude/settings.json counts only once ~/.claude.json trusts the folder',
     { skip: TIPO === 'finto' && 'the fake evaluates no permission rules' }, async () => {

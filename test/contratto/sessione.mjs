@@ -65,7 +65,8 @@ export function ambienteFiglio(home, extra = {}) {
 
 export const REGOLE_ASK = JSON.stringify({ permissions: { ask: ['Edit(./.claude/**)', 'Write(./.claude/**)', 'Bash(*.claude*)'] } });
 
-// The chat child's command line, with short allowed and disallowed lists.
+// The chat child's command line, with short allowed and disallowed lists. Like the application's,
+// the allowed list leaves out the read tools, so that a read outside the work folder is asked.
 export function argomentiChat({ modello = 'sonnet', auto = false, riprendi } = {}) {
   return [
     '-p', '--input-format', 'stream-json', '--output-format', 'stream-json', '--verbose',
@@ -74,7 +75,7 @@ export function argomentiChat({ modello = 'sonnet', auto = false, riprendi } = {
     ...(riprendi ? ['--resume', riprendi] : []),
     '--append-system-prompt', 'Rispondi in breve.',
     '--settings', REGOLE_ASK,
-    '--allowedTools', 'Read', 'Glob', 'Grep', 'Bash(node kit.mjs stato)', 'Bash(mkdir -p .vrk)',
+    '--allowedTools', 'Bash(node kit.mjs stato)', 'Bash(mkdir -p .vrk)',
     '--disallowedTools', 'Edit(./.kit/**)', 'Write(./.kit/**)', 'WebFetch', 'WebSearch', 'Bash(script *)',
   ];
 }

@@ -1,6 +1,7 @@
 // The guard rails for shell commands, the test for commands that may be remembered, and the
 // permission lists that the chat's Claude Code receives when it starts.
 #include "app/chat/regole/interno.hpp"
+#include "app/chat/regole/scrittura.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -301,6 +302,18 @@ std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::stri
         const auto comando = comando_di_regola(regola);
         if (comando && comando_a_basso_rischio(*comando)) regole.push_back(regola);
     }
+    return regole;
+}
+
+std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate) {
+    auto regole = regole_permesse(ridotta, salvate);
+    regole.erase(regole.begin(), regole.begin() + static_cast<std::ptrdiff_t>(regole_lettura.size()));
+    return regole;
+}
+
+std::vector<std::string> regole_vietate_lettura() {
+    std::vector<std::string> regole;
+    for (auto cartella : cartelle_riservate()) regole.push_back("Read(~/" + std::string(cartella) + "/**)");
     return regole;
 }
 

@@ -91,6 +91,13 @@ std::string regole_settings_chat();
 // The list after `--allowedTools`: `ridotta` when a stop switch is on at the child's start;
 // `salvate` are the folder's yes-always rules in their stored order.
 std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::string> salvate);
+// The chat child's list: `regole_permesse` without the three read tools. Allowed by a rule,
+// Claude Code reads any path unasked, keys included; without one, a read outside the work folder
+// comes to `decidi_permesso`, which lets it through unless it reaches a key or a reserved folder.
+std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate);
+// Rules for `--disallowedTools` that keep Claude Code's read tools out of the home's reserved
+// folders, for a child that keeps the read tools allowed and has nobody to put a question to.
+std::vector<std::string> regole_vietate_lettura();
 // The Kit's status commands that never need a question.
 std::vector<std::string> regole_stato_kit();
 // An Italian refusal text in the current language; a text not in the table comes back unchanged.

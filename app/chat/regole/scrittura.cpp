@@ -443,6 +443,15 @@ bool in_cartella_riservata_t(std::string_view canonico, std::string_view home_ca
     return false;
 }
 
+// One of the home's reserved folders lies inside the canonical folder (or is it): a search of its
+// contents from there would also read the reserved one.
+template <class F>
+bool contiene_cartella_riservata_t(std::string_view canonico, std::string_view home_canonico) {
+    for (auto riservata : F::riservate_allegati)
+        if (parti_dentro_t<F>(unisci_nomi<F>(home_canonico, riservata), canonico)) return true;
+    return false;
+}
+
 // The fixed folder in front of a glob pattern's first wildcard; empty when there is none.
 template <class F>
 std::string_view cartella_del_modello(std::string_view modello) {
@@ -489,6 +498,8 @@ std::optional<Rifiuta> rifiuto_lettura_t(std::string_view strumento, const json&
         if (nome_segreto(ultimo_nome_di(normale)) ||
             nome_segreto(ultimo_nome_di(F::scomponi(risolto))) || in_cartella_riservata_t<F>(risolto, home))
             return Rifiuta{rifiuto("lettura")};
+        // Grep reads every file below its folder: from the home or above it would read the keys.
+        if (strumento == "Grep" && contiene_cartella_riservata_t<F>(risolto, home)) return Rifiuta{rifiuto("lettura")};
     }
     return std::nullopt;
 }
@@ -521,6 +532,7 @@ std::optional<Rifiuta> rifiuto_lettura(std::string_view strumento, const json& i
 bool in_cartella_riservata(std::string_view canonico, std::string_view home_canonico) {
     return in_cartella_riservata_t<Windows>(canonico, home_canonico);
 }
+std::span<const std::string_view> cartelle_riservate() noexcept { return Windows::riservate_allegati; }
 std::vector<std::string> testi_componenti(std::string_view percorso) { return testi_componenti_t<Windows>(percorso); }
 std::optional<std::vector<std::string>> parti_dentro(std::string_view percorso, std::string_view cartella) {
     return parti_dentro_t<Windows>(percorso, cartella);
@@ -545,6 +557,7 @@ std::optional<Rifiuta> rifiuto_lettura(std::string_view strumento, const json& i
 bool in_cartella_riservata(std::string_view canonico, std::string_view home_canonico) {
     return in_cartella_riservata_t<Posix>(canonico, home_canonico);
 }
+std::span<const std::string_view> cartelle_riservate() noexcept { return Posix::riservate_allegati; }
 std::vector<std::string> testi_componenti(std::string_view percorso) { return testi_componenti_t<Posix>(percorso); }
 std::optional<std::vector<std::string>> parti_dentro(std::string_view percorso, std::string_view cartella) {
     return parti_dentro_t<Posix>(percorso, cartella);

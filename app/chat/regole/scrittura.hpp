@@ -9,6 +9,7 @@
 #include "piattaforma/percorsi.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,8 @@ DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingre
 std::optional<Rifiuta> rifiuto_lettura(std::string_view strumento, const json& ingresso, const Luoghi& luoghi);
 // The canonical path lies in one of the home's reserved folders, or has a component ".kit".
 bool in_cartella_riservata(std::string_view canonico, std::string_view home_canonico);
+// The home's reserved folders, relative to the home with "/" between names.
+std::span<const std::string_view> cartelle_riservate() noexcept;
 // The texts of a path's components: the prefix as written, "\" for the root, ".", "..", the names.
 std::vector<std::string> testi_componenti(std::string_view percorso);
 // The components of `percorso` after those of `cartella`, when it lies inside it (exact compare).
@@ -87,6 +90,7 @@ std::optional<std::string> risolvi_percorso(std::string_view percorso, const Dis
 DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingresso, const Luoghi& luoghi);
 std::optional<Rifiuta> rifiuto_lettura(std::string_view strumento, const json& ingresso, const Luoghi& luoghi);
 bool in_cartella_riservata(std::string_view canonico, std::string_view home_canonico);
+std::span<const std::string_view> cartelle_riservate() noexcept;
 std::vector<std::string> testi_componenti(std::string_view percorso);
 std::optional<std::vector<std::string>> parti_dentro(std::string_view percorso, std::string_view cartella);
 std::optional<std::string> resto_dentro(std::string_view percorso, std::string_view cartella);

@@ -145,6 +145,10 @@ TEST(StartUp, RegolePermesse) {
     EXPECT_EQ(piena[51], "Edit(~/dorvanta/collegamenti/fattureincloud/da-preparare/**)");
     EXPECT_EQ(piena[52], "Bash(ls -la)");
     EXPECT_EQ(piena[53], "Bash(git status)");
+
+    // The chat's list leaves the read tools to the permission decision.
+    EXPECT_EQ(regole_permesse_chat(false, salvate), std::vector<std::string>(piena.begin() + 3, piena.end()));
+    EXPECT_EQ(regole_permesse_chat(true, salvate), std::vector<std::string>(attese.begin() + 3, attese.end()));
 }
 
 TEST(RefusalTexts, TraduciRifiuto) {

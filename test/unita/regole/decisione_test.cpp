@@ -121,6 +121,11 @@ TEST(DecidiPermesso, LettureRiservateFuoriDallaCartella) {
         {"LS", {{"path", albero.in_home(".ssh")}}, "", rifiutata("lettura")},
         {"Grep", {{"pattern", "BOT_TOKEN"}, {"path", albero.in_home("dorvanta/telegram")}}, "", rifiutata("lettura")},
         {"Grep", {{"pattern", "x"}, {"path", albero.in_home("Documenti")}}, "", Consenti{}},
+        // A search from a folder that holds a reserved one would read it too.
+        {"Grep", {{"pattern", "BOT_TOKEN"}, {"path", albero.home()}}, "", rifiutata("lettura")},
+        {"Grep", {{"pattern", "BOT_TOKEN"}, {"path", albero.in_home("dorvanta")}}, "", rifiutata("lettura")},
+        {"Grep", {{"pattern", "BOT_TOKEN"}, {"path", "/"}}, "", rifiutata("lettura")},
+        {"Glob", {{"pattern", "*.md"}, {"path", albero.home()}}, "", Consenti{}},
         {"Glob", {{"pattern", albero.in_home(".ssh/*")}}, "", rifiutata("lettura")},
         {"Glob", {{"pattern", "../.ssh/**"}}, "", rifiutata("lettura")},
         {"Glob", {{"pattern", ".ssh/*"}, {"path", albero.home()}}, "", rifiutata("lettura")},
