@@ -2,7 +2,9 @@
 // ring, unselectable page text, the compact rules of a low window and reduced motion.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, rifiutoDelDispatcher } from './supporto.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { RADICE, ambiente, apriPagina, avviaBrowser, avviaServer, calma, rifiutoDelDispatcher } from './supporto.mjs';
 
 let server;
 let browser;
@@ -93,15 +95,8 @@ test('a low window takes the compact rules and reduced motion stops every animat
 });
 
 test('the fake bridge rejects calls the way the dispatcher does', () => {
-  const casi = [
-    ['non_esiste', {}, 'Command non_esiste not found'],
-    ['app_salva', { cartella: '/x' }, 'command app_salva missing required key fase'],
-    ['aggiornamento_stato', { forza: 'sì' }, 'invalid args `forza` for command `aggiornamento_stato`: invalid type: string "sì", expected a boolean'],
-    ['esegui_kit', { cartella: '/x', argomenti: ['a', 3] }, 'invalid args `argomenti` for command `esegui_kit`: invalid type: integer `3`, expected a string'],
-    ['apri_link', { url: null }, 'invalid args `url` for command `apri_link`: invalid type: null, expected a string'],
-    ['impostazioni_app', { auto: null }, null],
-    ['impostazioni_app', null, null],
-    ['lingua_salva', { lingua: 'en' }, null],
-  ];
-  for (const [nome, argomenti, atteso] of casi) assert.equal(rifiutoDelDispatcher(nome, argomenti), atteso, nome);
+  // The dispatcher's own unit test reads the same cases: [command, body, rejection or null].
+  const casi = JSON.parse(readFileSync(join(RADICE, 'test/unita/comandi/rifiuti_argomenti.json'), 'utf8'));
+  casi.push(['non_esiste', {}, 'Command non_esiste not found'], ['impostazioni_app', null, null]);
+  for (const [nome, argomenti, atteso] of casi) assert.equal(rifiutoDelDispatcher(nome, argomenti), atteso, nome + ' ' + JSON.stringify(argomenti));
 });

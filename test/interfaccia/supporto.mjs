@@ -130,45 +130,75 @@ export async function avviaBrowser() {
 
 const COMANDI = new Map(TABELLA.comandi.map((c) => [c.nome, c]));
 
-function descrivi(valore) {
+// The dispatcher's wording (app/comandi/argomenti.cpp), kept the same text for text.
+function tipoTrovato(valore) {
   if (valore === null) return 'null';
-  if (Array.isArray(valore)) return 'sequence';
-  if (typeof valore === 'string') return 'string ' + JSON.stringify(valore);
-  if (typeof valore === 'boolean') return 'boolean `' + valore + '`';
-  if (typeof valore === 'number') return (Number.isInteger(valore) ? 'integer `' : 'floating point `') + valore + '`';
-  return 'map';
+  if (Array.isArray(valore)) return 'array';
+  if (typeof valore === 'object') return 'object';
+  return typeof valore;  // boolean, number, string
 }
 
 const ATTESO = {
-  testo: ['a string', (v) => typeof v === 'string'],
-  booleano: ['a boolean', (v) => typeof v === 'boolean'],
-  numero: ['a number', (v) => typeof v === 'number'],
-  oggetto: ['a map', (v) => v !== null && typeof v === 'object' && !Array.isArray(v)],
+  testo: 'a string',
+  booleano: 'a boolean',
+  numero: 'a number',
+  lista_testi: 'an array of strings',
+  lista_record: 'an array of objects',
+  oggetto: 'an object',
 };
 
-function controllaTipo(tipo, valore) {
-  if (tipo === 'lista_testi' || tipo === 'lista_record') {
-    if (!Array.isArray(valore)) return 'invalid type: ' + descrivi(valore) + ', expected a sequence';
-    const [atteso, va] = tipo === 'lista_testi' ? ATTESO.testo : ATTESO.oggetto;
-    const sbagliato = valore.find((v) => !va(v));
-    return sbagliato === undefined ? null : 'invalid type: ' + descrivi(sbagliato) + ', expected ' + atteso;
+function diTipo(valore, tipo) {
+  switch (tipo) {
+    case 'testo': return typeof valore === 'string';
+    case 'booleano': return typeof valore === 'boolean';
+    case 'numero': return typeof valore === 'number';
+    case 'lista_testi':
+    case 'lista_record': return Array.isArray(valore);
+    default: return tipoTrovato(valore) === 'object';
   }
-  const [atteso, va] = ATTESO[tipo];
-  return va(valore) ? null : 'invalid type: ' + descrivi(valore) + ', expected ' + atteso;
+}
+
+const tipoErrato = (valore, atteso, dove = '') => `invalid type: ${tipoTrovato(valore)}${dove}, expected ${atteso}`;
+
+// The first element of a list that is not what the argument wants, described; null when all are.
+function elementoErrato(lista, argomento) {
+  const campi = argomento.campi ?? [];
+  for (const [i, elemento] of lista.entries()) {
+    const dove = ` at index ${i}`;
+    if (argomento.tipo === 'lista_testi') {
+      if (typeof elemento !== 'string') return tipoErrato(elemento, 'a string', dove);
+      continue;
+    }
+    // A record may also come as a list of its fields' texts in the row's order.
+    if (Array.isArray(elemento) && campi.length > 0) {
+      if (elemento.length !== campi.length) return `invalid length ${elemento.length}${dove}, expected a list of ${campi.length} texts`;
+      const n = elemento.findIndex((v) => typeof v !== 'string');
+      if (n >= 0) return tipoErrato(elemento[n], 'a string', ` in field \`${campi[n]}\`${dove}`);
+      continue;
+    }
+    if (tipoTrovato(elemento) !== 'object') return tipoErrato(elemento, 'an object', dove);
+    for (const campo of campi) {
+      if (!Object.prototype.hasOwnProperty.call(elemento, campo)) return `missing field \`${campo}\`${dove}`;
+      if (typeof elemento[campo] !== 'string') return tipoErrato(elemento[campo], 'a string', ` in field \`${campo}\`${dove}`);
+    }
+  }
+  return null;
 }
 
 // The dispatcher's rejection for a call, or null when the call is well formed.
 export function rifiutoDelDispatcher(nome, argomenti) {
   const comando = COMANDI.get(nome);
   if (!comando) return 'Command ' + nome + ' not found';
-  const corpo = argomenti !== null && typeof argomenti === 'object' && !Array.isArray(argomenti) ? argomenti : {};
+  const corpo = tipoTrovato(argomenti) === 'object' ? argomenti : {};
   for (const a of comando.argomenti) {
     const presente = Object.prototype.hasOwnProperty.call(corpo, a.chiave);
     if (!presente || (corpo[a.chiave] === null && a.facoltativo)) {
       if (a.facoltativo) continue;
       return 'command ' + nome + ' missing required key ' + a.chiave;
     }
-    const errore = controllaTipo(a.tipo, corpo[a.chiave]);
+    const valore = corpo[a.chiave];
+    const errore = !diTipo(valore, a.tipo) ? tipoErrato(valore, ATTESO[a.tipo])
+      : Array.isArray(valore) ? elementoErrato(valore, a) : null;
     if (errore) return 'invalid args `' + a.chiave + '` for command `' + nome + '`: ' + errore;
   }
   return null;

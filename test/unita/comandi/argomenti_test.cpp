@@ -1,5 +1,6 @@
 #include "app/comandi/argomenti.hpp"
 #include "app/comandi/legame.hpp"
+#include "app/comune/file.hpp"
 #include "supporto/guscio_finto.hpp"
 
 #include <gtest/gtest.h>
@@ -20,81 +21,46 @@ const Comando& riga(std::string_view nome) {
 guscio::Corpo corpo(std::string_view testo) { return *analizza_json(testo); }
 
 struct Caso {
-    std::string_view nome;
+    std::string nome;
     guscio::Corpo corpo;
-    const char* rifiuto;  // nothing: the arguments are accepted
+    std::optional<std::string> rifiuto;  // nothing: the arguments are accepted
 };
 
+void leggi_e_confronta(const Caso& caso) {
+    SCOPED_TRACE(caso.nome + " " +
+                 (std::holds_alternative<json>(caso.corpo) ? testo_json(std::get<json>(caso.corpo)) : "(byte)"));
+    auto corpo = caso.corpo;
+    const auto letti = leggi_argomenti(riga(caso.nome), corpo);
+    if (caso.rifiuto) {
+        ASSERT_FALSE(letti.has_value());
+        EXPECT_EQ(letti.error().messaggio, *caso.rifiuto);
+        EXPECT_EQ(letti.error().tipo, TipoErrore::Argomenti);
+    } else {
+        EXPECT_TRUE(letti.has_value()) << letti.error().messaggio;
+    }
+}
+
+// The JSON cases live in a file that the page tests' fake bridge is held to as well, so that the
+// two cannot drift apart: [command, body, rejection text or null].
 TEST(LeggiArgomenti, RifiutiEAccettazioni) {
+    const auto testo = comune::leggi_testo(std::string(VRK_CARTELLA_SORGENTI) + "/test/unita/comandi/rifiuti_argomenti.json");
+    ASSERT_TRUE(testo);
+    const auto casi = analizza_json(*testo);
+    ASSERT_TRUE(casi && casi->is_array() && !casi->empty());
+    for (const auto& c : *casi)
+        leggi_e_confronta({c[0].get<std::string>(), c[1], c[2].is_null() ? std::nullopt : std::optional(c[2].get<std::string>())});
+}
+
+// A byte payload cannot hold keys, optional ones included; without arguments it is ignored.
+TEST(LeggiArgomenti, CorpoDiByte) {
     const Caso casi[] = {
-        // Missing keys, in the row's order.
-        {"chat_invia", corpo(R"({"messaggio":"ciao"})"), "command chat_invia missing required key cartella"},
-        {"chat_invia", corpo(R"({"cartella":"/home/anna/sistema"})"), "command chat_invia missing required key messaggio"},
-        {"chat_invia", corpo("{}"), "command chat_invia missing required key cartella"},
-        {"chat_invia", corpo("[]"), "command chat_invia missing required key cartella"},
-        {"chat_invia", corpo("\"cartella\""), "command chat_invia missing required key cartella"},
-        // A byte payload cannot hold keys, optional ones included; without arguments it is ignored.
         {"chat_invia", guscio::Byte{"cartella"},
          "command chat_invia expected a value for key cartella but the IPC call used a bytes payload"},
         {"impostazioni_app", guscio::Byte{""},
          "command impostazioni_app expected a value for key auto but the IPC call used a bytes payload"},
-        {"stop_stato", guscio::Byte{"x"}, nullptr},
-        {"chat_ferma", corpo("[1,2]"), nullptr},
-        // Types.
-        {"aggiornamento_stato", corpo(R"({"forza":"true"})"),
-         "invalid args `forza` for command `aggiornamento_stato`: invalid type: string, expected a boolean"},
-        {"chat_invia", corpo(R"({"cartella":5,"messaggio":"x"})"),
-         "invalid args `cartella` for command `chat_invia`: invalid type: number, expected a string"},
-        {"apri_cartella", corpo(R"({"cartella":null})"),
-         "invalid args `cartella` for command `apri_cartella`: invalid type: null, expected a string"},
-        {"costruzione_avvia",
-         corpo(R"({"cartella":"/c","azione":"costruisci","minutiClaude":"5","minutiTuoi":3,"funzioni":[]})"),
-         "invalid args `minutiClaude` for command `costruzione_avvia`: invalid type: string, expected a number"},
-        {"risposte_facili_imposta", corpo(R"({"cartella":"/c","impostazioni":[]})"),
-         "invalid args `impostazioni` for command `risposte_facili_imposta`: invalid type: array, expected an object"},
-        {"impostazioni_app", corpo(R"({"auto":"si"})"),
-         "invalid args `auto` for command `impostazioni_app`: invalid type: string, expected a boolean"},
-        {"connessioni_stato", corpo(R"({"cartella":"/c","veloce":1})"),
-         "invalid args `veloce` for command `connessioni_stato`: invalid type: number, expected a boolean"},
-        // Lists, element by element.
-        {"esegui_kit", corpo(R"({"cartella":"/c","argomenti":"stato"})"),
-         "invalid args `argomenti` for command `esegui_kit`: invalid type: string, expected an array of strings"},
-        {"esegui_kit", corpo(R"({"cartella":"/c","argomenti":["stato",3]})"),
-         "invalid args `argomenti` for command `esegui_kit`: invalid type: number at index 1, expected a string"},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":["x"]})"),
-         "invalid args `risposte` for command `domande_salva`: invalid type: string at index 0, expected an object"},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"},{"id":"b"}]})"),
-         "invalid args `risposte` for command `domande_salva`: missing field `testo` at index 1"},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":1,"testo":"t"}]})"),
-         "invalid args `risposte` for command `domande_salva`: invalid type: number in field `id` at index 0, expected a string"},
-        // A record may be a list of its fields' texts, in order.
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[["a","t","x"]]})"),
-         "invalid args `risposte` for command `domande_salva`: invalid length 3 at index 0, expected a list of 2 texts"},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t"},["b",2]]})"),
-         "invalid args `risposte` for command `domande_salva`: invalid type: number in field `testo` at index 1, expected a string"},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[["a","t"],{"id":"b","testo":"u"}]})"), nullptr},
-        // Accepted.
-        {"impostazioni_app", corpo("{}"), nullptr},
-        {"impostazioni_app", corpo(R"({"auto":true})"), nullptr},
-        {"impostazioni_app", corpo(R"({"auto":null,"modello":null})"), nullptr},
-        {"impostazioni_app", corpo("[]"), nullptr},
-        {"fatture_verifica", corpo(R"({"cartella":"/c","azienda":null})"), nullptr},
-        {"chat_stato", corpo(R"({"cartella":"/c","altro":1})"), nullptr},
-        {"esegui_kit", corpo(R"({"cartella":"/c","argomenti":[]})"), nullptr},
-        {"domande_salva", corpo(R"({"cartella":"/c","pezzo":"p","risposte":[{"id":"a","testo":"t","extra":1}]})"), nullptr},
+        {"stop_stato", guscio::Byte{"x"}, std::nullopt},
     };
-    for (auto caso : casi) {
-        SCOPED_TRACE(std::string(caso.nome) + " " +
-                     (std::holds_alternative<json>(caso.corpo) ? testo_json(std::get<json>(caso.corpo)) : "(byte)"));
-        const auto letti = leggi_argomenti(riga(caso.nome), caso.corpo);
-        if (caso.rifiuto) {
-            ASSERT_FALSE(letti.has_value());
-            EXPECT_EQ(letti.error().messaggio, caso.rifiuto);
-            EXPECT_EQ(letti.error().tipo, TipoErrore::Argomenti);
-        } else {
-            EXPECT_TRUE(letti.has_value()) << letti.error().messaggio;
-        }
-    }
+    for (const auto& caso : casi) leggi_e_confronta(caso);
 }
 
 // Bodies of the shape that modules write, bound to real rows.
