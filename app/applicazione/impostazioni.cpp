@@ -28,11 +28,6 @@ namespace {
 constexpr auto fasi = std::to_array<std::string_view>(
     {"casa", "avvio", "scelte", "domande", "pannello", "racconto", "costruzione", "collegamenti"});
 
-// Every writer of app.json reads, changes and writes it whole under this lock, so that two
-// commands never lose each other's change; the write goes through a temporary and a rename, so
-// that a crash never leaves it empty.
-std::mutex g_impostazioni;
-
 std::atomic<bool> g_copia_node_in_corso{false};
 
 std::unexpected<Errore> senza_cartella_app() {
@@ -44,10 +39,7 @@ std::optional<std::string> file_impostazioni(const guscio::Applicazione& app) {
 }
 
 Esito<> modifica(const std::string& file, const std::function<void(json&)>& cambia) {
-    std::lock_guard blocco(g_impostazioni);
-    auto impostazioni = comune::leggi_json(file);
-    cambia(impostazioni);
-    return comune::scrivi_json_atomico(file, impostazioni);
+    return comune::modifica_impostazioni(file, cambia);
 }
 
 // The copy of the application's Node that the terminal links put in the support folder follows

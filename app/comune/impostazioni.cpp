@@ -4,7 +4,20 @@
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/percorsi.hpp"
 
+#include <mutex>
+
 namespace vrk::comune {
+
+namespace {
+std::mutex g_impostazioni;
+}  // namespace
+
+Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia) {
+    std::lock_guard blocco(g_impostazioni);
+    auto impostazioni = leggi_json(file);
+    cambia(impostazioni);
+    return scrivi_json_atomico(file, impostazioni);
+}
 
 std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione) {
     if (e_a_secco()) {

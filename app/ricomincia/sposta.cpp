@@ -4,6 +4,7 @@
 #include "app/ricomincia/ricomincia.hpp"
 
 #include "app/comune/file.hpp"
+#include "app/comune/impostazioni.hpp"
 #include "app/ricomincia/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/lingua.hpp"
@@ -143,13 +144,17 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
     int stato_app = sposta_file_di_stato(in, backup);
 
     if (in.file_impostazioni && non_cartella(*in.file_impostazioni)) {
-        const json vecchio = comune::leggi_json(*in.file_impostazioni);
-        if (const auto destinazione = backup.prendi()) {
-            std::error_code ignorato;
-            fs::copy_file(*in.file_impostazioni, percorsi::unisci_percorso(*destinazione, {"app.json"}), ignorato);
-            ++stato_app;
-        }
-        if (auto scritto = comune::scrivi_json_atomico(*in.file_impostazioni, solo_lingua(vecchio)); !scritto) {
+        // Under the settings' own lock, so that a setting saved meanwhile is neither kept nor lost
+        // halfway: the backup and the reset see the same file.
+        auto scritto = comune::modifica_impostazioni(*in.file_impostazioni, [&](json& impostazioni) {
+            if (const auto destinazione = backup.prendi()) {
+                std::error_code ignorato;
+                fs::copy_file(*in.file_impostazioni, percorsi::unisci_percorso(*destinazione, {"app.json"}), ignorato);
+                ++stato_app;
+            }
+            impostazioni = solo_lingua(impostazioni);
+        });
+        if (!scritto) {
             auto e = std::move(scritto).error();
             // The folders stay where they went; the customer hears where.
             if (!spostate.empty())
