@@ -309,11 +309,21 @@
     };
   }
 
+  // The chip of a linked account's card by its state: the states every link has; each card adds
+  // its own.
+  const ETICHETTE_COLLEGAMENTO = {
+    collegato: ['Collegato', 'verde'],
+    'da-collegare': ['Da collegare', 'arancio'],
+    'da-riprovare': ['Da riprovare', 'giallo'],
+    'da-installare': ['Da installare', 'arancio'],
+    'servono-freni': ['Servono i freni', 'giallo'],
+  };
+
   const attrezzi = {
     oggetto, lista, record, testi, numero, su, nativo, riempi, etichetta, tasto, esitoIn, rigaEsito, tieni,
     occupa, chiama, strumentiDopo, campoSegreto, invioPreme, prendi, due, giornoMese, dataOra, cifra,
     scorri, apriScheda, chiediAClaude, auto, premiAuto, riquadroAzioni, riquadroProposte,
-    leggiRecord, dopoCasa, CHIEDO_CONFERMA, NOTA_AGGIORNA,
+    leggiRecord, dopoCasa, CHIEDO_CONFERMA, NOTA_AGGIORNA, ETICHETTE_COLLEGAMENTO,
   };
 
   // ---- Link state of mail, calendar and Telegram -------------------------------------------------

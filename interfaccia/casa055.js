@@ -25,11 +25,7 @@
   let forzato = null;
 
   const ETICHETTE = {
-    collegato: ['Collegato', 'verde'],
-    'da-collegare': ['Da collegare', 'arancio'],
-    'da-riprovare': ['Da riprovare', 'giallo'],
-    'da-installare': ['Da installare', 'arancio'],
-    'servono-freni': ['Servono i freni', 'giallo'],
+    ...A.ETICHETTE_COLLEGAMENTO,
     'scegli-azienda': ['Scegli l\'azienda', 'giallo'],
   };
 

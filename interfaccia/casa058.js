@@ -12,11 +12,7 @@
   const { oggetto, riempi, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi } = A;
 
   const ETICHETTE = {
-    collegato: ['Collegato', 'verde'],
-    'da-collegare': ['Da collegare', 'arancio'],
-    'da-riprovare': ['Da riprovare', 'giallo'],
-    'da-installare': ['Da installare', 'arancio'],
-    'servono-freni': ['Servono i freni', 'giallo'],
+    ...A.ETICHETTE_COLLEGAMENTO,
     'scegli-team': ['Scegli il team', 'giallo'],
   };
 

@@ -48,11 +48,7 @@
   // ---- Outlook ----------------------------------------------------------------------------------
 
   const ETICHETTE = {
-    collegato: ['Collegato', 'verde'],
-    'da-collegare': ['Da collegare', 'arancio'],
-    'da-riprovare': ['Da riprovare', 'giallo'],
-    'da-installare': ['Da installare', 'arancio'],
-    'servono-freni': ['Servono i freni', 'giallo'],
+    ...A.ETICHETTE_COLLEGAMENTO,
     'app-mancante': ['In arrivo', 'giallo'],
   };
   // Reasons: the line and whether the sign-in steps show again.

@@ -17,8 +17,6 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 namespace vrk::applicazione {
@@ -36,10 +34,6 @@ std::unexpected<Errore> senza_cartella_app() {
 
 std::optional<std::string> file_impostazioni(const guscio::Applicazione& app) {
     return comune::percorso_app_json(app.cartella_configurazione);
-}
-
-Esito<> modifica(const std::string& file, const std::function<void(json&)>& cambia) {
-    return comune::modifica_impostazioni(file, cambia);
 }
 
 // The copy of the application's Node that the terminal links put in the support folder follows
@@ -86,7 +80,7 @@ Esito<void> app_salva(guscio::Applicazione& app, std::string cartella, std::stri
         return errore(TipoErrore::Argomenti, std::string(tr("fase sconosciuta", "unknown step")));
     const auto file = file_impostazioni(app);
     if (!file) return senza_cartella_app();
-    return modifica(*file, [&](json& impostazioni) {
+    return comune::modifica_impostazioni(*file, [&](json& impostazioni) {
         impostazioni["cartella"] = valida;
         impostazioni["fase"] = fase;
         impostazioni["aggiornato"] = tempo::adesso_locale(tempo::Formato::ConFuso);
@@ -101,7 +95,7 @@ Esito<json> lingua_salva(guscio::Applicazione& app, std::string lingua) {
     // From here on every text is in the new language, also those of a failure below.
     imposta_inglese(codice == "en");
     const auto file = file_impostazioni(app);
-    if (file) PROVA(modifica(*file, [&](json& impostazioni) { impostazioni["lingua"] = codice; }));
+    if (file) PROVA(comune::modifica_impostazioni(*file, [&](json& impostazioni) { impostazioni["lingua"] = codice; }));
     const auto home = percorsi::cartella_home();
     comune::salva_lingua_file(home, codice);
     if (auto cartella = comune::cartella_salvata(file, home)) comune::salva_lingua(*cartella, codice);
@@ -114,13 +108,13 @@ Esito<json> impostazioni_app(guscio::Applicazione& app, std::optional<bool> auto
     if (!file) return senza_cartella_app();
     bool scritto = false;
     if (automatico) {
-        PROVA(modifica(*file, [&](json& impostazioni) { impostazioni["auto"] = *automatico; }));
+        PROVA(comune::modifica_impostazioni(*file, [&](json& impostazioni) { impostazioni["auto"] = *automatico; }));
         scritto = true;
     }
     if (modello) {
         if (*modello != "opus" && *modello != "sonnet" && *modello != "haiku")
             return errore(TipoErrore::Argomenti, std::string(tr("Scelta sconosciuta.", "Unknown choice.")));
-        PROVA(modifica(*file, [&](json& impostazioni) { impostazioni["modello"] = *modello; }));
+        PROVA(comune::modifica_impostazioni(*file, [&](json& impostazioni) { impostazioni["modello"] = *modello; }));
         scritto = true;
     }
     // The listener reads the working mode when it starts.
