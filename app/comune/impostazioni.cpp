@@ -2,18 +2,32 @@
 
 #include "app/comune/file.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/blocco.hpp"
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
+#include "piattaforma/privato.hpp"
 
-#include <mutex>
+#include <filesystem>
 
 namespace vrk::comune {
 
 namespace {
-std::mutex g_impostazioni;
+// A writer holds the lock for one read and one rename; waiting longer means something is stuck.
+constexpr std::chrono::seconds attesa_blocco{10};
 }  // namespace
 
 Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia) {
-    std::lock_guard blocco(g_impostazioni);
+    // The lock is a sibling file that every process of the application takes (the window, the
+    // headless runner, the clean-up), so a change made by one is never overwritten by another's
+    // stale copy, and the temporary beside the file is never written by two at once.
+    const std::filesystem::path bersaglio(file);
+    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(bersaglio.parent_path().string()));
+    auto blocco = BloccoFile::prendi(file + ".lock", attesa_blocco);
+    if (!blocco) {
+        if (blocco.error().tipo != TipoErrore::TempoScaduto) return std::unexpected(std::move(blocco).error());
+        return errore(TipoErrore::TempoScaduto, std::string(tr("Ci sta mettendo troppo: riprova tra poco.",
+                                                   "It’s taking too long: try again in a moment.")));
+    }
     auto impostazioni = leggi_json(file);
     cambia(impostazioni);
     return scrivi_json_atomico(file, impostazioni);

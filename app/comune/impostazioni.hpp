@@ -18,7 +18,8 @@ inline constexpr std::string_view identificativo_app = "eu.quarnetolvide.velandr
 std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione);
 
 // Reads the settings file, lets `cambia` change it and writes it whole (temporary and rename),
-// under the one lock that every writer of the file takes, so that no change is lost to another.
+// under the lock file "<file>.lock" that every writer in every process takes, so that no change is
+// lost to another; a lock held past 10 seconds gives the time-out message.
 Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia);
 
 // "sonnet", "haiku" or "opus" as the settings file's `modello` says exactly; "sonnet" otherwise.

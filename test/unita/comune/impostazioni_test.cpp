@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace vrk::comune {
 namespace {
 
@@ -47,6 +52,34 @@ TEST(ModelloScelto, Casi) {
     }
     EXPECT_EQ(modello_scelto((c / "manca.json").string()), "sonnet");
     EXPECT_EQ(modello_scelto(std::nullopt), "sonnet");
+}
+
+// Two processes that change the settings file at the same time keep every change of both: the
+// lock is shared between processes, not only between the threads of one.
+TEST(ModificaImpostazioni, DueProcessiNonPerdonoModifiche) {
+    CartellaTemporanea c;
+    const auto file = (c / "config" / "app.json").string();
+    constexpr int giri = 60;
+    std::vector<pid_t> figli;
+    for (const char* chiave : {"a", "b"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int falliti = 0;
+            for (int i = 0; i < giri; ++i)
+                if (!modifica_impostazioni(file, [&](json& j) { j[std::string(chiave) + std::to_string(i)] = i; }))
+                    ++falliti;
+            ::_exit(falliti == 0 ? 0 : 1);
+        }
+        figli.push_back(pid);
+    }
+    for (const pid_t pid : figli) {
+        int stato = 0;
+        ASSERT_EQ(::waitpid(pid, &stato, 0), pid);
+        EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << "a write failed in a child";
+    }
+    const auto finale = json::parse(*prova::leggi_file(file));
+    EXPECT_EQ(finale.size(), 2u * giri);
 }
 
 }  // namespace
