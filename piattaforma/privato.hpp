@@ -27,8 +27,9 @@ Esito<Fd> crea_file_privato(const std::string& percorso);
 
 // Replaces `percorso` whole with `contenuto`: a private temporary sibling (a stale one is removed
 // first) is written, flushed to the disk and renamed over the target, so readers see the old file
-// or the new one. Without `temporaneo` the sibling is ".<name>.<pid>.tmp". A failed write removes
-// the temporary file; a failed rename leaves it.
+// or the new one. Without `temporaneo` the sibling is ".<name>.<pid>.tmp", and the ones left by
+// writers that no longer run are removed first. A failed write removes the temporary file; a
+// failed rename leaves it.
 Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
                             const std::optional<std::string>& temporaneo = std::nullopt);
 

@@ -1,7 +1,9 @@
 // Private files and folders on a POSIX system: permission bits, the owner and POSIX ACLs.
 #include "piattaforma/privato.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <charconv>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace vrk::privato {
@@ -100,6 +104,42 @@ Esito<Fd> crea_file_privato(const std::string& percorso) {
     return fd;
 }
 
+namespace {
+
+struct ChiudiCartella {
+    void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
+
+// The pid of a writer's temporary ".<name>.<pid>.tmp", or 0 for any other entry.
+pid_t pid_del_temporaneo(std::string_view voce, std::string_view nome) {
+    if (!voce.starts_with('.') || !voce.ends_with(".tmp")) return 0;
+    voce.remove_prefix(1);
+    voce.remove_suffix(4);
+    if (!voce.starts_with(nome) || voce.size() < nome.size() + 2 || voce[nome.size()] != '.') return 0;
+    voce.remove_prefix(nome.size() + 1);
+    pid_t pid = 0;
+    const auto [fine, errore] = std::from_chars(voce.data(), voce.data() + voce.size(), pid);
+    if (errore != std::errc() || fine != voce.data() + voce.size() || pid <= 0) return 0;
+    return pid;
+}
+
+// A writer killed between its write and its rename leaves its temporary behind, and nothing else
+// would ever remove it: the temporaries of writers that no longer run go when the file is next
+// written. A live process (even one we may not signal) keeps its own.
+void togli_temporanei_di_scrittori_morti(const std::filesystem::path& cartella, std::string_view nome) {
+    const std::string dove = cartella.empty() ? "." : cartella.string();
+    std::unique_ptr<DIR, ChiudiCartella> d(::opendir(dove.c_str()));
+    if (!d) return;
+    while (const dirent* voce = ::readdir(d.get())) {
+        const pid_t pid = pid_del_temporaneo(voce->d_name, nome);
+        if (pid == 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(d.get()), voce->d_name, 0);  // removes a link itself, never its target
+    }
+}
+
+}  // namespace
+
 Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
                             const std::optional<std::string>& temporaneo) {
     std::string tmp;
@@ -107,8 +147,10 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         tmp = *temporaneo;
     } else {
         const std::filesystem::path p(percorso);
+        const std::string nome_file = p.filename().string();
+        togli_temporanei_di_scrittori_morti(p.parent_path(), nome_file);
         std::string nome = ".";
-        nome += p.filename().string();
+        nome += nome_file;
         nome += '.';
         nome += std::to_string(::getpid());
         nome += ".tmp";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -90,6 +91,32 @@ TEST(ScriviFilePrivato, RinominaFallitaLasciaIlTemporaneo) {
     ASSERT_FALSE(esito);
     EXPECT_EQ(esito.error().tipo, TipoErrore::Sistema);
     EXPECT_EQ(prova::leggi_file(c / "t.tmp"), "x");
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t pid_morto() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int stato = 0;
+    ::waitpid(pid, &stato, 0);
+    return pid;
+}
+
+TEST(ScriviFilePrivato, TogliITemporaneiDiScrittoriMorti) {
+    CartellaTemporanea c;
+    const auto morto = std::to_string(pid_morto());
+    const std::string del_morto = ".dati.json." + morto + ".tmp";
+    const std::string di_altri[] = {
+        ".dati.json.1.tmp",              // a process that runs
+        ".dati.json.abc.tmp",            // not a writer's name
+        ".altro.json." + morto + ".tmp",  // another file's
+        "dati.json.tmp",                 // a fixed temporary, which its own writer handles
+    };
+    prova::scrivi_file(c / del_morto, "resto");
+    for (const auto& nome : di_altri) prova::scrivi_file(c / nome, "resto");
+    ASSERT_TRUE(scrivi_file_privato((c / "dati.json").string(), "x"));
+    EXPECT_FALSE(fs::exists(c / del_morto));
+    for (const auto& nome : di_altri) EXPECT_TRUE(fs::exists(c / nome)) << nome;
 }
 
 TEST(ScriviFilePrivato, CartellaMancante) {
