@@ -11,11 +11,14 @@ namespace vrk::comune {
 inline constexpr std::size_t massimo_testo_pulito = 600;
 inline constexpr std::size_t massimo_messaggio_uscita = 240;
 
-// The home (when at least 2 bytes) becomes "~", every word goes through oscura_parola, control
-// characters other than the line feed become spaces; at most 600 characters.
+// The home (when at least 2 bytes) becomes "~"; shapes that separators would split are hidden
+// first (a bot token, the user and password in an address, a base64 secret with "/", a phone
+// number in groups, the word after "Authorization: Basic"); every word goes through oscura_parola,
+// control characters other than the line feed become spaces; at most 600 characters.
 std::string pulisci_testo(std::string_view testo, std::string_view home);
 
-// One word (a run of A-Z a-z 0-9 . _ % + - @ =) as it goes into the output. `dopo_bearer` carries
+// One word (a run of A-Z a-z 0-9 . _ % + - @ =) as it goes into the output: e-mail addresses,
+// keys (also 20 hexadecimal characters, or codes in hyphenated groups) and long numbers hidden. `dopo_bearer` carries
 // whether the previous word was "bearer" in any case, and is updated for the next word.
 std::string oscura_parola(std::string_view parola, bool& dopo_bearer);
 

@@ -37,6 +37,23 @@ TEST(PulisciTesto, Casi) {
         {"perché1234567890", "", "perché[numero]"},
         {"rotto \xff qui", "", "rotto \uFFFD qui"},
         {"", "", ""},
+        // Shapes whose separators would split them into harmless-looking words.
+        {"secret=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY fine", "", "secret=[codice] fine"},
+        {"chiave Xk9+Ab3/Qz7wErT5yU8iOp2LkJ0hGfDs==.", "", "chiave [codice]."},
+        {"in ~/Documenti/Progetti/Cliente2024/Fatture/Marzo", "", "in ~/Documenti/Progetti/Cliente2024/Fatture/Marzo"},
+        {"src/app/Components/Header2/IndexPage3", "", "src/app/Components/Header2/IndexPage3"},
+        {"Authorization: Basic dXNlcjpwYXNz", "", "Authorization: Basic [chiave]"},
+        {"un piano basic costa poco", "", "un piano basic costa poco"},
+        {"curl https://mario:Segreta1@localhost/x", "", "curl https://[chiave]@localhost/x"},
+        {"https://example.com/a:b@c", "", "https://example.com/a:b@c"},
+        {"key 0123456789abcdef0123 ok", "", "key [codice] ok"},
+        {"commit abcdef1234 ok", "", "commit abcdef1234 ok"},
+        {"codice XyZ8-AbCd-9QrS scade", "", "codice [codice] scade"},
+        {"end-to-end test-case", "", "end-to-end test-case"},
+        {"chiama +39 333 123 4567 oggi", "", "chiama [numero] oggi"},
+        {"alle 10 30 e 2024 01 15", "", "alle 10 30 e 2024 01 15"},
+        {"bot 12345678:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw0 ok", "", "bot [chiave] ok"},
+        {"ore 12:30 e 1234567:corto", "", "ore 12:30 e 1234567:corto"},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.ingresso);
