@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 
@@ -57,6 +59,33 @@ Esito<std::string> cartella_valida(std::string_view cartella, std::string_view h
 std::uint64_t nanosecondi_adesso() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
+}
+
+// The archiver makes its file with the process's usual permissions, open to others: it writes
+// inside a private folder beside the report, where nobody else can open it, and the zip is made
+// private before it is renamed into the open folder.
+Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
+    const Smonta in_corso{zip.parent_path() / ("." + zip.filename().string() + ".in-corso")};
+    std::error_code ec;
+    fs::remove_all(in_corso.radice, ec);
+    PROVA(privato::crea_cartella_privata(in_corso.radice.string()));
+    const auto provvisorio = in_corso.radice / zip.filename();
+    const auto [genitore, nome_cartella] = dividi_cartella(preparazione.string());
+    const processo::DescrizioneComando archiviatore{
+        .programma = "/usr/bin/bsdtar",
+        .argomenti = {"-a", "-c", "-f", provvisorio.string(), "-C", genitore, nome_cartella},
+        .console = processo::Console::Nascosta,
+    };
+    const auto esito = comune::esegui_processo(archiviatore, std::nullopt, secondi_zip);
+    if (!esito && esito.error().tipo == TipoErrore::TempoScaduto)
+        return errore(TipoErrore::TempoScaduto, std::string(tr("Lo zip ci sta mettendo troppo: riprova.", "The zip is taking too long: try again.")));
+    if (!esito) return std::unexpected(esito.error());
+    if (esito->codice != 0 || !e_file(provvisorio))
+        return errore(TipoErrore::Figlio, std::string(tr("Lo zip non si è creato: riprova.", "The zip wasn’t created: try again.")),
+                      static_cast<int>(esito->codice));
+    PROVA(privato::rendi_privato_file(provvisorio.string()));
+    if (::rename(provvisorio.c_str(), zip.c_str()) != 0) return errore_errno("rename", errno);
+    return {};
 }
 
 // Shows the customer the draft and the zip; in dry-run mode only the test log hears of them.
@@ -179,19 +208,7 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
     const fs::path rapporti = fs::path(cartella) / "rapporti";
     if (fs::create_directories(rapporti, ec); ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     const auto zip = rapporti / (nome.nome + ".zip");
-    const auto [genitore, nome_cartella] = dividi_cartella(preparazione.string());
-    const processo::DescrizioneComando archiviatore{
-        .programma = "/usr/bin/bsdtar",
-        .argomenti = {"-a", "-c", "-f", zip.string(), "-C", genitore, nome_cartella},
-        .console = processo::Console::Nascosta,
-    };
-    const auto esito = comune::esegui_processo(archiviatore, std::nullopt, secondi_zip);
-    if (!esito && esito.error().tipo == TipoErrore::TempoScaduto)
-        return errore(TipoErrore::TempoScaduto, std::string(tr("Lo zip ci sta mettendo troppo: riprova.", "The zip is taking too long: try again.")));
-    if (!esito) return std::unexpected(esito.error());
-    if (esito->codice != 0 || !e_file(zip))
-        return errore(TipoErrore::Figlio, std::string(tr("Lo zip non si è creato: riprova.", "The zip wasn’t created: try again.")),
-                      static_cast<int>(esito->codice));
+    PROVA(comprimi_privato(preparazione, zip));
 
     const auto oggetto = "[Kit rapporto] " + nome.suffisso;
     const auto corpo = tr("Ciao VRK, vi mando il rapporto tecnico del mio Kit (allegato). Dentro non ci sono chiavi né testi delle chat.",

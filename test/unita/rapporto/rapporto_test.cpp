@@ -1,4 +1,5 @@
 #include "app/rapporto/rapporto.hpp"
+#include "piattaforma/privato.hpp"
 #include "piattaforma/processo.hpp"
 #include "supporto/guscio_finto.hpp"
 #include "supporto/supporto.hpp"
@@ -192,6 +193,7 @@ TEST_F(Prepara, LoZipEQuelloCheLAnteprimaMostra) {
     const auto nome = r["nome_zip"].get<std::string>();
     EXPECT_EQ(r["zip"], (kit / "rapporti" / nome).string());
     EXPECT_EQ(r["zip_breve"], "~/Documenti/Kit/rapporti/" + nome);
+    EXPECT_FALSE(privato::altri_hanno_accesso(r["zip"].get<std::string>()));
     EXPECT_EQ(r["oggetto"], "[Kit rapporto] " + nome.substr(nome.size() - 10, 6));
     for (auto chiave : {"mail", "bozza", "allegato"}) EXPECT_EQ(r[chiave], false);
     EXPECT_EQ(r["motivo"], "windows");
@@ -220,7 +222,7 @@ TEST_F(Prepara, LoZipEQuelloCheLAnteprimaMostra) {
     // A second report in the same minute gets its own zip.
     const auto seconda = *rapporto_prepara(guscio.app, kit.string(), true);
     EXPECT_NE(seconda["nome_zip"], r["nome_zip"]);
-    EXPECT_EQ(std::distance(fs::directory_iterator(kit / "rapporti"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(kit / "rapporti"), fs::directory_iterator()), 2);  // nothing half-made
 }
 
 TEST_F(Prepara, UnaCartellaRapportiImpossibile) {
