@@ -144,6 +144,40 @@ std::optional<std::string> trova_link_accesso(std::string_view t) {
     }
 }
 
+namespace {
+
+bool carattere_di_codice(char c) {
+    return testo::e_lettera_ascii(c) || testo::e_cifra(c) || std::string_view("#_-.~").find(c) != std::string_view::npos;
+}
+
+// A sign-in that echoes what was typed into it would hand the pasted code back to the page: every
+// piece of the line shaped like a sign-in code (quotes and punctuation around it aside) is hidden.
+std::string senza_codici(std::string_view riga) {
+    std::string uscita;
+    std::size_t pos = 0;
+    while (pos < riga.size()) {
+        if (!carattere_di_codice(riga[pos])) {
+            uscita += riga[pos++];
+            continue;
+        }
+        const std::size_t inizio = pos;
+        while (pos < riga.size() && carattere_di_codice(riga[pos])) ++pos;
+        auto pezzo = riga.substr(inizio, pos - inizio);
+        // A full stop or a hyphen that ends a sentence is no part of the code.
+        std::size_t coda = 0;
+        while (coda < pezzo.size() && (pezzo[pezzo.size() - 1 - coda] == '.' || pezzo[pezzo.size() - 1 - coda] == '-')) ++coda;
+        if (claude::codice_accesso_valido(pezzo.substr(0, pezzo.size() - coda))) {
+            uscita += "[nascosto]";
+            uscita.append(pezzo.substr(pezzo.size() - coda));
+        } else {
+            uscita.append(pezzo);
+        }
+    }
+    return uscita;
+}
+
+}  // namespace
+
 std::string messaggio_accesso(std::string_view uscita) {
     const auto righe_testo = testo::sostituisci_tutto(uscita, invito_codice, "\n");
     std::string_view ultima;
@@ -151,7 +185,7 @@ std::string messaggio_accesso(std::string_view uscita) {
         riga = testo::taglia(riga);
         if (!riga.empty() && riga.find("https://") == std::string_view::npos) ultima = riga;
     }
-    return std::string(testo::primi_caratteri(ultima, massimo_messaggio));
+    return std::string(testo::primi_caratteri(senza_codici(ultima), massimo_messaggio));
 }
 
 Esito<std::string> avvia_accesso_claude(Custodito<pannello::Accesso>& accesso) {

@@ -41,6 +41,11 @@ TEST(MessaggioAccesso, UltimaRigaUtile) {
         {"Errore di rete: riprova\n  https://claude.ai/oauth/authorize?x  \n", "Errore di rete: riprova"},
         {"https://claude.ai/x\n\n", ""},
         {std::string(250, 'e') + "\n", std::string(200, 'e')},
+        // A sign-in that echoes the pasted code never hands it back.
+        {"Paste code here if prompted > Xk3_Pq9-z.T#st4te-Ab12\nInvalid code 'Xk3_Pq9-z.T#st4te-Ab12'.\n",
+         "Invalid code '[nascosto]'."},
+        {"Codice Xk3Pq9zT#st4teAb12. Riprova\n", "Codice [nascosto]. Riprova"},
+        {"Errore #42 del server\n", "Errore #42 del server"},  // too short to be a code
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.uscita.substr(0, 60));
