@@ -15,6 +15,7 @@ pacchetti=(
   chromium
   curl libarchive-tools osslsigncode
   python3
+  clang-16 libclang-rt-16-dev
 )
 command -v node >/dev/null 2>&1 || pacchetti+=(nodejs)
 command -v npm >/dev/null 2>&1 || pacchetti+=(npm)
