@@ -245,37 +245,46 @@ std::size_t propri_necessari(std::size_t lunghezza) {
 // The states of the search for the literal inside the pattern: for each count of the text's
 // own characters among those matched so far (capped at what is needed), the set of how many
 // of the literal's characters are matched (bit k).
-using Stati = std::vector<std::uint64_t>;
+using Stati = std::array<std::uint64_t, 32>;  // a literal has at most 62 characters: 31 own ones needed
 
 bool cerca(const std::vector<Elemento>& modello, std::string_view letterale, bool intero) {
     const std::size_t n = letterale.size();
     if (n == 0 || n > 62) return false;
     const std::size_t bisogno = std::min(propri_necessari(n), n);
     const std::uint64_t pieno = std::uint64_t{1} << n;
+    // Bit k of a mask: the literal's character k may be taken by that element.
+    const auto maschera = [&](auto accetta) {
+        std::uint64_t m = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (accetta(letterale[k])) m |= std::uint64_t{1} << k;
+        return m;
+    };
+    const std::uint64_t maschera_jolly = maschera(jolly_accetta);
     const auto avanza = [&](const Stati& da, const Elemento& e) {
+        Stati a{};
         if (e.tipo == Elemento::Tanti) {
             // Any run of characters: zero or more steps that a wildcard accepts.
-            Stati a = da;
-            for (auto& bit : a)
-                for (std::size_t k = 0; k < n; ++k)
-                    if ((bit >> k & 1) && jolly_accetta(letterale[k])) bit |= std::uint64_t{1} << (k + 1);
+            for (std::size_t p = 0; p <= bisogno; ++p) {
+                auto bit = da[p];
+                for (auto prima = std::uint64_t{0}; prima != bit;) {
+                    prima = bit;
+                    bit |= (bit & maschera_jolly) << 1;
+                }
+                a[p] = bit;
+            }
             return a;
         }
-        Stati a(bisogno + 1, 0);
+        const std::uint64_t m =
+            e.tipo == Elemento::Carattere ? maschera([&](char c) { return c == e.carattere; })
+            : e.tipo == Elemento::Uno     ? maschera_jolly
+                                          : maschera([&](char c) { return jolly_accetta(c) && nell_insieme(e.insieme, c); });
+        const bool proprio = e.tipo != Elemento::Uno;
         for (std::size_t p = 0; p <= bisogno; ++p)
-            for (std::size_t k = 0; k < n; ++k) {
-                if (!(da[p] >> k & 1)) continue;
-                const char c = letterale[k];
-                const bool proprio = e.tipo != Elemento::Uno;
-                const bool passa = e.tipo == Elemento::Carattere ? e.carattere == c
-                                   : e.tipo == Elemento::Uno     ? jolly_accetta(c)
-                                                             : jolly_accetta(c) && nell_insieme(e.insieme, c);
-                if (passa) a[proprio ? std::min(p + 1, bisogno) : p] |= std::uint64_t{1} << (k + 1);
-            }
+            a[proprio ? std::min(p + 1, bisogno) : p] |= (da[p] & m) << 1;
         return a;
     };
     const auto trovato = [&](const Stati& s) { return (s[bisogno] & pieno) != 0; };
-    Stati stati(bisogno + 1, 0);
+    Stati stati{};
     stati[0] = 1;
     for (const auto& e : modello) {
         if (!intero) stati[0] |= 1; // the literal may begin anywhere
