@@ -276,7 +276,7 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
         .modello = configurazione.modello,
         .sessione = sessione,
         .prompt = prompt_con_collegamenti(inglese(), configurazione.collegamenti),
-        .permesse = regole::regole_permesse_chat(!stop.empty(), sempre),
+        .permesse = regole::regole_permesse_chat(!stop.empty(), sempre, cartella, configurazione.home),
     };
     processo::DescrizioneComando comando{
         .programma = configurazione.claude,

@@ -137,13 +137,10 @@ void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, St
         } else if (errore && (contiene(testo, "denied") || contiene(testo, "not allowed") || contiene(testo, "permission"))) {
             registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
         } else {
-            auto chi = reg::consentito_interno.chi;
-            if (strumento.nome == "Bash") {
-                if (!sempre) sempre = regole_sempre(voce_cartella_chat(configurazione.file_chat, cartella_figlio(stato)));
-                const auto regola = "Bash(" + std::string(testo::taglia(strumento.descrizione)) + ")";
-                chi = std::find(sempre->begin(), sempre->end(), regola) != sempre->end() ? reg::consentito_sempre.chi
-                                                                                        : reg::consentito_kit.chi;
-            }
+            if (!sempre) sempre = regole_sempre(voce_cartella_chat(configurazione.file_chat, cartella_figlio(stato)));
+            const bool ridotta = stato.figlio && !stato.figlio->stop.empty();
+            const bool modo_auto = stato.figlio && stato.figlio->modo_auto;
+            const auto chi = reg::chi_consentito(strumento.nome, strumento.descrizione, *sempre, ridotta, modo_auto);
             registra(configurazione, stato, strumento.nome, strumento.descrizione, "consentito", chi);
         }
     }
@@ -252,7 +249,7 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
     std::optional<std::string> regola;
     if (strumento == "Bash") {
         const json* suggerimenti = membro(*richiesta, "permission_suggestions");
-        regola = regole::regola_suggerita(suggerimenti ? *suggerimenti : json(nullptr));
+        regola = regole::regola_suggerita(suggerimenti ? *suggerimenti : json(nullptr), cartella, configurazione.home);
     }
     json contenuto = nullptr;
     if (regola) {

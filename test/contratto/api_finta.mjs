@@ -7,6 +7,7 @@
 //   word in that text               answer
 //   "scenario-bash-claude"          a Bash tool_use whose command mentions .claude (an ask rule)
 //   "scenario-bash-permesso"        a Bash tool_use of "mkdir -p .vrk" (on the chat's allowed list)
+//   "scenario-bash-lettura"         a Bash tool_use that only reads contratto.txt (a standing rule may be offered)
 //   "scenario-bash"                 a Bash tool_use that creates contratto-ok.txt
 //   "scenario-errore-NNN"           HTTP error NNN (401, 403, 429, 500, 529, ...) with the API's JSON body
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
@@ -28,6 +29,7 @@ export const TESTO_RISPOSTA = ['Ciao', ', sono', ' il modello', ' finto.'];
 export const COMANDO_BASH = 'touch contratto-ok.txt';
 export const COMANDO_BASH_CLAUDE = 'ls .claude';
 export const COMANDO_BASH_PERMESSO = 'mkdir -p .vrk';
+export const COMANDO_BASH_LETTURA = 'shasum contratto.txt';
 
 const CORPI_ERRORE = {
   400: ['invalid_request_error', 'prompt is too long: 250000 tokens > 200000 maximum'],
@@ -69,6 +71,8 @@ export function scegliRisposta(corpo) {
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };
   if (testo.includes('scenario-bash-permesso'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_PERMESSO, description: 'Crea .vrk' } };
+  if (testo.includes('scenario-bash-lettura'))
+    return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_LETTURA, description: 'Legge un file' } };
   if (testo.includes('scenario-bash'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH, description: 'Crea un file' } };
   const lettura = testo.match(/scenario-read:(\S+)/);

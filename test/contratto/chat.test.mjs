@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { avviaApiFinta, COMANDO_BASH, TESTO_RISPOSTA } from './api_finta.mjs';
+import { avviaApiFinta, COMANDO_BASH, COMANDO_BASH_LETTURA, TESTO_RISPOSTA } from './api_finta.mjs';
 import { preparaChat } from './comando.mjs';
 import { cartellaTemporanea, pulisciTemporanee } from './sessione.mjs';
 
@@ -67,8 +67,8 @@ async function finita(corsa) {
 }
 
 // A turn whose shell command the rules put to the customer, answered with `scelta`.
-async function turnoConDomanda(c, scelta) {
-  const corsa = c.turno('scenario-bash');
+async function turnoConDomanda(c, scelta, scenario = 'scenario-bash') {
+  const corsa = c.turno(scenario);
   const domanda = await corsa.evento((e) => e.tipo === 'permesso');
   corsa.chiama('chat_rispondi', { id: domanda.id, scelta });
   const risposta = await corsa.risposta_di('chat_rispondi');
@@ -93,8 +93,9 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     const c = nuovaChat();
     const { domanda, eventi } = await turnoConDomanda(c, 'si');
     assert.equal(domanda.comando, COMANDO_BASH);
-    assert.equal(domanda.sempre, true);
-    assert.equal(domanda.regola, COMANDO_BASH);
+    // A command that writes is never offered as a standing rule.
+    assert.equal(domanda.sempre, false);
+    assert.equal(domanda.regola, null);
     assert.match(domanda.id, /^p\d+$/);
     assert.deepEqual(eventi.find((e) => e.tipo === 'permesso-chiuso'), { id: domanda.id, scelta: 'si', tipo: 'permesso-chiuso' });
     assert.ok(fs.existsSync(c.file('contratto-ok.txt')), 'the allowed command ran');
@@ -128,32 +129,33 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
 
   test('a yes-always answer lets the same command through in the next turn, without a question', async () => {
     const c = nuovaChat();
-    await turnoConDomanda(c, 'sempre');
-    assert.deepEqual(c.voce()?.sempre, [`Bash(${COMANDO_BASH})`]);
-    fs.rmSync(c.file('contratto-ok.txt'));
+    fs.writeFileSync(c.file('contratto.txt'), 'da leggere\n');
+    const { domanda } = await turnoConDomanda(c, 'sempre', 'scenario-bash-lettura');
+    assert.equal(domanda.regola, COMANDO_BASH_LETTURA);
+    assert.deepEqual(c.voce()?.sempre, [`Bash(${COMANDO_BASH_LETTURA})`]);
 
     // A new run is a new child: the rule reaches it among its allowed tools.
-    const corsa = c.turno('scenario-bash');
+    const corsa = c.turno('scenario-bash-lettura');
     const eventi = await finita(corsa);
     assert.equal(corsa.risposta().ok.ripresa, true, 'the folder\'s conversation is resumed');
     assert.ok(!eventi.some((e) => e.tipo === 'permesso'), `no question: ${JSON.stringify(eventi)}`);
-    assert.ok(fs.existsSync(c.file('contratto-ok.txt')));
-    assert.match(c.registro(), /· Bash · touch contratto-ok\.txt · consentito · deciso da: un tuo «sì, sempre per questo»\n/);
+    assert.match(testi(eventi), /Risultato/);
+    assert.match(c.registro(), /· Bash · shasum contratto\.txt · consentito · deciso da: un tuo «sì, sempre per questo»\n/);
 
     const stato = c.comando('chat_stato', { cartella: c.cartella }, { attendi: null });
     await stato.finita;
-    assert.deepEqual(stato.risposta().ok.sempre, [`Bash(${COMANDO_BASH})`]);
+    assert.deepEqual(stato.risposta().ok.sempre, [`Bash(${COMANDO_BASH_LETTURA})`]);
 
     // Revoked, the rule is gone for the next child: the same command is asked again.
-    const revoca = c.comando('chat_revoca', { cartella: c.cartella, regola: `Bash(${COMANDO_BASH})` }, { attendi: null });
+    const revoca = c.comando('chat_revoca', { cartella: c.cartella, regola: `Bash(${COMANDO_BASH_LETTURA})` }, { attendi: null });
     await revoca.finita;
     assert.deepEqual(revoca.risposta(), { ok: null });
     assert.deepEqual(c.voce()?.sempre, []);
-    const ancora = c.turno('scenario-bash');
-    const domanda = await ancora.evento((e) => e.tipo === 'permesso');
-    ancora.chiama('chat_rispondi', { id: domanda.id, scelta: 'no' });
+    const ancora = c.turno('scenario-bash-lettura');
+    const altra = await ancora.evento((e) => e.tipo === 'permesso');
+    ancora.chiama('chat_rispondi', { id: altra.id, scelta: 'no' });
     await finita(ancora);
-    assert.match(c.registro(), /· Bash · touch contratto-ok\.txt · «sì, sempre» revocato · deciso da: il cliente\n/);
+    assert.match(c.registro(), /· Bash · shasum contratto\.txt · «sì, sempre» revocato · deciso da: il cliente\n/);
   });
 
   test('stop while a question is open: the card closes, the turn ends stopped, the child takes the next message', async () => {

@@ -71,7 +71,7 @@ struct Guardia {
 
 // The first test that matches the lower-cased command gives the refusal.
 inline constexpr auto guardie = std::to_array<Guardia>({
-    {Prova::Pezzo, {"sudo"}, "password"},
+    {Prova::Pezzo, {"sudo", "su", "pkexec", "doas"}, "password"},
     {Prova::Contiene, {".config/dorvanta", "find-generic-password", "dump-keychain"}, "chiavi"},
     {Prova::Contiene, {"dorvanta/controllo"}, "freni"},
     {Prova::Contiene, {"regole_apprese", ".vrk/impara/"}, "regole"},
@@ -79,6 +79,9 @@ inline constexpr auto guardie = std::to_array<Guardia>({
     {Prova::Contiene, {".kit/"}, "kit"},
     {Prova::Contiene, {".claude/settings", ".claude/hooks"}, "claude"},
     {Prova::Contiene, {"launchctl", "installa.mjs"}, "moduli"},
+    // The Linux twins of launchctl and schtasks: the user's service manager, timed jobs, autostart.
+    {Prova::Contiene, {"systemctl", "systemd-run", "loginctl", "crontab"}, "moduli"},
+    {Prova::Contiene, {".config/systemd", ".config/autostart"}, "moduli"},
     {Prova::Contiene, {"dangerously-skip-permissions", "--permission-mode bypass"}, "kit"},
     {Prova::Pezzo, {"runas"}, "password"},
     {Prova::Contiene, {".config\\dorvanta", "cmdkey", "vaultcmd", "storedcredential"}, "chiavi"},
@@ -109,9 +112,28 @@ static_assert(caratteri_vietati.size() == 16);
 
 inline constexpr auto comandi_di_lettura = std::to_array<std::string_view>({
     "ls", "cat", "head", "tail", "wc", "grep", "rg", "stat", "file", "du", "df", "pwd", "echo", "date", "which", "whoami",
-    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "mkdir", "touch", "basename", "dirname", "realpath", "md5", "shasum",
+    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "basename", "dirname", "realpath", "md5", "shasum",
 });
-static_assert(comandi_di_lettura.size() == 31);
+static_assert(comandi_di_lettura.size() == 29);
+
+// Options by which a reading command writes a file, runs a program or changes something: the
+// letters of a short option (also inside a cluster such as -nro) and long options, which the
+// programs also accept shortened (--out for --output).
+struct OpzioniVietate {
+    std::string_view comando;
+    std::string_view lettere;
+    std::array<std::string_view, 4> lunghe;  // empty ones unused
+};
+inline constexpr auto opzioni_vietate = std::to_array<OpzioniVietate>({
+    {"sort", "oT", {"--output", "--compress-program", "--temporary-directory", "--files0-from"}},
+    {"tree", "oR", {"--output"}},
+    {"rg", "z", {"--pre", "--pre-glob", "--search-zip", "--hostname-bin"}},
+    {"git", "", {"--output", "--ext-diff", "--textconv", "--exec-path"}},
+    {"date", "s", {"--set"}},
+    {"file", "C", {"--compile"}},
+    {"du", "", {"--files0-from"}},
+    {"wc", "", {"--files0-from"}},
+});
 
 inline constexpr auto git_di_lettura = std::to_array<std::string_view>({"diff", "show", "log", "status"});
 
@@ -170,11 +192,22 @@ bool tra(std::string_view parola, std::span<const std::string_view> elenco) {
     return std::find(elenco.begin(), elenco.end(), parola) != elenco.end();
 }
 
-bool guardia_scatta(const Guardia& guardia, std::string_view minuscolo, const std::vector<std::string_view>& pezzi) {
+// The last name of a piece: /usr/bin/sudo runs sudo as well.
+std::string_view nome_finale(std::string_view pezzo) {
+    const auto ultimo = pezzo.find_last_of("/\\");
+    return ultimo == std::string_view::npos ? pezzo : pezzo.substr(ultimo + 1);
+}
+
+bool guardia_scatta(const Guardia& guardia, std::string_view forma) {
+    const auto pezzi = guardia.prova == Prova::Pezzo ? pezzi_comando(forma) : std::vector<std::string_view>{};
     for (auto letterale : guardia.letterali) {
         if (letterale.empty()) continue;
-        if (guardia.prova == Prova::Pezzo ? tra(letterale, pezzi) : minuscolo.find(letterale) != std::string_view::npos)
-            return true;
+        if (guardia.prova == Prova::Contiene) {
+            if (puo_contenere(forma, letterale)) return true;
+            continue;
+        }
+        for (auto pezzo : pezzi)
+            if (puo_essere(nome_finale(pezzo), letterale)) return true;
     }
     return false;
 }
@@ -213,6 +246,78 @@ bool parola_rischiosa(std::string_view parola) {
     return false;
 }
 
+bool opzione_vietata(std::string_view comando, std::string_view parola) {
+    for (const auto& vietate : opzioni_vietate) {
+        if (vietate.comando != comando) continue;
+        if (parola.starts_with("--")) {
+            const auto nome = parola.substr(0, parola.find('='));
+            for (auto lunga : vietate.lunghe)
+                if (!lunga.empty() && nome.size() > 2 && lunga.starts_with(nome)) return true;
+        } else if (parola.substr(1).find_first_of(vietate.lettere) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A file argument that may point outside the work folder: absolute, from the home, or up.
+bool fuori_dal_testo(std::string_view argomento) {
+    if (argomento.starts_with('/') || argomento.starts_with('~')) return true;
+    if (argomento.size() >= 2 && argomento[1] == ':') return true;
+    for (auto nome : testo::dividi(argomento, '/'))
+        if (nome == "..") return true;
+    return false;
+}
+
+// The words after the command that name files (or might): operands, and the values of
+// --name=value options. `parole` are lower-cased; the originals keep their case for the disk.
+std::vector<std::string_view> argomenti_file(const std::vector<std::string_view>& parole) {
+    std::vector<std::string_view> argomenti;
+    const std::size_t primo = parole.size() > 1 && parole[0] == "git" ? 2 : 1;
+    bool solo_operandi = false;
+    for (std::size_t i = primo; i < parole.size(); ++i) {
+        const auto parola = parole[i];
+        if (!solo_operandi && parola == "--") {
+            solo_operandi = true;
+            continue;
+        }
+        if (solo_operandi || !parola.starts_with('-')) {
+            argomenti.push_back(parola);
+            continue;
+        }
+        if (const auto uguale = parola.find('='); uguale != std::string_view::npos) argomenti.push_back(parola.substr(uguale + 1));
+    }
+    return argomenti;
+}
+
+// Reading commands that would still write, run or show what they must not. `parole` keep their
+// letter case, which tells options apart (sort -t and -T); the command is lower-cased.
+bool uso_di_sola_lettura(std::string_view comando, const std::vector<std::string_view>& parole, std::string_view minuscolo) {
+    bool solo_operandi = false;
+    std::size_t operandi = 0;
+    for (std::size_t i = 1; i < parole.size(); ++i) {
+        const auto parola = parole[i];
+        if (parola == "--") solo_operandi = true;
+        if (solo_operandi || !parola.starts_with('-') || parola == "-") {
+            if (parola != "--") ++operandi;
+            continue;
+        }
+        if (opzione_vietata(comando, parola)) return false;
+        // -f/etc/x: a path stuck to an option is a path all the same.
+        if (parola.find_first_of("/~") != std::string_view::npos && parola.find('=') == std::string_view::npos) return false;
+    }
+    // uniq's second operand is the file it writes.
+    if (comando == "uniq" && operandi > 1) return false;
+    // jq's env builtin prints the environment.
+    if (comando == "jq") {
+        const auto parole_jq = parole_alfanumeriche(minuscolo);
+        if (tra("env", parole_jq)) return false;
+    }
+    for (auto argomento : argomenti_file(parole))
+        if (fuori_dal_testo(argomento)) return false;
+    return true;
+}
+
 bool forma_di_lettura(const std::vector<std::string_view>& parole) {
     if (parole.empty()) return false;
     if (tra(parole[0], comandi_di_lettura)) return true;
@@ -246,10 +351,10 @@ std::vector<std::string_view> pezzi_comando(std::string_view comando) {
 }
 
 std::optional<std::string> rifiuto_comando(std::string_view comando) {
-    const auto minuscolo = unicode::minuscolo_completo(comando);
-    const auto pezzi = pezzi_comando(minuscolo);
+    const auto forme = forme_comando(comando);
     for (const auto& guardia : guardie) {
-        if (!guardia_scatta(guardia, minuscolo, pezzi)) continue;
+        const bool scatta = std::any_of(forme.begin(), forme.end(), [&](const std::string& forma) { return guardia_scatta(guardia, forma); });
+        if (!scatta) continue;
         if (guardia.chiave == "password") return std::string(rifiuto_password());
         return rifiuto(guardia.chiave);
     }
@@ -270,7 +375,25 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
         if (tra(parola, opzioni_rischiose)) return false;
     for (auto luogo : luoghi_rischiosi)
         if (minuscolo.find(luogo) != std::string::npos) return false;
-    return forma_di_lettura(parole);
+    return forma_di_lettura(parole) && uso_di_sola_lettura(parole[0], parole_spaziate(comando), minuscolo);
+}
+
+bool comando_a_basso_rischio(std::string_view grezzo, std::string_view cartella, std::string_view home) {
+    if (!comando_a_basso_rischio(grezzo)) return false;
+    // The words as written: the disk may tell letter case apart.
+    const auto parole = parole_spaziate(testo::taglia(grezzo));
+    const auto luoghi = luoghi_locali(cartella, home);
+    const auto cartella_vera = risolvi_percorso(cartella, luoghi.disco);
+    const auto home_vera = risolvi_percorso(home, luoghi.disco).value_or(std::string(home));
+    if (!cartella_vera) return false;
+    for (auto argomento : argomenti_file(parole)) {
+        // What the read rules shut stays shut, and a link may not lead out of the folder.
+        if (rifiuto_lettura("Read", json{{"file_path", argomento}}, luoghi)) return false;
+        if (nome_segreto(ultimo_nome(argomento))) return false;
+        const auto risolto = risolvi_percorso(unisci(cartella, argomento), luoghi.disco);
+        if (!risolto || !parti_dentro(*risolto, *cartella_vera) || in_cartella_riservata(*risolto, home_vera)) return false;
+    }
+    return true;
 }
 
 std::string regole_settings_chat() {
@@ -305,8 +428,14 @@ std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::stri
     return regole;
 }
 
-std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate) {
-    auto regole = regole_permesse(ridotta, salvate);
+std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate, std::string_view cartella,
+                                              std::string_view home) {
+    std::vector<std::string> sicure;
+    for (const auto& regola : salvate) {
+        const auto comando = comando_di_regola(regola);
+        if (comando && comando_a_basso_rischio(*comando, cartella, home)) sicure.push_back(regola);
+    }
+    auto regole = regole_permesse(ridotta, sicure);
     regole.erase(regole.begin(), regole.begin() + static_cast<std::ptrdiff_t>(regole_lettura.size()));
     return regole;
 }

@@ -9,6 +9,7 @@
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,7 +35,70 @@ std::string quando() {
     return std::string(testo::primi_caratteri(adesso, 16));
 }
 
+// A Bash rule of Claude Code over one command: "x" exactly, "x:*" any command that begins with
+// x, and "*" anywhere standing for any run of characters.
+bool regola_copre(std::string_view contenuto, std::string_view comando) {
+    if (contenuto.ends_with(":*")) return comando.starts_with(contenuto.substr(0, contenuto.size() - 2));
+    const auto pezzi = testo::dividi(contenuto, '*');
+    if (pezzi.size() == 1) return contenuto == comando;
+    if (!comando.starts_with(pezzi.front()) || comando.size() < pezzi.front().size() + pezzi.back().size() ||
+        !comando.ends_with(pezzi.back()))
+        return false;
+    std::size_t da = pezzi.front().size();
+    const std::size_t fine = comando.size() - pezzi.back().size();
+    for (std::size_t i = 1; i + 1 < pezzi.size(); ++i) {
+        const auto trovato = comando.substr(0, fine).find(pezzi[i], da);
+        if (trovato == std::string_view::npos) return false;
+        da = trovato + pezzi[i].size();
+    }
+    return da <= fine;
+}
+
+// The commands of a chain, as Claude Code matches each against its rules.
+std::vector<std::string_view> comandi_della_catena(std::string_view comando) {
+    std::vector<std::string_view> parti;
+    std::size_t inizio = 0;
+    for (std::size_t i = 0; i <= comando.size(); ++i) {
+        const bool fine = i == comando.size();
+        const bool taglio = !fine && (comando[i] == ';' || comando[i] == '|' || comando[i] == '&' || comando[i] == '\n');
+        if (!fine && !taglio) continue;
+        if (const auto parte = testo::taglia(comando.substr(inizio, i - inizio)); !parte.empty()) parti.push_back(parte);
+        inizio = i + 1;
+    }
+    return parti;
+}
+
+enum class Chi { Sempre, Regola, Nessuno };
+
+Chi chi_per(std::string_view comando, std::span<const std::string> sempre, std::span<const std::string> permesse) {
+    const auto regola = "Bash(" + std::string(comando) + ")";
+    if (std::find(sempre.begin(), sempre.end(), regola) != sempre.end()) return Chi::Sempre;
+    for (const auto& permessa : permesse) {
+        const auto contenuto = comando_di_regola(permessa);
+        if (contenuto && regola_copre(*contenuto, comando)) return Chi::Regola;
+    }
+    return Chi::Nessuno;
+}
+
 }  // namespace
+
+std::string_view registro::chi_consentito(std::string_view strumento, std::string_view descrizione,
+                                          std::span<const std::string> sempre, bool ridotta, bool modo_auto) {
+    const auto da_solo = modo_auto ? consentito_auto.chi : consentito_claude.chi;
+    if (strumento != "Bash") return modo_auto ? consentito_auto.chi : consentito_interno.chi;
+    const auto comando = testo::taglia(descrizione);
+    if (chi_per(comando, sempre, {}) == Chi::Sempre) return consentito_sempre.chi;
+    const auto permesse = regole_permesse(ridotta, sempre);
+    const auto parti = comandi_della_catena(comando);
+    if (parti.empty()) return da_solo;
+    bool tutte_sempre = true;
+    for (auto parte : parti) {
+        const auto chi = chi_per(parte, sempre, permesse);
+        if (chi == Chi::Nessuno) return da_solo;
+        tutte_sempre = tutte_sempre && chi == Chi::Sempre;
+    }
+    return tutte_sempre ? consentito_sempre.chi : consentito_kit.chi;
+}
 
 std::string registro::chi_negato_app(std::string_view testo_rifiuto) {
     return "regola dell'app (" + std::string(testo_rifiuto) + ")";

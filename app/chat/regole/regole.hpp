@@ -84,8 +84,13 @@ std::string_view parola_classe(ClasseHiggsfield classe) noexcept;
 
 // The refusal text (current language) when the command touches a protected thing, or nothing.
 std::optional<std::string> rifiuto_comando(std::string_view comando);
-// Precise and low-risk enough to be remembered as a permanent permission.
+// Precise and low-risk enough to be remembered as a permanent permission: a reading command
+// with no option that writes, runs a program or shows the environment, whose file arguments
+// are relative and stay below the folder it runs in. Text only.
 bool comando_a_basso_rischio(std::string_view comando);
+// The same, and its file arguments, resolved on the disk in the work folder `cartella`, stay in
+// it and reach nothing that the read rules shut (keys, the home's reserved folders).
+bool comando_a_basso_rischio(std::string_view comando, std::string_view cartella, std::string_view home);
 // The text after `--settings` for the chat child.
 std::string regole_settings_chat();
 // The list after `--allowedTools`: `ridotta` when a stop switch is on at the child's start;
@@ -94,7 +99,9 @@ std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::stri
 // The chat child's list: `regole_permesse` without the three read tools. Allowed by a rule,
 // Claude Code reads any path unasked, keys included; without one, a read outside the work folder
 // comes to `decidi_permesso`, which lets it through unless it reaches a key or a reserved folder.
-std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate);
+// `cartella` and `home` are where the child runs: a saved rule must still pass on the disk.
+std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate, std::string_view cartella,
+                                              std::string_view home);
 // Rules for `--disallowedTools` that keep Claude Code's read tools out of the home's reserved
 // folders, for a child that keeps the read tools allowed and has nobody to put a question to.
 std::vector<std::string> regole_vietate_lettura();
@@ -150,7 +157,8 @@ json aggiornamento_permessi(std::string_view regola);
 // The compact JSON text and one line feed.
 std::string riga_json(const json& valore);
 // The "Bash(...)" rule that may be offered as yes-always, from `permission_suggestions`.
-std::optional<std::string> regola_suggerita(const json& suggerimenti);
+// The rule's command must pass `comando_a_basso_rischio` in the work folder `cartella`.
+std::optional<std::string> regola_suggerita(const json& suggerimenti, std::string_view cartella, std::string_view home);
 // "Bash(Bash(ls))" -> "ls".
 std::string contenuto_regola(std::string_view regola);
 // The text without one final "\n" or "\r\n".
@@ -186,10 +194,19 @@ inline constexpr VoceRegistro negato_fisso{"negato", "regola fissa della chat (v
 inline constexpr VoceRegistro consentito_sempre{"consentito", "un tuo «sì, sempre per questo»"};
 inline constexpr VoceRegistro consentito_kit{"consentito", "regola automatica della chat (comandi del Kit permessi)"};
 inline constexpr VoceRegistro consentito_interno{"consentito", "regola interna di Claude Code o della chat"};
+// No rule of the application let it through: Claude Code decided by itself.
+inline constexpr VoceRegistro consentito_auto{"consentito", "auto mode di Claude Code (ha deciso da solo)"};
+inline constexpr VoceRegistro consentito_claude{"consentito", "Claude Code da solo (per lui è un comando di sola lettura)"};
 inline constexpr VoceRegistro revocato{"«sì, sempre» revocato", "il cliente"};
 inline constexpr VoceRegistro revocati{"revocati", "il cliente"};
 // Who refused a request by the application's rules.
 std::string chi_negato_app(std::string_view testo_rifiuto);
+// Who let through a tool call that came back without a question to the application: one of the
+// folder's yes-always rules `sempre`, a rule that the chat gives Claude Code at its start (with
+// `ridotta` when it started under a stop switch), or Claude Code itself, in its automatic mode
+// (`modo_auto`) or by its own reading rules. `descrizione` is the call's description.
+std::string_view chi_consentito(std::string_view strumento, std::string_view descrizione, std::span<const std::string> sempre,
+                                bool ridotta, bool modo_auto);
 }  // namespace registro
 
 // Appends one entry; never fails towards the caller (an entry that cannot be written is left out).

@@ -37,7 +37,7 @@ json aggiornamento_permessi(std::string_view regola) {
 
 std::string riga_json(const json& valore) { return testo_json(valore) + "\n"; }
 
-std::optional<std::string> regola_suggerita(const json& suggerimenti) {
+std::optional<std::string> regola_suggerita(const json& suggerimenti, std::string_view cartella, std::string_view home) {
     if (!suggerimenti.is_array()) return std::nullopt;
     for (const auto& suggerimento : suggerimenti) {
         if (campo_testo(suggerimento, "type") != "addRules" || campo_testo(suggerimento, "behavior") != "allow") continue;
@@ -46,7 +46,7 @@ std::optional<std::string> regola_suggerita(const json& suggerimenti) {
         for (const auto& regola : *regole) {
             if (campo_testo(regola, "toolName") != "Bash") continue;
             const auto contenuto = campo_testo(regola, "ruleContent");
-            if (!contenuto || !comando_a_basso_rischio(*contenuto)) continue;
+            if (!contenuto || !comando_a_basso_rischio(*contenuto, cartella, home)) continue;
             return "Bash(" + std::string(testo::taglia(*contenuto)) + ")";
         }
     }

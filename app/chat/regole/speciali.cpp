@@ -40,12 +40,80 @@ std::vector<std::string> testi_nuovi(const json& ingresso) {
     return testi;
 }
 
-bool riga_vietata(std::string_view riga) {
-    const auto minuscola = unicode::minuscolo_completo(testo::taglia_inizio(riga));
-    for (auto chiave : chiavi_vietate_skill) {
-        if (!std::string_view(minuscola).starts_with(chiave)) continue;
-        if (testo::taglia_inizio(std::string_view(minuscola).substr(chiave.size())).starts_with(':')) return true;
+std::optional<char32_t> esadecimale(std::string_view cifre) {
+    char32_t valore = 0;
+    for (char c : cifre) {
+        const int cifra = testo::e_cifra(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (cifra < 0 || valore > 0x10FFFF) return std::nullopt;
+        valore = valore * 16 + static_cast<char32_t>(cifra);
     }
+    if (valore > 0x10FFFF || (valore >= 0xD800 && valore <= 0xDFFF)) return std::nullopt;
+    return valore;
+}
+
+// A YAML key as it stands at the start of `t`: bare up to ":", or single- or double-quoted (with
+// the escapes of double quotes read), then ":". Nothing when no ":" follows.
+std::optional<std::string> chiave_yaml(std::string_view t) {
+    std::string chiave;
+    std::size_t i = 0;
+    if (!t.empty() && (t[0] == '"' || t[0] == '\'')) {
+        const char apice = t[0];
+        for (i = 1; i < t.size() && t[i] != apice; ++i) {
+            if (apice == '"' && t[i] == '\\' && i + 1 < t.size()) {
+                const char dopo = t[++i];
+                const std::size_t cifre = dopo == 'x' ? 2 : dopo == 'u' ? 4 : dopo == 'U' ? 8 : 0;
+                if (cifre == 0 || i + cifre >= t.size()) {
+                    chiave += dopo;
+                    continue;
+                }
+                if (const auto codice = esadecimale(t.substr(i + 1, cifre))) {
+                    testo::aggiungi_carattere(chiave, *codice);
+                    i += cifre;
+                } else {
+                    chiave += dopo;
+                }
+                continue;
+            }
+            chiave += t[i];
+        }
+        if (i >= t.size()) return std::nullopt;
+        ++i;
+    } else {
+        const auto fine = t.find(':');
+        if (fine == std::string_view::npos) return std::nullopt;
+        chiave = std::string(testo::taglia(t.substr(0, fine)));
+        i = fine;
+    }
+    const auto resto = testo::taglia_inizio(t.substr(i));
+    if (!resto.starts_with(':')) return std::nullopt;
+    return unicode::minuscolo_completo(piega_larghezza(chiave));
+}
+
+bool chiave_vietata(std::string_view t) {
+    t = testo::taglia_inizio(t);
+    // A YAML tag (!!str) may stand before the key.
+    if (t.starts_with('!')) t = testo::taglia_inizio(t.substr(std::min(t.find(' '), t.size())));
+    const auto chiave = chiave_yaml(t);
+    if (!chiave) return false;
+    return std::find(chiavi_vietate_skill.begin(), chiavi_vietate_skill.end(), *chiave) != chiavi_vietate_skill.end();
+}
+
+// "? key": an explicit key, whose ":" comes on the next line.
+bool chiave_esplicita_vietata(std::string_view riga) {
+    riga = testo::taglia(riga);
+    if (!riga.starts_with('?')) return false;
+    auto chiave = testo::taglia(riga.substr(1));
+    if (chiave.size() >= 2 && (chiave.front() == '"' || chiave.front() == '\'') && chiave.back() == chiave.front())
+        chiave = chiave.substr(1, chiave.size() - 2);
+    const auto minuscola = unicode::minuscolo_completo(piega_larghezza(chiave));
+    return std::find(chiavi_vietate_skill.begin(), chiavi_vietate_skill.end(), minuscola) != chiavi_vietate_skill.end();
+}
+
+// A key may begin a line, or follow "{", "," or "?" in a flow mapping or an explicit key.
+bool riga_vietata(std::string_view riga) {
+    if (chiave_vietata(riga) || chiave_esplicita_vietata(riga)) return true;
+    for (std::size_t i = 0; i < riga.size(); ++i)
+        if ((riga[i] == '{' || riga[i] == ',' || riga[i] == '?') && chiave_vietata(riga.substr(i + 1))) return true;
     return false;
 }
 

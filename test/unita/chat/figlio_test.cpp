@@ -62,8 +62,8 @@ TEST(RigaDiComando, ListeDiRegole) {
 TEST(RigaDiComando, PromptDiSistema) {
     EXPECT_EQ(prompt_con_collegamenti(false, ""), prompt_chat(false));
     EXPECT_EQ(prompt_con_collegamenti(true, "Stato."), std::string(prompt_chat(true)) + " Stato.");
-    EXPECT_NE(prompt_chat(false).find("non usare mai pkill, taskkill, Stop-Process, launchctl o schtasks"), std::string_view::npos);
-    EXPECT_NE(prompt_chat(true).find("never use pkill, taskkill, Stop-Process, launchctl or schtasks"), std::string_view::npos);
+    EXPECT_NE(prompt_chat(false).find("non usare mai pkill, taskkill, Stop-Process, launchctl, schtasks, systemctl o crontab"), std::string_view::npos);
+    EXPECT_NE(prompt_chat(true).find("never use pkill, taskkill, Stop-Process, launchctl, schtasks, systemctl or crontab"), std::string_view::npos);
 }
 
 TEST(RigaDiComando, ClaudeDiNpm) {

@@ -94,12 +94,13 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
     };
     const Caso casi[] = {
         {"a yes-always rule", "Bash", {{"command", " ls -la "}}, "totale 0", false, " ls -la  · consentito · deciso da: un tuo «sì, sempre per questo»", false},
-        {"another command", "Bash", {{"command", "ls"}}, "", false, "ls · consentito · deciso da: regola automatica della chat (comandi del Kit permessi)", false},
+        {"a command no rule covers", "Bash", {{"command", "ls"}}, "", false, "ls · consentito · deciso da: Claude Code da solo (per lui è un comando di sola lettura)", false},
+        {"a Kit command", "Bash", {{"command", "node kit.mjs stato"}}, "", false, "node kit.mjs stato · consentito · deciso da: regola automatica della chat (comandi del Kit permessi)", false},
         {"another tool", "Edit", {{"file_path", (lavoro / "a.md").string()}}, "ok", false, "a.md · consentito · deciso da: regola interna di Claude Code o della chat", false},
         {"refused by a rule", "Bash", {{"command", "rm -rf x"}}, "Permission to use Bash has been denied.", true, "rm -rf x · negato · deciso da: regola fissa della chat (vietato sempre)", false},
         {"stopped by the automatic mode", "Bash", {{"command", "curl x"}}, json::array({{{"type", "text"}, {"text", "Auto mode blocked this"}}}), true,
          "curl x · fermato, da confermare sul Mac · deciso da: auto mode di Claude Code (azione rischiosa)", true},
-        {"a failure of the command itself", "Bash", {{"command", "false"}}, "Exit code 1", true, "false · consentito · deciso da: regola automatica della chat (comandi del Kit permessi)", false},
+        {"a failure of the command itself", "Bash", {{"command", "false"}}, "Exit code 1", true, "false · consentito · deciso da: Claude Code da solo (per lui è un comando di sola lettura)", false},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -135,13 +136,13 @@ TEST_F(Flusso, DomandeERisposteDellApp) {
     EXPECT_NE(registro().find("WebFetch ·  · negato · deciso da: regola dell'app (" + rifiuto + ")"), std::string::npos) << registro();
 
     // Two shell commands: consecutive ids, the yes-always answer only where a rule can be offered.
-    lotto = gestisci(richiesta("r-1", "Bash", {{"command", "touch a.txt"}}, suggerimento_bash(" touch a.txt ")));
+    lotto = gestisci(richiesta("r-1", "Bash", {{"command", "wc -l a.txt"}}, suggerimento_bash(" wc -l a.txt ")));
     EXPECT_TRUE(lotto.righe.empty()) << "Claude Code waits for the customer";
     ASSERT_EQ(lotto.eventi.size(), 1u);
     EXPECT_EQ(lotto.eventi[0]["id"], "p1");
     EXPECT_EQ(lotto.eventi[0]["sempre"], true);
-    EXPECT_EQ(lotto.eventi[0]["regola"], "touch a.txt");
-    EXPECT_EQ(lotto.eventi[0]["comando"], "touch a.txt");
+    EXPECT_EQ(lotto.eventi[0]["regola"], "wc -l a.txt");
+    EXPECT_EQ(lotto.eventi[0]["comando"], "wc -l a.txt");
     for (const auto* chiave : {"titolo", "spiegazione"}) EXPECT_TRUE(lotto.eventi[0][chiave].is_string()) << chiave;
 
     lotto = gestisci(richiesta("r-2", "Bash", {{"command", "touch b.txt"}}));
@@ -152,7 +153,7 @@ TEST_F(Flusso, DomandeERisposteDellApp) {
 
     ASSERT_EQ(stato.domande.size(), 2u);
     EXPECT_EQ(stato.domande.at(1).id_richiesta, "r-1");
-    EXPECT_EQ(stato.domande.at(1).regola, "Bash(touch a.txt)");
+    EXPECT_EQ(stato.domande.at(1).regola, "Bash(wc -l a.txt)");
     EXPECT_EQ(stato.domande.at(2).generazione, 1u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vrk::chat::regole {
 namespace {
 
@@ -147,8 +149,11 @@ TEST(StartUp, RegolePermesse) {
     EXPECT_EQ(piena[53], "Bash(git status)");
 
     // The chat's list leaves the read tools to the permission decision.
-    EXPECT_EQ(regole_permesse_chat(false, salvate), std::vector<std::string>(piena.begin() + 3, piena.end()));
-    EXPECT_EQ(regole_permesse_chat(true, salvate), std::vector<std::string>(attese.begin() + 3, attese.end()));
+    const prova::CartellaTemporanea home;
+    const auto lavoro = home / "sistema";
+    std::filesystem::create_directories(lavoro);
+    EXPECT_EQ(regole_permesse_chat(false, salvate, lavoro.string(), home.testo()), std::vector<std::string>(piena.begin() + 3, piena.end()));
+    EXPECT_EQ(regole_permesse_chat(true, salvate, lavoro.string(), home.testo()), std::vector<std::string>(attese.begin() + 3, attese.end()));
 }
 
 TEST(RefusalTexts, TraduciRifiuto) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vrk::chat::regole {
 namespace {
 
@@ -25,6 +27,9 @@ TEST(Risposte, Righe) {
 }
 
 TEST(Risposte, RegolaSuggerita) {
+    const prova::CartellaTemporanea home;
+    const auto lavoro = home / "sistema";
+    std::filesystem::create_directories(lavoro);
     struct Caso {
         std::string_view nome;
         json suggerimenti;
@@ -46,7 +51,7 @@ TEST(Risposte, RegolaSuggerita) {
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        EXPECT_EQ(regola_suggerita(caso.suggerimenti), caso.regola);
+        EXPECT_EQ(regola_suggerita(caso.suggerimenti, lavoro.string(), home.testo()), caso.regola);
     }
 }
 
