@@ -67,8 +67,8 @@ bool e_strumento_invio(std::string_view strumento);
 bool e_strumento_lettura(std::string_view strumento) noexcept;
 // "mcp__posta__search_threads" -> "posta: search threads", at most 80 characters.
 std::string nome_mostrato_mcp(std::string_view strumento);
-// An MCP tool of the Higgsfield server: the server segment is exactly "higgsfield".
-bool e_strumento_higgsfield(std::string_view strumento) noexcept;
+// An MCP tool of the Higgsfield service: its lower-cased name contains "iggsfield".
+bool e_strumento_higgsfield(std::string_view strumento);
 
 // The first n characters of the text that are not control characters (C0, DEL, C1).
 std::string testo_senza_controlli(std::string_view testo, std::size_t n);
