@@ -58,6 +58,11 @@ inline constexpr auto spiegazioni_automatici = std::to_array<Testo>({
     {"npm lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali comandi partono.", "npm obeys it by itself on every command in this folder: it can change where packages come from and which commands run."},
     {"Yarn lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali programmi partono.", "Yarn obeys it by itself on every command in this folder: it can change where packages come from and which programs run."},
 });
+// The same files for Claude Code's own rules, where the chat cannot be asked first: in its
+// automatic mode, and in the listener's runs, which have nobody to ask.
+inline constexpr auto modelli_automatici = std::to_array<std::string_view>({
+    "./**/.mcp.json", "./**/.git/hooks/**", "./**/.git/config", "./**/.envrc", "./**/.npmrc", "./**/.yarnrc*",
+});
 inline constexpr Testo chiusura_automatico{"Dì di sì solo se gliel'hai chiesto tu.", "Say yes only if you asked for this."};
 
 // The path fields that the read-only tools take.
@@ -732,6 +737,14 @@ Luoghi luoghi_locali(std::string_view cartella, std::string_view home) {
         return percorsi::cartelle_sistema(percorsi::cartelle_con_home(std::string(casa)));
     };
     return Luoghi{cartella, home, disco_locale(), cartelle_sistema};
+}
+
+std::vector<std::string> regole_vietate_aggiunte() {
+    auto regole = regole_vietate_lettura();
+    for (auto modello : modelli_automatici)
+        for (std::string_view strumento : {"Edit", "Write"})
+            regole.push_back(std::string(strumento) + "(" + std::string(modello) + ")");
+    return regole;
 }
 
 DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingresso, std::string_view cartella,
