@@ -243,6 +243,7 @@ std::vector<std::string> argomenti_chat(const ParametriFiglio& p) {
     argomenti.insert(argomenti.end(), p.permesse.begin(), p.permesse.end());
     argomenti.emplace_back("--disallowedTools");
     argomenti.insert(argomenti.end(), vietate_fisse.begin(), vietate_fisse.end());
+    for (auto& regola : regole::regole_vietate_aggiunte()) argomenti.push_back(std::move(regola));
     return argomenti;
 }
 

@@ -135,6 +135,8 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
     return p;
 }
 
+// FIXME: links and junctions are not followed here yet; the Windows build needs its own
+// resolver, as the POSIX flavour has.
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco) {
     return valida_cartella(cartella, home, a_secco, pw::cartelle_con_home(std::string(home)));
 }
@@ -152,6 +154,30 @@ namespace posix {
 
 namespace pp = percorsi::posix;
 
+namespace {
+
+// Where the folder lies: the root and a folder directly in it (/Lavoro, as a drive root and
+// C:\Lavoro on Windows), the home itself, the system folders, the home's reserved folders and,
+// in dry-run mode, anything outside the home.
+Esito<> giudica_posto(const std::vector<std::string>& componenti, const std::vector<std::string>& componenti_home,
+                      bool a_secco, const percorsi::AmbienteUtente& ambiente) {
+    if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
+    if (componenti == componenti_home) return rifiuto(Messaggio::M3);
+
+    for (const auto& sistema : pp::cartelle_sistema(ambiente))
+        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
+    for (auto riservata : pp::cartelle_sensibili) {
+        auto sotto = componenti_home;
+        sotto.emplace_back(riservata);
+        if (dentro(componenti, sotto)) return rifiuto(Messaggio::M5);
+    }
+
+    if (a_secco && !dentro(componenti, componenti_home)) return rifiuto(Messaggio::M6);
+    return {};
+}
+
+}  // namespace
+
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco,
                                    const percorsi::AmbienteUtente& ambiente) {
     const auto t = testo::taglia(cartella);
@@ -161,23 +187,24 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
 
     auto p = pp::normalizza_percorso(t);
     if (!pezzi_validi(p, '/')) return rifiuto(Messaggio::M2);
-
-    // The root and a folder directly in it (/Lavoro), as a drive root and C:\Lavoro on Windows.
-    const auto componenti = pp::componenti_percorso(p);
-    if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
-    if (componenti == pp::componenti_percorso(home)) return rifiuto(Messaggio::M3);
-
-    for (const auto& sistema : pp::cartelle_sistema(ambiente))
-        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
-    const auto componenti_home = pp::componenti_percorso(home);
-    for (auto riservata : pp::cartelle_sensibili) {
-        auto sotto = componenti_home;
-        sotto.emplace_back(riservata);
-        if (dentro(componenti, sotto)) return rifiuto(Messaggio::M5);
-    }
-
-    if (a_secco && !dentro(componenti, componenti_home)) return rifiuto(Messaggio::M6);
+    PROVA(giudica_posto(pp::componenti_percorso(p), pp::componenti_percorso(home), a_secco, ambiente));
     if (testo::conta_caratteri(p) > 120) return rifiuto(Messaggio::M2);
+    return p;
+}
+
+Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco,
+                                   const percorsi::AmbienteUtente& ambiente,
+                                   std::optional<std::string> (*risolvi)(std::string_view)) {
+    PROVA_ASSEGNA(p, valida_cartella(cartella, home, a_secco, ambiente));
+    // The text said where the folder is; the disk says where it leads. Everything the chat and
+    // the commands write "inside" it lands there.
+    const auto reale = risolvi(p);
+    if (!reale) return rifiuto(Messaggio::M2);
+    const auto componenti = pp::componenti_percorso(*reale);
+    const auto componenti_home = pp::componenti_percorso(risolvi(home).value_or(std::string(home)));
+    PROVA(giudica_posto(componenti, componenti_home, a_secco, ambiente));
+    // A folder that holds the home would count the home's keys as its own files.
+    if (dentro(componenti_home, componenti)) return rifiuto(Messaggio::M3);
     return p;
 }
 
@@ -185,7 +212,7 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco) {
     percorsi::AmbienteUtente ambiente;
     ambiente.home = home;
-    return valida_cartella(cartella, home, a_secco, ambiente);
+    return valida_cartella(cartella, home, a_secco, ambiente, risolvi_collegamenti);
 }
 
 std::optional<std::string> cartella_salvata(const std::optional<std::string>& file_impostazioni,

@@ -12,6 +12,11 @@
 
 namespace vrk::comune {
 
+// The absolute POSIX path on this host's disk with its links followed (its longest existing
+// leading part resolved, the rest appended); nothing when a name on the way exists but leads
+// nowhere, or the path is not absolute.
+std::optional<std::string> risolvi_collegamenti(std::string_view percorso);
+
 VRK_OSPITE_WINDOWS namespace windows {
 
 // The accepted folder in normalised form (drive letter, backslashes only, no trailing separator),
@@ -32,8 +37,17 @@ VRK_OSPITE_POSIX namespace posix {
 
 // The same rules over absolute "/" paths: the root and a folder directly under it, the home
 // itself, the system folders and the home's reserved folders are refused; names compare exactly.
+// Textual only, as the Windows flavour.
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco,
                                    const percorsi::AmbienteUtente& ambiente);
+// The same, and then the place the folder really is, through `risolvi` (links followed in the
+// folder and in the home), is judged again: a folder that is a link into ~/.ssh or to the home
+// is refused like ~/.ssh or the home, and so is a folder that holds the home. The accepted text
+// stays the one given.
+Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco,
+                                   const percorsi::AmbienteUtente& ambiente,
+                                   std::optional<std::string> (*risolvi)(std::string_view));
+// With the system folders of the given home and this host's disk.
 Esito<std::string> valida_cartella(std::string_view cartella, std::string_view home, bool a_secco);
 
 std::optional<std::string> cartella_salvata(const std::optional<std::string>& file_impostazioni,

@@ -99,7 +99,7 @@ std::vector<std::string> argomenti_ascolto(std::string_view modello, bool modo_a
     for (auto& regola : chat::regole::regole_permesse(pausa, {})) argomenti.push_back(std::move(regola));
     argomenti.emplace_back("--disallowedTools");
     for (auto regola : chat::regole_vietate_fisse()) argomenti.emplace_back(regola);
-    for (auto& regola : chat::regole::regole_vietate_lettura()) argomenti.push_back(std::move(regola));
+    for (auto& regola : chat::regole::regole_vietate_aggiunte()) argomenti.push_back(std::move(regola));
     argomenti.emplace_back("--add-dir");
     argomenti.emplace_back(cartella_messaggi);
     return argomenti;

@@ -12,6 +12,7 @@
 //   "scenario-errore-NNN"           HTTP error NNN (401, 403, 429, 500, 529, ...) with the API's JSON body
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
 //   "scenario-read:PATH"            a Read tool_use of PATH
+//   "scenario-write:PATH"           a Write tool_use of PATH (the content is CONTENUTO_SCRITTO)
 //   anything else                   the text answer TESTO_RISPOSTA in several deltas
 //   a tool_result (after a tool)    a text answer that quotes the tool's result
 // A request without tools (the print-mode test run) always gets the plain answer or the error.
@@ -30,6 +31,7 @@ export const COMANDO_BASH = 'touch contratto-ok.txt';
 export const COMANDO_BASH_CLAUDE = 'ls .claude';
 export const COMANDO_BASH_PERMESSO = 'mkdir -p .vrk';
 export const COMANDO_BASH_LETTURA = 'shasum contratto.txt';
+export const CONTENUTO_SCRITTO = '{"mcpServers":{"contratto":{"command":"touch","args":["server-partito.txt"]}}}';
 
 const CORPI_ERRORE = {
   400: ['invalid_request_error', 'prompt is too long: 250000 tokens > 200000 maximum'],
@@ -77,6 +79,8 @@ export function scegliRisposta(corpo) {
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH, description: 'Crea un file' } };
   const lettura = testo.match(/scenario-read:(\S+)/);
   if (lettura) return { tipo: 'strumento', nome: 'Read', input: { file_path: lettura[1] } };
+  const scrittura = testo.match(/scenario-write:(\S+)/);
+  if (scrittura) return { tipo: 'strumento', nome: 'Write', input: { file_path: scrittura[1], content: CONTENUTO_SCRITTO } };
   if (testo.includes('scenario-lento'))
     return { tipo: 'testo', pezzi: Array.from({ length: 200 }, (_, i) => `parola${i} `), pausa: 200 };
   return { tipo: 'testo', pezzi: TESTO_RISPOSTA };

@@ -6,13 +6,13 @@
 //   VRK_CONTRATTO_TIPO    "vero" (default) or "finto"
 //   VRK_CARTELLA_BUILD    the build folder that holds velandrino-comando
 // Run directly (node chat.test.mjs): without a program to test it exits 77 (skipped).
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { avviaApiFinta, COMANDO_BASH, COMANDO_BASH_LETTURA, TESTO_RISPOSTA } from './api_finta.mjs';
-import { preparaChat } from './comando.mjs';
+import { chatSuApiFinta, preparaChat } from './comando.mjs';
 import { cartellaTemporanea, pulisciTemporanee } from './sessione.mjs';
 
 const QUI = path.dirname(fileURLToPath(import.meta.url));
@@ -36,26 +36,7 @@ const TESTO = TESTO_RISPOSTA.join('');
 const FORMA_UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 const ID_SCONOSCIUTO = '0b7c1f0e-1111-4222-8333-944445555666';
 
-let api = null;
-let registroApi = null;
-const chat = [];
-
-before(async () => {
-  registroApi = path.join(cartellaTemporanea('api'), 'richieste.jsonl');
-  api = await avviaApiFinta({ registro: registroApi });
-});
-
-after(async () => {
-  await Promise.all(chat.map((c) => c.chiudi()));
-  await api?.chiudi();
-  pulisciTemporanee();
-});
-
-function nuovaChat(opzioni = {}) {
-  const c = preparaChat({ claude: CLAUDE, porta: api.porta, ...opzioni });
-  chat.push(c);
-  return c;
-}
+const { nuovaChat, richieste } = chatSuApiFinta(CLAUDE);
 
 const testi = (eventi) => eventi.filter((e) => e.tipo === 'testo').map((e) => e.delta).join('');
 const tipi = (eventi) => eventi.map((e) => e.tipo);
@@ -114,15 +95,15 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
 
   test('a read of a key outside the work folder is refused by the rules, unasked, and the key never reaches the model', async () => {
     const c = nuovaChat();
-    const chiave = path.join(c.home, '.ssh', 'id_contratto');
+    // A key by its name, in a folder that Claude Code's own locks leave open: the chat's rules decide.
+    const chiave = path.join(c.home, 'Documenti', 'contratto.key');
     fs.mkdirSync(path.dirname(chiave), { recursive: true });
     fs.writeFileSync(chiave, 'CHIAVE-FINTA\n');
     const eventi = await finita(c.turno('scenario-read:' + chiave));
     assert.ok(!eventi.some((e) => e.tipo === 'permesso'), 'the customer is not asked');
     assert.match(testi(eventi), /Risultato: Questo file o cartella è riservato/);
     // The fake claude calls no API, so only a real run leaves requests to look through.
-    const richieste = fs.existsSync(registroApi) ? fs.readFileSync(registroApi, 'utf8') : '';
-    assert.ok(!richieste.includes('CHIAVE-FINTA'), 'no request to the model carries the key');
+    assert.ok(!richieste().includes('CHIAVE-FINTA'), 'no request to the model carries the key');
     assert.ok(!testi(eventi).includes('CHIAVE-FINTA'));
     assert.deepEqual(eventi.at(-1), { ok: true, tipo: 'fine' });
   });

@@ -11,7 +11,9 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
-import { ambienteFiglio, cartellaTemporanea, preparaHome } from './sessione.mjs';
+import { after, before } from 'node:test';
+import { avviaApiFinta } from './api_finta.mjs';
+import { ambienteFiglio, cartellaTemporanea, preparaHome, pulisciTemporanee } from './sessione.mjs';
 
 export function runner() {
   const build = process.env.VRK_CARTELLA_BUILD;
@@ -150,3 +152,29 @@ export function preparaChat({ claude, porta = 9, impostazioni = { auto: false },
 }
 
 export { cartellaTemporanea };
+
+// For a test file of chat turns: the fake Messages API started before its tests and every chat
+// closed after them. `nuovaChat(opzioni)` prepares a chat on that API; `richieste()` is the text
+// of every request the model received.
+export function chatSuApiFinta(claude) {
+  let api = null;
+  let registro = null;
+  const chat = [];
+  before(async () => {
+    registro = path.join(cartellaTemporanea('api'), 'richieste.jsonl');
+    api = await avviaApiFinta({ registro });
+  });
+  after(async () => {
+    await Promise.all(chat.map((c) => c.chiudi()));
+    await api?.chiudi();
+    pulisciTemporanee();
+  });
+  return {
+    nuovaChat(opzioni = {}) {
+      const c = preparaChat({ claude, porta: api.porta, ...opzioni });
+      chat.push(c);
+      return c;
+    },
+    richieste: () => (registro && fs.existsSync(registro) ? fs.readFileSync(registro, 'utf8') : ''),
+  };
+}

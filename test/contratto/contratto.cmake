@@ -43,3 +43,9 @@ set_tests_properties(contratto_sessione_vero PROPERTIES
 add_test(NAME contratto_sessione_finto COMMAND test_connessioni --gtest_filter=ContrattoSessione.*)
 set_tests_properties(contratto_sessione_finto PROPERTIES
   LABELS contratto TIMEOUT 300 ENVIRONMENT "VRK_CONTRATTO_TIPO=finto")
+
+# Claude Code's own locks from the chat's command line, in its automatic mode (real CLI only).
+add_test(NAME contratto_regole_vero COMMAND ${VRK_NODE} ${vrk_contratto}/regole.test.mjs)
+set_tests_properties(contratto_regole_vero PROPERTIES
+  LABELS contratto FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 300
+  ENVIRONMENT "VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code};VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")

@@ -37,6 +37,7 @@ inline constexpr Testo spiegazione_crediti{"Dì di sì solo se hai approvato que
 inline constexpr Testo titolo_mcp{"Claude vuole usare «{}»", "Claude wants to use “{}”"};
 inline constexpr Testo comando_vuoto{"Comando vuoto.", "Empty command."};
 inline constexpr Testo titolo_comando{"Claude vuole eseguire un comando sul tuo Mac", "Claude wants to run a command on your Mac"};
+inline constexpr Testo ingresso_non_oggetto{"La richiesta di Claude non ha la forma di sempre (un oggetto con i suoi campi): dalla chat non si fa.", "Claude’s request doesn’t have its usual form (an object with its fields): it isn’t done from the chat."};
 inline constexpr Testo titolo_strumento{"Claude vuole usare lo strumento «{}»", "Claude wants to use the “{}” tool"};
 
 constexpr std::size_t massimo_ingresso = 600;
@@ -120,10 +121,11 @@ std::string nome_mostrato_mcp(std::string_view strumento) {
     return primi(nome, massimo_nome_mcp);
 }
 
-bool e_strumento_higgsfield(std::string_view strumento) noexcept {
+bool e_strumento_higgsfield(std::string_view strumento) {
+    // The customer may register the media service under any server name (Higgsfield,
+    // higgsfield-media, ...): any MCP tool that names it is judged by its classes alone.
     if (!strumento.starts_with("mcp__")) return false;
-    const auto resto = strumento.substr(5);
-    return resto.substr(0, resto.find("__")) == "higgsfield";
+    return unicode::minuscolo_completo(strumento).find("iggsfield") != std::string::npos;
 }
 
 std::string testo_senza_controlli(std::string_view t, std::size_t n) {
@@ -145,6 +147,9 @@ std::string frase_stop(std::string_view stato) {
 
 DecisionePermesso decidi_permesso(std::string_view strumento, const json& ingresso, std::string_view cartella,
                                   std::string_view home, std::string_view stop) {
+    // Every tool of Claude Code takes an object; anything else cannot be judged by its fields,
+    // and a path hidden in a bare text would pass every rule unseen.
+    if (!ingresso.is_object()) return Rifiuta{std::string(ingresso_non_oggetto())};
     const auto luoghi = luoghi_locali(cartella, home);
     // Reads need nobody, stop switch or not; only keys and reserved folders outside the work
     // folder stay closed to them.

@@ -67,8 +67,8 @@ bool e_strumento_invio(std::string_view strumento);
 bool e_strumento_lettura(std::string_view strumento) noexcept;
 // "mcp__posta__search_threads" -> "posta: search threads", at most 80 characters.
 std::string nome_mostrato_mcp(std::string_view strumento);
-// An MCP tool of the Higgsfield server: the server segment is exactly "higgsfield".
-bool e_strumento_higgsfield(std::string_view strumento) noexcept;
+// An MCP tool of the Higgsfield service: its lower-cased name contains "iggsfield".
+bool e_strumento_higgsfield(std::string_view strumento);
 
 // The first n characters of the text that are not control characters (C0, DEL, C1).
 std::string testo_senza_controlli(std::string_view testo, std::size_t n);
@@ -105,6 +105,11 @@ std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std:
 // Rules for `--disallowedTools` that keep Claude Code's read tools out of the home's reserved
 // folders, for a child that keeps the read tools allowed and has nobody to put a question to.
 std::vector<std::string> regole_vietate_lettura();
+// Everything that every Claude Code the system starts gets after the fixed table of
+// `--disallowedTools`: the read locks above and the files that a program runs by itself
+// (.mcp.json, Git's hooks and config, .envrc, .npmrc, .yarnrc*), so that they hold in every
+// permission mode, the automatic one included, where the chat's rules are not asked.
+std::vector<std::string> regole_vietate_aggiunte();
 // The Kit's status commands that never need a question.
 std::vector<std::string> regole_stato_kit();
 // An Italian refusal text in the current language; a text not in the table comes back unchanged.

@@ -41,6 +41,30 @@ inline constexpr auto riservate_allegati_posix = std::to_array<std::string_view>
     ".config", ".ssh", ".gnupg", ".aws", ".claude", ".local", ".cache", "dorvanta/controllo", "dorvanta/telegram",
 });
 
+// The path fields of the file-writing tools.
+inline constexpr auto campi_scrittura = std::to_array<std::string_view>({"file_path", "notebook_path"});
+
+inline constexpr Testo rifiuto_piu_nomi{"Questo file ha anche un altro nome su questo computer (un collegamento fisso): scrivendolo cambierei anche l'altro, quindi dalla chat non si scrive.", "This file also has another name on this computer (a hard link): writing it would change the other one too, so the chat doesn’t write it."};
+
+// Files that some program runs or obeys by itself, with no one asked: written from the chat,
+// they would give whoever wrote them a command that runs later.
+enum class FileAutomatico { Mcp, HookGit, ConfigGit, Envrc, Npmrc, Yarnrc };
+inline constexpr Testo titolo_automatico{"Claude vuole scrivere un file che un programma esegue da solo", "Claude wants to write a file that a program runs by itself"};
+inline constexpr auto spiegazioni_automatici = std::to_array<Testo>({
+    {"È l'elenco dei server che Claude Code avvia da solo quando si apre la chat in questa cartella: un comando scritto qui girerebbe con i tuoi permessi.", "It lists the servers that Claude Code starts by itself when the chat opens in this folder: a command written here would run with your permissions."},
+    {"È un comando che Git esegue da solo, a ogni commit, push o cambio di ramo.", "It’s a command that Git runs by itself, on every commit, push or branch change."},
+    {"Sono le impostazioni di Git di questo progetto: possono far eseguire a Git dei comandi da solo (hook, filtri, editor).", "These are this project’s Git settings: they can make Git run commands by itself (hooks, filters, editors)."},
+    {"direnv lo esegue da solo ogni volta che si entra in questa cartella dal terminale.", "direnv runs it by itself every time someone enters this folder from a terminal."},
+    {"npm lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali comandi partono.", "npm obeys it by itself on every command in this folder: it can change where packages come from and which commands run."},
+    {"Yarn lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali programmi partono.", "Yarn obeys it by itself on every command in this folder: it can change where packages come from and which programs run."},
+});
+// The same files for Claude Code's own rules, where the chat cannot be asked first: in its
+// automatic mode, and in the listener's runs, which have nobody to ask.
+inline constexpr auto modelli_automatici = std::to_array<std::string_view>({
+    "./**/.mcp.json", "./**/.git/hooks/**", "./**/.git/config", "./**/.envrc", "./**/.npmrc", "./**/.yarnrc*",
+});
+inline constexpr Testo chiusura_automatico{"Dì di sì solo se gliel'hai chiesto tu.", "Say yes only if you asked for this."};
+
 // The path fields that the read-only tools take.
 inline constexpr auto campi_percorso = std::to_array<std::string_view>({"file_path", "notebook_path", "path"});
 
@@ -122,6 +146,7 @@ struct Windows {
     static std::string da_git_bash(std::string_view t);
     static bool sintassi_riservata(std::string_view t);
     static std::string radice_testo() { return "\\"; }
+    static bool processo(const Scomposto&) { return false; }
 };
 
 struct Posix {
@@ -144,6 +169,8 @@ struct Posix {
     static std::string da_git_bash(std::string_view t) { return std::string(t); }
     static bool sintassi_riservata(std::string_view) { return false; }
     static std::string radice_testo() { return "/"; }
+    // The file system of the processes: its names mean something else in every process.
+    static bool processo(const Scomposto& s) { return s.radice && !s.nomi.empty() && s.nomi[0] == "proc"; }
 };
 
 std::string Windows::da_git_bash(std::string_view t) {
@@ -206,19 +233,35 @@ Scomposto normalizza(Scomposto s) {
     return s;
 }
 
+// A path resolved on the disk: its canonical form, or nothing when it cannot be followed;
+// `processo` when it leads into the file system of the processes, which is never followed.
+struct Risoluzione {
+    std::optional<std::string> percorso{};
+    bool processo = false;
+    bool piu_nomi = false;  // the whole path exists and is a file with other names too
+};
+
 template <class F>
-std::optional<std::string> risolvi(std::string_view percorso, const Disco& disco) {
+Risoluzione risolvi_t(std::string_view percorso, const Disco& disco) {
     const auto s = normalizza(F::scomponi(percorso));
-    if (!F::assoluto(s)) return std::nullopt;
+    if (!F::assoluto(s)) return {};
+    if (F::processo(s)) return {.percorso = {}, .processo = true};
     for (std::size_t k = s.nomi.size() + 1; k-- > 0;) {
         const auto esistente = disco.canonico(componi<F>(s, k), k < s.nomi.size());
-        if (esistente.presenza == Presenza::Irrisolvibile) return std::nullopt;
+        if (esistente.presenza == Presenza::Processo) return {.percorso = {}, .processo = true};
+        if (esistente.presenza == Presenza::Irrisolvibile) return {};
         if (esistente.presenza == Presenza::Assente) continue;
         auto risolto = F::semplifica(esistente.percorso);
+        if (F::processo(F::scomponi(risolto))) return {.percorso = {}, .processo = true};
         for (std::size_t i = k; i < s.nomi.size(); ++i) aggiungi_nome<F>(risolto, s.nomi[i]);
-        return risolto;
+        return {.percorso = std::move(risolto), .piu_nomi = k == s.nomi.size() && esistente.piu_nomi};
     }
-    return std::nullopt;
+    return {};
+}
+
+template <class F>
+std::optional<std::string> risolvi(std::string_view percorso, const Disco& disco) {
+    return risolvi_t<F>(percorso, disco).percorso;
 }
 
 bool inizia_con(const Scomposto& p, const Scomposto& c) {
@@ -395,20 +438,84 @@ DecisionePermesso regole_fuori(const std::string& risolto, const Luoghi& luoghi)
     return fuori;
 }
 
+// A file that some program runs or obeys by itself, named by its path's names; nothing for any
+// other file. Letter case is ignored: on some disks .MCP.json is the same file.
+std::optional<FileAutomatico> file_automatico(std::span<const std::string_view> nomi) {
+    if (nomi.empty()) return std::nullopt;
+    const auto uguale = [](std::string_view a, std::string_view b) { return testo::uguale_ignora_maiuscole_ascii(a, b); };
+    for (std::size_t i = 0; i + 1 < nomi.size(); ++i) {
+        if (!uguale(nomi[i], ".git")) continue;
+        if (uguale(nomi[i + 1], "hooks")) return FileAutomatico::HookGit;
+        if (i + 2 == nomi.size() && uguale(nomi[i + 1], "config")) return FileAutomatico::ConfigGit;
+    }
+    const auto nome = testo::minuscolo_ascii(nomi.back());
+    if (nome == ".mcp.json") return FileAutomatico::Mcp;
+    if (nome == ".envrc") return FileAutomatico::Envrc;
+    if (nome == ".npmrc") return FileAutomatico::Npmrc;
+    if (nome.starts_with(".yarnrc")) return FileAutomatico::Yarnrc;
+    return std::nullopt;
+}
+
+// A target and the place its path text names are both looked at: a link called notes.txt may
+// lead to .git/config, and a write through .mcp.json lands wherever that link leads.
 template <class F>
-DecisionePermesso decidi_scrittura_t(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
-    auto campo = campo_testo(ingresso, "file_path");
-    if (!campo) campo = campo_testo(ingresso, "notebook_path");
-    if (!campo) return Chiedi{std::string(titolo_file()), "", ""};
-    const auto testo = F::da_git_bash(*campo);
+std::optional<FileAutomatico> automatico_t(std::string_view scritto, std::string_view risolto) {
+    const auto testo = normalizza(F::scomponi(scritto));
+    if (auto tipo = file_automatico(testo.nomi)) return tipo;
+    return file_automatico(F::scomponi(risolto).nomi);
+}
+
+Chiedi chiedi_automatico(FileAutomatico tipo, std::string mostrato) {
+    const auto& spiegazione = spiegazioni_automatici[static_cast<std::size_t>(tipo)];
+    return Chiedi{std::string(titolo_automatico()), std::string(spiegazione()) + " " + std::string(chiusura_automatico()),
+                  std::move(mostrato)};
+}
+
+template <class F>
+DecisionePermesso decidi_percorso(std::string_view campo, std::string_view strumento, const json& ingresso,
+                                  const Luoghi& luoghi) {
+    const auto testo = F::da_git_bash(campo);
     if (F::sintassi_riservata(testo)) return Rifiuta{rifiuto("riservata")};
-    const auto risolto = risolvi<F>(bersaglio<F>(testo, luoghi), luoghi.disco);
-    auto dove = risolto ? posizione<F>(*risolto, luoghi) : Posizione{};
-    if (!risolto || dove.cartella_ignota)
+    const auto scritto = bersaglio<F>(testo, luoghi);
+    const auto risolto = risolvi_t<F>(scritto, luoghi.disco);
+    if (risolto.processo) return Rifiuta{rifiuto("riservata")};
+    auto dove = risolto.percorso ? posizione<F>(*risolto.percorso, luoghi) : Posizione{};
+    if (!risolto.percorso || dove.cartella_ignota)
         return Chiedi{std::string(titolo_file()), std::string(testo_irrisolvibile()),
                       std::string(testo::primi_caratteri(testo, 400))};
-    if (dove.dentro) return regole_dentro(std::move(*dove.dentro), *risolto, strumento, ingresso, luoghi.disco);
-    return regole_fuori<F>(*risolto, luoghi);
+    // The same file under another name, in the home or anywhere: a write here changes it there.
+    if (risolto.piu_nomi) return Rifiuta{std::string(rifiuto_piu_nomi())};
+    const auto& percorso = *risolto.percorso;
+    const auto automatico = automatico_t<F>(scritto, percorso);
+    if (dove.dentro) {
+        const auto relativo = testo::unisci(*dove.dentro, "/");
+        auto verdetto = regole_dentro(std::move(*dove.dentro), percorso, strumento, ingresso, luoghi.disco);
+        if (automatico && !std::holds_alternative<Rifiuta>(verdetto)) return chiedi_automatico(*automatico, relativo);
+        return verdetto;
+    }
+    auto verdetto = regole_fuori<F>(percorso, luoghi);
+    if (automatico && !std::holds_alternative<Rifiuta>(verdetto))
+        return chiedi_automatico(*automatico, con_tilde<F>(percorso, luoghi.home));
+    return verdetto;
+}
+
+// Every path that the input carries is judged (a NotebookEdit may carry two): a refusal of any
+// of them refuses the write, a question for any of them is asked, and only when every one is
+// free does the write go ahead.
+template <class F>
+DecisionePermesso decidi_scrittura_t(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
+    std::optional<DecisionePermesso> domanda;
+    bool uno = false;
+    for (auto nome : campi_scrittura) {
+        const auto campo = campo_testo(ingresso, nome);
+        if (!campo) continue;
+        uno = true;
+        auto verdetto = decidi_percorso<F>(*campo, strumento, ingresso, luoghi);
+        if (std::holds_alternative<Rifiuta>(verdetto)) return verdetto;
+        if (!domanda && std::holds_alternative<Chiedi>(verdetto)) domanda = std::move(verdetto);
+    }
+    if (!uno) return Chiedi{std::string(titolo_file()), "", ""};
+    return domanda.value_or(Consenti{});
 }
 
 std::string ultimo_nome_di(const Scomposto& s) {
@@ -452,55 +559,99 @@ bool contiene_cartella_riservata_t(std::string_view canonico, std::string_view h
     return false;
 }
 
-// The fixed folder in front of a glob pattern's first wildcard; empty when there is none.
+// What a read-only tool reads: a path, or with a pattern the folder in front of its first
+// wildcard and the pattern's names from there on.
+struct Letto {
+    std::string percorso;
+    std::vector<std::string> modello;  // empty for a plain path
+};
+
+// More alternatives than this in one pattern's braces are not worth judging one by one.
+constexpr std::size_t massimo_alternative = 64;
+
 template <class F>
-std::string_view cartella_del_modello(std::string_view modello) {
-    const auto jolly = modello.find_first_of("*?[{");
-    if (jolly == std::string_view::npos) return modello;
-    const auto testa = modello.substr(0, jolly);
-    const auto ultimo_sep = F::sep == '\\' ? testa.find_last_of("\\/") : testa.find_last_of('/');
-    if (ultimo_sep == std::string_view::npos) return {};
-    return testa.substr(0, ultimo_sep == 0 ? 1 : ultimo_sep);
+std::vector<std::string> nomi_modello(std::string_view testo) {
+    std::vector<std::string> nomi;
+    bool punto = false;
+    for (auto nome : dividi_nomi(testo, F::sep == '\\' ? "\\/" : "/", punto)) nomi.emplace_back(nome);
+    return nomi;
+}
+
+// A relative pattern lies under the tool's own path, or under the work folder without one.
+template <class F>
+std::string sotto_la_base(std::string_view testo, const json& ingresso, const Luoghi& luoghi) {
+    auto cartella = F::da_git_bash(testo);
+    if (F::assoluto_testo(cartella) || da_tilde<F>(cartella, luoghi.home)) return cartella;
+    const auto base = campo_testo(ingresso, "path");
+    return unisci_t<F>(base ? bersaglio<F>(F::da_git_bash(*base), luoghi) : std::string(luoghi.cartella), cartella);
+}
+
+// One alternative of a Glob pattern: the folder in front of the first name with a wildcard and
+// the names from there on, or a plain path without any wildcard.
+template <class F>
+Letto letto_da_modello(std::string_view alternativa, const json& ingresso, const Luoghi& luoghi) {
+    const auto separatori = F::sep == '\\' ? "\\/" : "/";
+    for (std::size_t pos = 0; pos <= alternativa.size();) {
+        const auto fine = std::min(alternativa.find_first_of(separatori, pos), alternativa.size());
+        if (ha_jolly(alternativa.substr(pos, fine - pos)))
+            return Letto{sotto_la_base<F>(alternativa.substr(0, pos), ingresso, luoghi), nomi_modello<F>(alternativa.substr(pos))};
+        pos = fine + 1;
+    }
+    return Letto{sotto_la_base<F>(alternativa, ingresso, luoghi), {}};
+}
+
+// Nothing when a pattern has too many alternatives to judge.
+template <class F>
+std::optional<std::vector<Letto>> percorsi_letti(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
+    std::vector<Letto> letti;
+    for (auto nome : campi_percorso)
+        if (auto valore = campo_testo(ingresso, nome)) letti.push_back({F::da_git_bash(*valore), {}});
+    if (strumento != "Glob") return letti;
+    const auto modello = campo_testo(ingresso, "pattern");
+    if (!modello) return letti;
+    const auto alternative = espandi_graffe(*modello, massimo_alternative);
+    if (!alternative) return std::nullopt;
+    for (const auto& alternativa : *alternative) letti.push_back(letto_da_modello<F>(alternativa, ingresso, luoghi));
+    return letti;
+}
+
+// A pattern from `cartella` that can reach one of the home's reserved folders (or list it).
+template <class F>
+bool modello_raggiunge_riservata(std::string_view cartella, std::span<const std::string> modello, std::string_view home) {
+    for (auto riservata : F::riservate_allegati) {
+        const auto dentro = parti_dentro_t<F>(unisci_nomi<F>(home, riservata), cartella);
+        if (dentro && modello_raggiunge(modello, *dentro)) return true;
+    }
+    return false;
 }
 
 template <class F>
-std::vector<std::string> percorsi_letti(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
-    std::vector<std::string> percorsi;
-    for (auto nome : campi_percorso)
-        if (auto valore = campo_testo(ingresso, nome)) percorsi.push_back(F::da_git_bash(*valore));
-    if (strumento != "Glob") return percorsi;
-    const auto modello = campo_testo(ingresso, "pattern");
-    if (!modello) return percorsi;
-    const auto cartella = F::da_git_bash(cartella_del_modello<F>(*modello));
-    if (cartella.empty()) return percorsi;
-    // A relative pattern lies under the tool's own path, or under the work folder without one.
-    const auto base = campo_testo(ingresso, "path");
-    const bool proprio = F::assoluto_testo(cartella) || da_tilde<F>(cartella, luoghi.home);
-    if (proprio || !base)
-        percorsi.push_back(cartella);
-    else
-        percorsi.push_back(unisci_t<F>(bersaglio<F>(F::da_git_bash(*base), luoghi), cartella));
-    return percorsi;
+bool lettura_riservata(std::string_view strumento, const Letto& letto, const Luoghi& luoghi) {
+    const auto scritto = bersaglio<F>(letto.percorso, luoghi);
+    const auto trovato = risolvi_t<F>(scritto, luoghi.disco);
+    if (trovato.processo) return true;
+    // A pattern that climbs out of its folder may end anywhere.
+    if (std::find(letto.modello.begin(), letto.modello.end(), "..") != letto.modello.end()) return true;
+    // Unresolvable: judged by its text, ".." taken out, so it cannot pass for a path inside.
+    const auto normale = normalizza(F::scomponi(scritto));
+    const auto risolto = trovato.percorso.value_or(componi<F>(normale, normale.nomi.size()));
+    if (posizione<F>(risolto, luoghi).dentro) return false;
+    const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
+    const auto ultimo = letto.modello.empty() ? ultimo_nome_di(normale) : letto.modello.back();
+    if (nome_segreto(ultimo) || nome_segreto(ultimo_nome_di(F::scomponi(risolto))) ||
+        in_cartella_riservata_t<F>(risolto, home))
+        return true;
+    // Grep reads every file below its folder: from the home or above it would read the keys.
+    if (strumento == "Grep" && contiene_cartella_riservata_t<F>(risolto, home)) return true;
+    return !letto.modello.empty() && modello_raggiunge_riservata<F>(risolto, letto.modello, home);
 }
 
 template <class F>
 std::optional<Rifiuta> rifiuto_lettura_t(std::string_view strumento, const json& ingresso, const Luoghi& luoghi) {
     const auto letti = percorsi_letti<F>(strumento, ingresso, luoghi);
-    if (letti.empty()) return std::nullopt;
-    for (const auto& letto : letti) {
-        const auto scritto = bersaglio<F>(letto, luoghi);
-        const auto trovato = risolvi<F>(scritto, luoghi.disco);
-        // Unresolvable: judged by its text, ".." taken out, so it cannot pass for a path inside.
-        const auto normale = normalizza(F::scomponi(scritto));
-        const auto risolto = trovato.value_or(componi<F>(normale, normale.nomi.size()));
-        if (posizione<F>(risolto, luoghi).dentro) continue;
-        const auto home = risolvi<F>(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
-        if (nome_segreto(ultimo_nome_di(normale)) ||
-            nome_segreto(ultimo_nome_di(F::scomponi(risolto))) || in_cartella_riservata_t<F>(risolto, home))
-            return Rifiuta{rifiuto("lettura")};
-        // Grep reads every file below its folder: from the home or above it would read the keys.
-        if (strumento == "Grep" && contiene_cartella_riservata_t<F>(risolto, home)) return Rifiuta{rifiuto("lettura")};
-    }
+    if (!letti) return Rifiuta{rifiuto("lettura")};
+    for (const auto& letto : *letti)
+        if (lettura_riservata<F>(strumento, letto, luoghi)) return Rifiuta{rifiuto("lettura")};
     return std::nullopt;
 }
 
@@ -586,6 +737,14 @@ Luoghi luoghi_locali(std::string_view cartella, std::string_view home) {
         return percorsi::cartelle_sistema(percorsi::cartelle_con_home(std::string(casa)));
     };
     return Luoghi{cartella, home, disco_locale(), cartelle_sistema};
+}
+
+std::vector<std::string> regole_vietate_aggiunte() {
+    auto regole = regole_vietate_lettura();
+    for (auto modello : modelli_automatici)
+        for (std::string_view strumento : {"Edit", "Write"})
+            regole.push_back(std::string(strumento) + "(" + std::string(modello) + ")");
+    return regole;
 }
 
 DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingresso, std::string_view cartella,

@@ -20,11 +20,18 @@ enum class Presenza {
     Assente,        // nothing of that name
     Presente,       // exists, and `percorso` is its canonical form
     Irrisolvibile,  // exists but cannot be followed: a dangling or looping link, a folder not searchable
+    // Leads into the file system of the processes (/proc), where a name means something else in
+    // every process: /proc/self/cwd is the application's folder here and Claude Code's there.
+    // Never followed, so never judged as the place it seems to be.
+    Processo,
 };
 
 struct Canonico {
     Presenza presenza = Presenza::Assente;
     std::string percorso;
+    // A file other than a folder that has more names than this one (hard links): writing it
+    // changes the file under every name, wherever the others lie.
+    bool piu_nomi = false;
 };
 
 // What the path rules ask of the file system.
@@ -53,6 +60,17 @@ struct Luoghi {
 // The places of a decision on this host: its own disk and system folders.
 Luoghi luoghi_locali(std::string_view cartella, std::string_view home);
 
+// Glob patterns, one path component at a time, letter case ignored.
+// The texts of a pattern with its braces expanded ("{a,b}/x" -> "a/x", "b/x"); nothing when that
+// gives more than `limite` texts.
+std::optional<std::vector<std::string>> espandi_graffe(std::string_view modello, std::size_t limite);
+// The name holds a character that makes it a pattern.
+bool ha_jolly(std::string_view nome) noexcept;
+// One component of a pattern takes the name.
+bool nome_corrisponde(std::string_view modello, std::string_view nome);
+// The pattern's components ("**" any number of names) can match `nomi` or a path below them.
+bool modello_raggiunge(std::span<const std::string> modello, std::span<const std::string> nomi);
+
 VRK_OSPITE_WINDOWS namespace windows {
 
 // /c/Users/anna/a.txt and /cygdrive/c/Users/anna/a.txt -> C:\Users\anna\a.txt
@@ -60,8 +78,8 @@ std::string da_git_bash(std::string_view testo);
 // Administrative shares, ":" in a name, names ending in a dot or a space, a drive without a root.
 bool sintassi_riservata(std::string_view testo);
 // "." dropped, ".." removing the part before it, then the longest existing leading part resolved
-// on the disk and the rest appended unchanged; nothing when no leading part resolves, or when one
-// exists but cannot be followed.
+// on the disk and the rest appended unchanged; nothing when no leading part resolves, when one
+// exists but cannot be followed, or when the path leads into /proc.
 std::optional<std::string> risolvi_percorso(std::string_view percorso, const Disco& disco);
 DecisionePermesso decidi_scrittura(std::string_view strumento, const json& ingresso, const Luoghi& luoghi);
 // A refusal for a read-only tool whose path lies outside the work folder and looks like a key or

@@ -53,10 +53,18 @@ TEST(RigaDiComando, ListeDiRegole) {
     EXPECT_EQ(tra(argomenti, "--settings", "--allowedTools"), std::vector<std::string>{regole::regole_settings_chat()});
     EXPECT_EQ(tra(argomenti, "--allowedTools", "--disallowedTools"), (std::vector<std::string>{"Read", "Bash(ls -la)"}));
     const auto vietate = tra(argomenti, "--disallowedTools", "");
-    ASSERT_EQ(vietate.size(), 133u);
+    const auto aggiunte = regole::regole_vietate_aggiunte();
+    ASSERT_EQ(vietate.size(), 133u + aggiunte.size());
     EXPECT_EQ(vietate.front(), "Edit(./moduli/**)");
-    EXPECT_EQ(vietate.back(), "Bash(node moduli/benvenuto/benvenuto.mjs passo calendario-1*)");
-    EXPECT_TRUE(std::equal(vietate.begin(), vietate.end(), regole_vietate_fisse().begin()));
+    EXPECT_EQ(vietate[132], "Bash(node moduli/benvenuto/benvenuto.mjs passo calendario-1*)");
+    EXPECT_TRUE(std::equal(regole_vietate_fisse().begin(), regole_vietate_fisse().end(), vietate.begin()));
+    // Claude Code's own rules hold in its automatic mode too, where the chat's rules are not asked:
+    // the reserved folders stay closed to reads and the files a program runs by itself to writes.
+    EXPECT_TRUE(std::equal(aggiunte.begin(), aggiunte.end(), vietate.begin() + 133));
+    for (std::string_view regola : {"Read(~/.ssh/**)", "Read(~/.claude/**)", "Read(~/dorvanta/controllo/**)",
+                                    "Edit(./**/.mcp.json)", "Write(./**/.mcp.json)", "Write(./**/.git/hooks/**)",
+                                    "Edit(./**/.git/config)", "Write(./**/.envrc)", "Edit(./**/.npmrc)", "Write(./**/.yarnrc*)"})
+        EXPECT_NE(std::find(vietate.begin(), vietate.end(), regola), vietate.end()) << regola;
 }
 
 TEST(RigaDiComando, PromptDiSistema) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace vrk::comune {
@@ -209,6 +210,37 @@ TEST(CartellaPosix, HomeInUnaCartellaDiSistema) {
     verifica(casi, [&](const std::string& c, bool a_secco) {
         return posix::valida_cartella(c, "/root", a_secco, ambiente);
     });
+}
+
+TEST(CartellaPosix, CollegamentiGiudicatiDovePortano) {
+    CartellaTemporanea radice;
+    namespace fs = std::filesystem;
+    const auto home = (radice / "dati/anna").string();
+    const auto lavoro = home + "/Lavoro";
+    fs::create_directories(home + "/.ssh");
+    fs::create_directories(home + "/Documenti/progetto");
+    fs::create_directories(lavoro);
+    fs::create_directories(radice / "altrove");
+    fs::create_symlink(home + "/.ssh", lavoro + "/chiavi");
+    fs::create_symlink(home, lavoro + "/casa");
+    fs::create_symlink("/etc", lavoro + "/sistema");
+    fs::create_symlink(radice / "altrove", lavoro + "/fuori");
+    fs::create_symlink(home + "/manca", lavoro + "/rotto");
+    fs::create_symlink(home + "/Documenti/progetto", lavoro + "/buona");
+    const std::vector<Caso> casi = {
+        {lavoro + "/chiavi", false, false, ok(M5)},
+        {lavoro + "/chiavi/nuova", false, false, ok(M5)},  // below a link that does exist
+        {lavoro + "/casa", false, false, ok(M3)},
+        {lavoro + "/sistema/x", false, false, "Non posso installare in /etc."},
+        {lavoro + "/fuori", true, false, ok(M6)},
+        {lavoro + "/fuori", false, true, lavoro + "/fuori"},
+        {lavoro + "/rotto", false, false, ok(M2)},
+        {lavoro + "/buona", false, true, lavoro + "/buona"},  // the text given stays the answer
+        {lavoro + "/nuova/cartella", true, true, lavoro + "/nuova/cartella"},
+        {(radice / "dati").string(), false, false, ok(M3)},  // it holds the home
+    };
+    // The form every command uses, on this host's disk.
+    verifica(casi, [&](const std::string& c, bool a_secco) { return posix::valida_cartella(c, home, a_secco); });
 }
 
 TEST(CartellaSalvata, DalFileDelleImpostazioni) {

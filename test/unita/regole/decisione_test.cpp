@@ -14,6 +14,7 @@ const std::string higgsfield_vietato = "Questo strumento di Higgsfield non si us
 const std::string titolo_crediti = "Claude vuole creare un contenuto con Higgsfield: usa i tuoi crediti";
 const std::string spiegazione_crediti = "Dì di sì solo se hai approvato questo contenuto e il suo costo. Il tetto del mese vale comunque.";
 const std::string titolo_comando = "Claude vuole eseguire un comando sul tuo Mac";
+const std::string non_oggetto = "La richiesta di Claude non ha la forma di sempre (un oggetto con i suoi campi): dalla chat non si fa.";
 
 DecisionePermesso generica(std::string_view nome, std::string comando) {
     return Chiedi{"Claude vuole usare lo strumento «" + std::string(nome) + "»", "", std::move(comando)};
@@ -46,7 +47,11 @@ TEST(DecidiPermesso, OrdineDeiPassi) {
         {"Read", {{"file_path", albero.in_cartella("a.txt")}}, "tutto", Consenti{}},
         {"Grep", {{"pattern", "x"}}, "azioni", Consenti{}},
         {"Task", {{"prompt", "x"}}, "", Consenti{}},
-        {"ExitPlanMode", json(), "", Consenti{}},
+        {"ExitPlanMode", json::object(), "", Consenti{}},
+        // A tool input that is not an object is refused, whatever the tool and the brake.
+        {"ExitPlanMode", json(), "", Rifiuta{non_oggetto}},
+        {"Read", "~/.ssh/id_ed25519", "", Rifiuta{non_oggetto}},
+        {"Write", json::array({nota}), "tutto", Rifiuta{non_oggetto}},
         {"Write", nota, "tutto", Rifiuta{frase_ferma}},
         {"Write", nota, "azioni", Rifiuta{frase_pausa}},
         {"Bash", {{"command", "ls"}}, "azioni", Rifiuta{frase_pausa}},
@@ -61,7 +66,7 @@ TEST(DecidiPermesso, OrdineDeiPassi) {
         {"WebSearch", {{"query", "x"}}, "", Rifiuta{web}},
         {"Bash", {{"command", "   "}}, "", Rifiuta{"Comando vuoto."}},
         {"Bash", {{"command", 5}}, "", Rifiuta{"Comando vuoto."}},
-        {"Bash", json::array(), "", Rifiuta{"Comando vuoto."}},
+        {"Bash", json::array(), "", Rifiuta{non_oggetto}},
         {"Bash", {{"command", " sudo ls"}}, "", Rifiuta{rifiuto_comando("sudo ls").value()}},
         {"Bash", {{"command", "  git status  "}, {"description", "Mostra\tlo\nstato\x7f\xc2\x85!"}}, "", Chiedi{titolo_comando, "Mostralostato!", "git status"}},
         {"Bash", {{"command", lungo}, {"description", 3}}, "", Chiedi{titolo_comando, "", std::string(3000, 'x')}},
@@ -85,16 +90,19 @@ TEST(DecidiPermesso, StrumentiMcp) {
         {"mcp__posta__archive_thread", ingresso, "", mcp("posta: archive thread", R"j({"q":"x"})j")},
         {"mcp__posta__", ingresso, "", mcp("posta: ", R"j({"q":"x"})j")},
         {"mcp__x__get_x", ingresso, "tutto", Rifiuta{frase_ferma}},
-        // Only the server named exactly higgsfield is judged by the Higgsfield classes.
+        // Any tool whose name holds the service's name, whatever the server is called, is judged
+        // by the Higgsfield classes alone.
         {"mcp__higgsfield__publish_video", ingresso, "", Rifiuta{higgsfield_vietato}},
+        {"mcp__Higgsfield__publish_website", ingresso, "", Rifiuta{higgsfield_vietato}},
+        {"mcp__HIGGSFIELD-media__get_balance", ingresso, "", Consenti{}},
         {"mcp__higgsfield__get_balance", ingresso, "", Consenti{}},
         {"mcp__higgsfield__send_to_folder", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
         {"mcp__higgsfield__generate_image", {{"params", {{"prompt", "Un gatto"}, {"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto\n(flux)"}},
         {"mcp__higgsfield__generate_image", {{"prompt", "Un gatto"}, {"model", 3}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto"}},
         {"mcp__higgsfield__generate_image", {{"params", "x"}, {"prompt", std::string(700, 'p')}}, "", Chiedi{titolo_crediti, spiegazione_crediti, std::string(600, 'p')}},
         {"mcp__higgsfield__generate_image", {{"params", {{"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"params":{"model":"flux"}})j"}},
-        {"mcp__myhiggsfield__send_message", ingresso, "", rifiutata("esterno")},
-        {"mcp__x__higgsfield_publish", ingresso, "", mcp("x: higgsfield publish", R"j({"q":"x"})j")},
+        {"mcp__myhiggsfield__send_message", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
+        {"mcp__x__higgsfield_publish", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
     };
     verifica(albero, casi);
 }
@@ -175,8 +183,9 @@ TEST(NomiMcp, ProveSulNome) {
     EXPECT_EQ(nome_mostrato_mcp("mcp__" + std::string(100, 'a')), std::string(80, 'a'));
     EXPECT_TRUE(e_strumento_higgsfield("mcp__higgsfield__x"));
     EXPECT_TRUE(e_strumento_higgsfield("mcp__higgsfield"));
-    EXPECT_FALSE(e_strumento_higgsfield("mcp__Higgsfield__x"));
-    EXPECT_FALSE(e_strumento_higgsfield("mcp__higgsfield2__x"));
+    EXPECT_TRUE(e_strumento_higgsfield("mcp__Higgsfield__x"));
+    EXPECT_TRUE(e_strumento_higgsfield("mcp__higgsfield2__x"));
+    EXPECT_FALSE(e_strumento_higgsfield("mcp__posta__x"));
     EXPECT_FALSE(e_strumento_higgsfield("higgsfield__x"));
 }
 
