@@ -15,6 +15,7 @@ pacchetti=(
   chromium
   curl libarchive-tools osslsigncode
   python3
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 command -v node >/dev/null 2>&1 || pacchetti+=(nodejs)
 command -v npm >/dev/null 2>&1 || pacchetti+=(npm)
