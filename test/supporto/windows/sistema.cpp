@@ -11,9 +11,11 @@ namespace vrk::prova {
 
 namespace {
 
-std::string pid_testo() { return std::to_string(::GetCurrentProcessId()); }
+std::string pid_testo() {
+    return std::to_string(::GetCurrentProcessId());
+}
 
-}  // namespace
+} // namespace
 
 CartellaTemporanea::CartellaTemporanea() {
     static unsigned contatore = 0;
@@ -51,4 +53,4 @@ std::filesystem::path cartella_non_temporanea(std::string_view nome) {
     return cartella;
 }
 
-}  // namespace vrk::prova
+} // namespace vrk::prova
