@@ -123,4 +123,16 @@ std::vector<std::string> candidati_nome(std::string_view nome, std::string_view 
 
 }  // namespace posix
 
+// The fixed bounded run and the detached start, over each system's `esegui` and `Figlio`.
+Esito<UscitaGrezza> esegui_con_limite(const DescrizioneComando& descrizione,
+                                      std::optional<std::string_view> ingresso) {
+    return esegui(descrizione, {.ingresso = ingresso, .limite = std::chrono::seconds(30)});
+}
+
+Esito<> avvia_staccato(const DescrizioneComando& descrizione) {
+    PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, {Flusso::Eredita, Flusso::Eredita, Flusso::Eredita}));
+    figlio.lascia_andare();
+    return {};
+}
+
 }  // namespace vrk::processo

@@ -437,15 +437,4 @@ Esito<UscitaGrezza> esegui(const DescrizioneComando& descrizione, const OpzioniE
     return risultato;
 }
 
-Esito<UscitaGrezza> esegui_con_limite(const DescrizioneComando& descrizione,
-                                      std::optional<std::string_view> ingresso) {
-    return esegui(descrizione, {.ingresso = ingresso, .limite = std::chrono::seconds(30)});
-}
-
-Esito<> avvia_staccato(const DescrizioneComando& descrizione) {
-    PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, {Flusso::Eredita, Flusso::Eredita, Flusso::Eredita}));
-    figlio.lascia_andare();
-    return {};
-}
-
 }  // namespace vrk::processo
