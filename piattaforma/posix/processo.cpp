@@ -211,23 +211,6 @@ Figlio::Figlio(pid_t pid) : m_pid(pid), m_pidfd(static_cast<int>(::syscall(SYS_p
 
 Figlio Figlio::adotta(pid_t pid) { return Figlio(pid); }
 
-Figlio::Figlio(Figlio&& altro) noexcept
-    : m_pid(std::exchange(altro.m_pid, -1)), m_pidfd(std::move(altro.m_pidfd)),
-      m_ingresso(std::move(altro.m_ingresso)), m_uscita(std::move(altro.m_uscita)),
-      m_errori(std::move(altro.m_errori)), m_codice(std::exchange(altro.m_codice, std::nullopt)) {}
-
-Figlio& Figlio::operator=(Figlio&& altro) noexcept {
-    if (this == &altro) return *this;
-    termina();
-    m_pid = std::exchange(altro.m_pid, -1);
-    m_pidfd = std::move(altro.m_pidfd);
-    m_ingresso = std::move(altro.m_ingresso);
-    m_uscita = std::move(altro.m_uscita);
-    m_errori = std::move(altro.m_errori);
-    m_codice = std::exchange(altro.m_codice, std::nullopt);
-    return *this;
-}
-
 Figlio::~Figlio() { termina(); }
 
 Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {

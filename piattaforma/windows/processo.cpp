@@ -210,24 +210,6 @@ Figlio Figlio::adotta(pid_t pid) {
     return Figlio(pid);
 }
 
-Figlio::Figlio(Figlio&& altro) noexcept
-    : m_pid(std::exchange(altro.m_pid, -1)), m_pidfd(std::move(altro.m_pidfd)),
-      m_ingresso(std::move(altro.m_ingresso)), m_uscita(std::move(altro.m_uscita)),
-      m_errori(std::move(altro.m_errori)), m_codice(std::exchange(altro.m_codice, std::nullopt)) {}
-
-Figlio& Figlio::operator=(Figlio&& altro) noexcept {
-    if (this != &altro) {
-        termina();
-        m_pid = std::exchange(altro.m_pid, -1);
-        m_pidfd = std::move(altro.m_pidfd);
-        m_ingresso = std::move(altro.m_ingresso);
-        m_uscita = std::move(altro.m_uscita);
-        m_errori = std::move(altro.m_errori);
-        m_codice = std::exchange(altro.m_codice, std::nullopt);
-    }
-    return *this;
-}
-
 Figlio::~Figlio() {
     termina();
 }
