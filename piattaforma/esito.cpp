@@ -1,14 +1,12 @@
 #include "piattaforma/esito.hpp"
 
-#include <cstring>
+#include <system_error>
 
 namespace vrk {
 
 Errore Errore::da_errno(std::string_view chiamata, int numero) {
-    // strerror_r in its GNU form may return a static text instead of filling the buffer.
-    char buffer[256];
-    const char* descrizione = ::strerror_r(numero, buffer, sizeof buffer);
-    std::string messaggio(descrizione);
+    // The C library's own description, read in a thread-safe way on every system.
+    std::string messaggio = std::generic_category().message(numero);
     if (!chiamata.empty()) messaggio = std::string(chiamata) + ": " + messaggio;
     return Errore{TipoErrore::Sistema, std::move(messaggio), numero};
 }

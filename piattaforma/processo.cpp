@@ -123,4 +123,34 @@ std::vector<std::string> candidati_nome(std::string_view nome, std::string_view 
 
 }  // namespace posix
 
+// Moving a child hands over its numbers; what it owns on each system hangs on those.
+Figlio::Figlio(Figlio&& altro) noexcept
+    : m_pid(std::exchange(altro.m_pid, -1)), m_pidfd(std::move(altro.m_pidfd)),
+      m_ingresso(std::move(altro.m_ingresso)), m_uscita(std::move(altro.m_uscita)),
+      m_errori(std::move(altro.m_errori)), m_codice(std::exchange(altro.m_codice, std::nullopt)) {}
+
+Figlio& Figlio::operator=(Figlio&& altro) noexcept {
+    if (this == &altro) return *this;
+    termina();
+    m_pid = std::exchange(altro.m_pid, -1);
+    m_pidfd = std::move(altro.m_pidfd);
+    m_ingresso = std::move(altro.m_ingresso);
+    m_uscita = std::move(altro.m_uscita);
+    m_errori = std::move(altro.m_errori);
+    m_codice = std::exchange(altro.m_codice, std::nullopt);
+    return *this;
+}
+
+// The fixed bounded run and the detached start, over each system's `esegui` and `Figlio`.
+Esito<UscitaGrezza> esegui_con_limite(const DescrizioneComando& descrizione,
+                                      std::optional<std::string_view> ingresso) {
+    return esegui(descrizione, {.ingresso = ingresso, .limite = std::chrono::seconds(30)});
+}
+
+Esito<> avvia_staccato(const DescrizioneComando& descrizione) {
+    PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, {Flusso::Eredita, Flusso::Eredita, Flusso::Eredita}));
+    figlio.lascia_andare();
+    return {};
+}
+
 }  // namespace vrk::processo

@@ -16,6 +16,7 @@ pacchetti=(
   curl libarchive-tools osslsigncode
   python3
   clang-16 libclang-rt-16-dev
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 command -v node >/dev/null 2>&1 || pacchetti+=(nodejs)
 command -v npm >/dev/null 2>&1 || pacchetti+=(npm)

@@ -3,13 +3,7 @@
 set(vrk_cartella_generati ${CMAKE_BINARY_DIR}/generati)
 file(MAKE_DIRECTORY ${vrk_cartella_generati})
 
-add_custom_command(
-  OUTPUT ${vrk_cartella_generati}/unicode_minuscole.inc
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/strumenti/genera_unicode.py
-          ${vrk_cartella_generati}/unicode_minuscole.inc
-  DEPENDS ${CMAKE_SOURCE_DIR}/strumenti/genera_unicode.py
-  COMMENT "Unicode tables")
-list(APPEND vrk_generati ${vrk_cartella_generati}/unicode_minuscole.inc)
+include(${CMAKE_SOURCE_DIR}/strumenti/unicode.cmake)
 
 # Further tools (the embedded front end, the command table) include their own fragments here.
 file(GLOB vrk_frammenti_strumenti CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/strumenti/*/strumento.cmake)

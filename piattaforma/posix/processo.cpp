@@ -211,23 +211,6 @@ Figlio::Figlio(pid_t pid) : m_pid(pid), m_pidfd(static_cast<int>(::syscall(SYS_p
 
 Figlio Figlio::adotta(pid_t pid) { return Figlio(pid); }
 
-Figlio::Figlio(Figlio&& altro) noexcept
-    : m_pid(std::exchange(altro.m_pid, -1)), m_pidfd(std::move(altro.m_pidfd)),
-      m_ingresso(std::move(altro.m_ingresso)), m_uscita(std::move(altro.m_uscita)),
-      m_errori(std::move(altro.m_errori)), m_codice(std::exchange(altro.m_codice, std::nullopt)) {}
-
-Figlio& Figlio::operator=(Figlio&& altro) noexcept {
-    if (this == &altro) return *this;
-    termina();
-    m_pid = std::exchange(altro.m_pid, -1);
-    m_pidfd = std::move(altro.m_pidfd);
-    m_ingresso = std::move(altro.m_ingresso);
-    m_uscita = std::move(altro.m_uscita);
-    m_errori = std::move(altro.m_errori);
-    m_codice = std::exchange(altro.m_codice, std::nullopt);
-    return *this;
-}
-
 Figlio::~Figlio() { termina(); }
 
 Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {
@@ -435,17 +418,6 @@ Esito<UscitaGrezza> esegui(const DescrizioneComando& descrizione, const OpzioniE
     }
     risultato.codice = *figlio.codice();
     return risultato;
-}
-
-Esito<UscitaGrezza> esegui_con_limite(const DescrizioneComando& descrizione,
-                                      std::optional<std::string_view> ingresso) {
-    return esegui(descrizione, {.ingresso = ingresso, .limite = std::chrono::seconds(30)});
-}
-
-Esito<> avvia_staccato(const DescrizioneComando& descrizione) {
-    PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, {Flusso::Eredita, Flusso::Eredita, Flusso::Eredita}));
-    figlio.lascia_andare();
-    return {};
 }
 
 }  // namespace vrk::processo

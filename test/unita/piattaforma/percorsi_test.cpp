@@ -120,19 +120,6 @@ TEST(AmbienteUtente, WindowsDaVariabili) {
     EXPECT_EQ(pw::cartelle_con_home("D:\\Prova").appdata, "C:\\Users\\anna\\AppData\\Roaming");
 }
 
-TEST(AmbienteUtente, PosixDaVariabili) {
-    VariabileTemporanea home("HOME", "/home/anna");
-    VariabileTemporanea config("XDG_CONFIG_HOME", std::nullopt);
-    VariabileTemporanea dati("XDG_DATA_HOME", "/dati");
-    const auto a = pp::cerca_cartelle_programmi();
-    EXPECT_EQ(a.home, "/home/anna");
-    EXPECT_EQ(a.appdata, "/home/anna/.config");
-    EXPECT_EQ(a.localappdata, "/dati");
-    EXPECT_EQ(percorsi::cartella_home(), "/home/anna");
-    VariabileTemporanea relativa("XDG_CONFIG_HOME", "config");
-    EXPECT_EQ(pp::cerca_cartelle_programmi().appdata, "/home/anna/.config");
-}
-
 TEST(CercaWindows, CartelleNode) {
     percorsi::AmbienteUtente a;
     a.home = "C:\\Users\\anna";

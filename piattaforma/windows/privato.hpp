@@ -1,0 +1,24 @@
+// The two halves of the private access list that work on memory alone: building the list and
+// judging a list that was read. Split from the file calls so that they are tested apart from the
+// file system (which, under Wine, keeps no access list of its own).
+#pragma once
+
+#include "piattaforma/esito.hpp"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace vrk::privato::win {
+
+// A list with exactly two entries granting all file rights, first to `utente`, then to
+// `sistema`; both inherited by files and subfolders when `ereditabile`.
+Esito<std::vector<std::byte>> lista_privata(PSID utente, PSID sistema, bool ereditabile);
+
+// True when an entry that allows access, is not inherit-only and grants a right that counts
+// names someone other than the `ammessi`. A missing list (everyone) counts as access.
+bool concede_ad_altri(const ACL* lista, std::span<const PSID> ammessi);
+
+} // namespace vrk::privato::win

@@ -1,0 +1,440 @@
+// Child processes on Windows: CreateProcessW with our own command line, an environment block
+// built from the description, exactly the three standard handles inherited, and every child in a
+// job object of its own, so that a time-out or a cancel ends the whole tree.
+//
+// The header's Figlio holds numbers only (the process id and C runtime descriptors); the process
+// and job handles of the children we own are kept here, beside their process ids.
+#include "piattaforma/processo.hpp"
+#include "piattaforma/lingua.hpp"
+#include "piattaforma/testo.hpp"
+#include "piattaforma/windows/sistema.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace vrk::processo {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Orologio = std::chrono::steady_clock;
+
+constexpr auto intervallo = 40ms;
+// How long the outputs are still read after the child's end, for a grandchild that holds them.
+constexpr auto drenaggio = 200ms;
+
+struct Maniglie {
+    win::Handle processo;
+    win::Handle lavoro; // the job holding the child and everything it starts; none when adopted
+};
+
+std::mutex& guardia() {
+    static std::mutex m;
+    return m;
+}
+std::map<pid_t, Maniglie>& maniglie() {
+    static std::map<pid_t, Maniglie> m;
+    return m;
+}
+
+HANDLE processo_di(pid_t pid) {
+    std::lock_guard blocco(guardia());
+    auto it = maniglie().find(pid);
+    return it == maniglie().end() ? nullptr : it->second.processo.get();
+}
+
+void dimentica(pid_t pid) {
+    std::lock_guard blocco(guardia());
+    maniglie().erase(pid);
+}
+
+std::unexpected<Errore> errore_avvio(std::string_view testo) {
+    return errore(TipoErrore::Avvio, std::string(tr("non parte: ", "does not start: ")) + std::string(testo));
+}
+
+std::optional<std::string> valore_senza_maiuscole(const Ambiente& ambiente, std::string_view nome) {
+    for (const auto& voce : ambiente) {
+        const auto uguale = voce.find('=', 1);
+        if (uguale != std::string::npos &&
+            testo::uguale_ignora_maiuscole_ascii(std::string_view(voce).substr(0, uguale), nome))
+            return voce.substr(uguale + 1);
+    }
+    return std::nullopt;
+}
+
+// The UTF-16 block CreateProcessW takes: every "NAME=value" ended by a NUL, and one more NUL.
+std::wstring blocco_ambiente(const Ambiente& ambiente) {
+    std::wstring blocco;
+    for (const auto& voce : ambiente)
+        blocco.append(win::largo(voce)).push_back(L'\0');
+    if (blocco.empty()) blocco.push_back(L'\0');
+    blocco.push_back(L'\0');
+    return blocco;
+}
+
+Esito<win::Handle> ereditabile(HANDLE h) {
+    HANDLE copia = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copia, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS))
+        return win::fallito("DuplicateHandle");
+    return win::Handle(copia);
+}
+
+Esito<win::Handle> nullo(bool lettura) {
+    SECURITY_ATTRIBUTES attributi{sizeof attributi, nullptr, TRUE};
+    const HANDLE h = ::CreateFileW(L"NUL", lettura ? GENERIC_READ : GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &attributi, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return win::fallito("CreateFileW NUL");
+    return win::Handle(h);
+}
+
+// Our end of a pipe becomes a C runtime descriptor, which then owns the handle.
+Fd descrittore(win::Handle h, bool lettura) {
+    const int fd =
+        ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), (lettura ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+    if (fd >= 0) h.release();
+    return Fd(fd);
+}
+
+DWORD flag_console(Console console) {
+    switch (console) {
+    case Console::Nascosta:
+        return CREATE_NO_WINDOW;
+    case Console::NuovaFinestra:
+        return CREATE_NEW_CONSOLE;
+    case Console::Invariata:
+        break;
+    }
+    return 0;
+}
+
+// Only the listed handles reach the child, whatever else of ours is inheritable.
+class ListaEreditati {
+public:
+    Esito<> prepara(std::span<HANDLE> maniglie_figlio) {
+        SIZE_T misura = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &misura);
+        m_memoria.resize(misura);
+        m_lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_memoria.data());
+        if (!::InitializeProcThreadAttributeList(m_lista, 1, 0, &misura))
+            return win::fallito("InitializeProcThreadAttributeList");
+        m_pronta = true;
+        if (!::UpdateProcThreadAttribute(m_lista, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                         maniglie_figlio.data(), maniglie_figlio.size_bytes(), nullptr,
+                                         nullptr))
+            return win::fallito("UpdateProcThreadAttribute");
+        return {};
+    }
+    ~ListaEreditati() {
+        if (m_pronta) ::DeleteProcThreadAttributeList(m_lista);
+    }
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_lista; }
+
+private:
+    std::vector<std::byte> m_memoria;
+    LPPROC_THREAD_ATTRIBUTE_LIST m_lista = nullptr;
+    bool m_pronta = false;
+};
+
+} // namespace
+
+void prepara_processi() {}
+
+Ambiente ambiente_attuale() {
+    Ambiente ambiente;
+    wchar_t* blocco = ::GetEnvironmentStringsW();
+    if (!blocco) return ambiente;
+    for (const wchar_t* voce = blocco; *voce; voce += std::wcslen(voce) + 1)
+        ambiente.push_back(win::stretto(voce));
+    ::FreeEnvironmentStringsW(blocco);
+    return ambiente;
+}
+
+bool e_eseguibile(const std::string& percorso) {
+    const DWORD attributi = ::GetFileAttributesW(win::largo(percorso).c_str());
+    return attributi != INVALID_FILE_ATTRIBUTES && !(attributi & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::string> cerca_nel_path(std::string_view nome, std::string_view path) {
+    for (auto& candidato : candidati_nome(nome, path))
+        if (e_eseguibile(candidato)) return std::move(candidato);
+    return std::nullopt;
+}
+
+Esito<std::string> risolvi_programma(std::string_view programma, const Ambiente& ambiente) {
+    if (programma.empty()) return errore_avvio(tr("nessun programma", "no program"));
+    if (programma.find_first_of("\\/:") != std::string_view::npos) {
+        // Relative to the application's folder, not the child's: the child may start elsewhere.
+        const std::wstring largo = win::largo(programma);
+        std::wstring assoluto(MAX_PATH, L'\0');
+        DWORD n =
+            ::GetFullPathNameW(largo.c_str(), static_cast<DWORD>(assoluto.size()), assoluto.data(), nullptr);
+        if (n > assoluto.size()) {
+            assoluto.resize(n);
+            n = ::GetFullPathNameW(largo.c_str(), n, assoluto.data(), nullptr);
+        }
+        if (n == 0) return errore_avvio(win::errore_sistema("", ::GetLastError()).messaggio);
+        assoluto.resize(n);
+        return win::stretto(assoluto);
+    }
+    if (auto trovato = cerca_nel_path(programma, valore_senza_maiuscole(ambiente, "PATH").value_or("")))
+        return std::move(*trovato);
+    return errore_avvio(win::errore_sistema("", ERROR_FILE_NOT_FOUND).messaggio);
+}
+
+// The Windows runners look at the flag at every turn of their wait, so no descriptor is needed.
+Annullamento::Annullamento() = default;
+
+void Annullamento::annulla() noexcept {
+    m_annullato.store(true);
+}
+
+bool Annullamento::annullato() const noexcept {
+    return m_annullato.load();
+}
+
+Figlio::Figlio(pid_t pid) : m_pid(pid) {}
+
+Figlio Figlio::adotta(pid_t pid) {
+    const HANDLE h = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                   static_cast<DWORD>(pid));
+    if (!h) return Figlio();
+    std::lock_guard blocco(guardia());
+    maniglie()[pid] = Maniglie{win::Handle(h), nullptr};
+    return Figlio(pid);
+}
+
+Figlio::~Figlio() {
+    termina();
+}
+
+Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {
+    Ambiente ambiente = windows::ambiente_figlio(ambiente_attuale(), descrizione);
+    PROVA_ASSEGNA(programma, risolvi_programma(descrizione.programma, ambiente));
+    // cmd.exe reads a batch file's arguments by rules of its own, where quoting cannot keep
+    // outside text from becoming commands: batch files are never started through this road.
+    if (windows::e_batch(programma))
+        return errore(TipoErrore::Argomenti, std::string(tr("un file batch non si avvia così: ",
+                                                            "a batch file is not started this way: ")) +
+                                                 programma);
+    std::wstring riga = win::largo(windows::riga_di_comando(programma, descrizione.argomenti));
+
+    win::Handle figlio_estremi[3];
+    win::Handle nostri_estremi[3];
+    const Flusso scelte[3] = {flussi.ingresso, flussi.uscita, flussi.errori};
+    const DWORD standard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (std::size_t n = 0; n < 3; ++n) {
+        if (scelte[n] == Flusso::Tubo) {
+            SECURITY_ATTRIBUTES attributi{sizeof attributi, nullptr, TRUE};
+            HANDLE lettura = nullptr;
+            HANDLE scrittura = nullptr;
+            if (!::CreatePipe(&lettura, &scrittura, &attributi, 0)) return win::fallito("CreatePipe");
+            win::Handle l(lettura), s(scrittura);
+            figlio_estremi[n] = n == 0 ? std::move(l) : std::move(s);
+            nostri_estremi[n] = n == 0 ? std::move(s) : std::move(l);
+            // Our end stays with us: a grandchild that inherited it would keep the pipe open.
+            ::SetHandleInformation(nostri_estremi[n].get(), HANDLE_FLAG_INHERIT, 0);
+        } else if (scelte[n] == Flusso::Nullo) {
+            PROVA_ASSEGNA(h, nullo(n == 0));
+            figlio_estremi[n] = std::move(h);
+        } else {
+            const HANDLE origine = scelte[n] == Flusso::Eredita
+                                       ? ::GetStdHandle(standard[n])
+                                       : reinterpret_cast<HANDLE>(::_get_osfhandle(flussi.descrittori[n]));
+            if (!origine || origine == INVALID_HANDLE_VALUE) {
+                PROVA_ASSEGNA(h, nullo(n == 0));
+                figlio_estremi[n] = std::move(h);
+                continue;
+            }
+            PROVA_ASSEGNA(h, ereditabile(origine));
+            figlio_estremi[n] = std::move(h);
+        }
+    }
+    HANDLE ereditati[3] = {figlio_estremi[0].get(), figlio_estremi[1].get(), figlio_estremi[2].get()};
+    ListaEreditati lista;
+    PROVA(lista.prepara(ereditati));
+
+    STARTUPINFOEXW avvio{};
+    avvio.StartupInfo.cb = sizeof avvio;
+    avvio.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    avvio.StartupInfo.hStdInput = ereditati[0];
+    avvio.StartupInfo.hStdOutput = ereditati[1];
+    avvio.StartupInfo.hStdError = ereditati[2];
+    avvio.lpAttributeList = lista.get();
+
+    win::Handle lavoro(::CreateJobObjectW(nullptr, nullptr));
+    if (!lavoro) return win::fallito("CreateJobObjectW");
+
+    std::wstring blocco = blocco_ambiente(ambiente);
+    const std::wstring programma_largo = win::largo(programma);
+    const std::optional<std::wstring> cartella =
+        descrizione.cartella_lavoro ? std::optional(win::largo(*descrizione.cartella_lavoro)) : std::nullopt;
+    PROCESS_INFORMATION info{};
+    // Started suspended and put in its job before it runs, so nothing it starts escapes the job.
+    const DWORD flag = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
+                       flag_console(descrizione.console);
+    if (!::CreateProcessW(programma_largo.c_str(), riga.data(), nullptr, nullptr, TRUE, flag, blocco.data(),
+                          cartella ? cartella->c_str() : nullptr, &avvio.StartupInfo, &info))
+        return errore_avvio(win::errore_sistema("", ::GetLastError()).messaggio);
+    win::Handle processo(info.hProcess);
+    const win::Handle thread(info.hThread);
+    if (!::AssignProcessToJobObject(lavoro.get(), processo.get())) {
+        const DWORD codice = ::GetLastError();
+        ::TerminateProcess(processo.get(), 1);
+        return win::fallito("AssignProcessToJobObject", codice);
+    }
+    ::ResumeThread(thread.get());
+
+    const auto pid = static_cast<pid_t>(info.dwProcessId);
+    {
+        std::lock_guard blocco_maniglie(guardia());
+        maniglie()[pid] = Maniglie{std::move(processo), std::move(lavoro)};
+    }
+    Figlio figlio(pid);
+    figlio.m_ingresso = nostri_estremi[0] ? descrittore(std::move(nostri_estremi[0]), false) : Fd();
+    figlio.m_uscita = nostri_estremi[1] ? descrittore(std::move(nostri_estremi[1]), true) : Fd();
+    figlio.m_errori = nostri_estremi[2] ? descrittore(std::move(nostri_estremi[2]), true) : Fd();
+    return figlio;
+}
+
+Esito<std::optional<int>> Figlio::controlla() {
+    if (m_codice || m_pid <= 0) return m_codice;
+    const HANDLE h = processo_di(m_pid);
+    if (!h) return win::fallito("processo", ERROR_INVALID_HANDLE);
+    const DWORD attesa = ::WaitForSingleObject(h, 0);
+    if (attesa == WAIT_TIMEOUT) return std::optional<int>{};
+    if (attesa != WAIT_OBJECT_0) return win::fallito("WaitForSingleObject");
+    DWORD codice = 0;
+    if (!::GetExitCodeProcess(h, &codice)) return win::fallito("GetExitCodeProcess");
+    m_codice = static_cast<int>(codice);
+    return m_codice;
+}
+
+Esito<std::optional<int>> Figlio::attendi_fino(Orologio::time_point limite) {
+    for (;;) {
+        PROVA_ASSEGNA(codice, controlla());
+        if (codice || Orologio::now() >= limite) return codice;
+        const HANDLE h = processo_di(m_pid);
+        const auto resto = std::chrono::ceil<std::chrono::milliseconds>(limite - Orologio::now()).count();
+        ::WaitForSingleObject(h, static_cast<DWORD>(std::clamp<long long>(resto, 0, 60000)));
+    }
+}
+
+Esito<int> Figlio::attendi() {
+    PROVA_ASSEGNA(codice, attendi_fino(Orologio::time_point::max()));
+    return *codice;
+}
+
+bool Figlio::e_finito_senza_raccogliere() {
+    const HANDLE h = processo_di(m_pid);
+    return !h || ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+}
+
+void Figlio::raccogli_bloccando() noexcept {
+    if (const HANDLE h = processo_di(m_pid)) ::WaitForSingleObject(h, INFINITE);
+    (void)controlla();
+}
+
+void Figlio::termina() noexcept {
+    if (m_pid <= 0) return;
+    if (!e_finito_senza_raccogliere()) {
+        {
+            std::lock_guard blocco(guardia());
+            auto& voce = maniglie()[m_pid];
+            // The job ends the child and everything it started; an adopted child has no job.
+            if (voce.lavoro)
+                ::TerminateJobObject(voce.lavoro.get(), 1);
+            else if (voce.processo)
+                ::TerminateProcess(voce.processo.get(), 1);
+        }
+        raccogli_bloccando();
+    } else {
+        (void)controlla();
+    }
+    dimentica(std::exchange(m_pid, -1));
+}
+
+void Figlio::lascia_andare() noexcept {
+    // Windows keeps no zombies: closing our handles lets the child run on by itself.
+    if (m_pid > 0) dimentica(std::exchange(m_pid, -1));
+    m_ingresso.chiudi();
+    m_uscita.chiudi();
+    m_errori.chiudi();
+}
+
+namespace {
+
+std::future<std::string> leggi_in_thread(Fd fd) {
+    return std::async(std::launch::async,
+                      [fd = std::move(fd)] { return leggi_tutto(fd.get()).value_or(std::string{}); });
+}
+
+std::unexpected<Errore> tempo_scaduto() {
+    return errore(TipoErrore::TempoScaduto, std::string(testo_tempo_scaduto));
+}
+
+} // namespace
+
+Esito<UscitaGrezza> esegui(const DescrizioneComando& descrizione, const OpzioniEsecuzione& opzioni) {
+    const Flussi flussi{opzioni.ingresso ? Flusso::Tubo : Flusso::Nullo, Flusso::Tubo, Flusso::Tubo};
+    PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, flussi));
+    const auto inizio = Orologio::now();
+    // The input is written by a thread of its own; a child that stops reading makes it end.
+    std::thread scrittore;
+    if (figlio.ingresso()) {
+        scrittore = std::thread(
+            [fd = std::move(figlio.ingresso()), dati = std::string(opzioni.ingresso.value_or(""))] {
+                (void)scrivi_tutto(fd.get(), dati);
+            });
+    }
+    auto uscita = leggi_in_thread(std::move(figlio.uscita()));
+    auto errori = leggi_in_thread(std::move(figlio.errori()));
+    const auto chiudi = [&] {
+        // The readers end when the job's last process has gone and the pipes close.
+        if (scrittore.joinable()) scrittore.join();
+        uscita.wait();
+        errori.wait();
+    };
+    for (;;) {
+        if (opzioni.annullamento && opzioni.annullamento->annullato()) {
+            figlio.termina();
+            chiudi();
+            return errore(TipoErrore::Annullato,
+                          std::string(tr("operazione annullata", "operation cancelled")));
+        }
+        auto codice = figlio.controlla();
+        if (!codice) {
+            figlio.termina();
+            chiudi();
+            return std::unexpected(std::move(codice).error());
+        }
+        if (*codice) break;
+        if (Orologio::now() - inizio > opzioni.limite) {
+            figlio.termina();
+            chiudi();
+            return tempo_scaduto();
+        }
+        std::this_thread::sleep_for(intervallo);
+    }
+    UscitaGrezza risultato;
+    risultato.codice = *figlio.codice();
+    // A grandchild that still holds an output gets a short drain, then its job is ended too.
+    if (uscita.wait_for(drenaggio) != std::future_status::ready ||
+        errori.wait_for(drenaggio) != std::future_status::ready) {
+        std::lock_guard blocco(guardia());
+        if (auto it = maniglie().find(figlio.pid()); it != maniglie().end() && it->second.lavoro)
+            ::TerminateJobObject(it->second.lavoro.get(), 1);
+    }
+    if (scrittore.joinable()) scrittore.join();
+    risultato.uscita = uscita.get();
+    risultato.errori = errori.get();
+    return risultato;
+}
+
+} // namespace vrk::processo

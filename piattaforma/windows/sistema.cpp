@@ -1,0 +1,39 @@
+#include "piattaforma/windows/sistema.hpp"
+
+namespace vrk::win {
+
+std::wstring largo(std::string_view testo) {
+    if (testo.empty()) return {};
+    const int misura =
+        ::MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), nullptr, 0);
+    std::wstring uscita(static_cast<std::size_t>(misura), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), uscita.data(), misura);
+    return uscita;
+}
+
+std::string stretto(std::wstring_view testo) {
+    if (testo.empty()) return {};
+    const int misura = ::WideCharToMultiByte(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string uscita(static_cast<std::size_t>(misura), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), uscita.data(), misura,
+                          nullptr, nullptr);
+    return uscita;
+}
+
+Errore errore_sistema(std::string_view chiamata, DWORD codice) {
+    wchar_t* testo = nullptr;
+    const DWORD lunghezza = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        codice, 0, reinterpret_cast<wchar_t*>(&testo), 0, nullptr);
+    Locale<wchar_t> libera(testo);
+    std::string descrizione = lunghezza ? stretto({testo, lunghezza}) : "error " + std::to_string(codice);
+    // The system's texts end in a full stop and a line break.
+    while (!descrizione.empty() &&
+           (descrizione.back() == '\n' || descrizione.back() == '\r' || descrizione.back() == ' '))
+        descrizione.pop_back();
+    std::string messaggio = chiamata.empty() ? descrizione : std::string(chiamata) + ": " + descrizione;
+    return Errore{TipoErrore::Sistema, std::move(messaggio), static_cast<int>(codice)};
+}
+
+} // namespace vrk::win
