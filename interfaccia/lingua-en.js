@@ -29,6 +29,7 @@
     'Il video mostra l\'app vera con dati inventati.': 'The video shows the real app with made-up data.',
     'Un attimo: sto lavorando': 'One moment: I’m working',
     'Link non aperto': 'Link didn’t open',
+    'L\'app non ha accettato questa richiesta: riprova tra poco. Se succede ancora, manda il rapporto a VRK.': 'The app didn’t accept this request: try again in a moment. If it happens again, send the report to VRK.',
   });
 
   L.gruppo('Guida dei passi', {

@@ -98,11 +98,25 @@
     return valore === null || valore === undefined ? '' : String(valore);
   }
 
+  // The dispatcher refuses a call whose arguments do not fit the command table in its own
+  // developer's English; the customer reads a sentence of theirs instead.
+  const RIFIUTO_TECNICO = /^(invalid args `|command \S+ (missing required key|expected a value for key) |Command \S+ not found$)/;
+  const RIFIUTO_PER_IL_CLIENTE = 'L\'app non ha accettato questa richiesta: riprova tra poco. Se succede ancora, manda il rapporto a VRK.';
+
+  function grezzoErrore(errore) {
+    if (typeof errore === 'string') return errore;
+    if (errore && typeof errore.message === 'string') return errore.message;
+    return testo(errore);
+  }
+
+  function rifiutoTecnico(errore) {
+    return RIFIUTO_TECNICO.test(grezzoErrore(errore));
+  }
+
   // A rejection's text, whatever shape the bridge gave it; known fixed texts in the page's language.
   function testoErrore(errore) {
-    if (typeof errore === 'string') return tts(errore);
-    if (errore && typeof errore.message === 'string') return tts(errore.message);
-    return tts(testo(errore));
+    if (rifiutoTecnico(errore)) return tt(RIFIUTO_PER_IL_CLIENTE);
+    return tts(grezzoErrore(errore));
   }
 
   function chip(t, tipo) {
@@ -1003,6 +1017,7 @@
     el,
     testo,
     testoErrore,
+    rifiutoTecnico,
     vai,
     chip,
     esito,
