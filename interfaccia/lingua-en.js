@@ -658,6 +658,7 @@
     'Conferma': 'Confirm',
     'Va bene: Claude non lo fa.': 'All right: Claude won’t do it.',
     'Confermato sul Mac.': 'Confirmed on the Mac.',
+    'Claude vuole eseguire un comando sul tuo Mac': 'Claude wants to run a command on your Mac',
     'Togli': 'Remove',
     'Audio e video arrivano a Claude come file: da qui non li ascolta e non li guarda. I vocali si trascrivono mandandoli al tuo bot su Telegram.': 'Audio and video reach Claude as files: from here it can’t listen to them or watch them. Voice messages get transcribed when you send them to your bot on Telegram.',
     'Impara a usare Claude': 'Learn to use Claude',

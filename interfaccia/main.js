@@ -142,6 +142,11 @@
     return !!amb && /^(macos|mac|darwin)$/i.test(testo(amb.sistema));
   }
 
+  // Linux is a case of its own: the PC wording and layout, but none of Windows' instructions.
+  function suLinux(amb) {
+    return !!amb && /^linux$/i.test(testo(amb.sistema));
+  }
+
   // ---- Footer, header and step guide ----------------------------------------------------------
 
   function mostraVersione() {
@@ -149,11 +154,15 @@
     if (!amb) return;
     $('secco').hidden = amb.secco !== true;
     $('versione').textContent = amb.versione_app ? 'v' + testo(amb.versione_app) : '';
-    // Every system but macOS takes the Windows layout and the PC wording.
-    document.documentElement.classList.toggle('su-windows', !suMac(amb));
-    const primaPC = LINGUA.suPC;
+    // Every system but macOS takes the PC layout and wording; what only Windows has goes by its own
+    // class, and Linux has one of its own.
+    const radice = document.documentElement.classList;
+    radice.toggle('su-pc', !suMac(amb));
+    radice.toggle('su-linux', suLinux(amb));
+    radice.toggle('su-windows', !suMac(amb) && !suLinux(amb));
+    const prima = [LINGUA.suPC, LINGUA.suLinux].join();
     LINGUA.sistema(testo(amb.sistema));
-    if (LINGUA.suPC !== primaPC) LINGUA.applica(document.body);
+    if ([LINGUA.suPC, LINGUA.suLinux].join() !== prima) LINGUA.applica(document.body);
   }
 
   function abilitaAvanti(acceso) {
@@ -444,7 +453,9 @@
 
     $('claude-privacy').hidden = !collegato;
     const cosa = $('claude-cosa');
-    cosa.replaceChildren(cosaInstallo(['claude', 'node', 'apple-claude', 'dove'],
+    // On Linux nothing of Apple's is installed and no system window opens behind the app.
+    const voci = suLinux(amb) ? ['claude', 'node'] : ['claude', 'node', 'apple-claude', 'dove'];
+    cosa.replaceChildren(cosaInstallo(voci,
       !(installato && collegato && (!esitoProva || esitoProva === 'ok'))));
 
     if (giro === 0 && collegato && esitoProva === 'errore') {
