@@ -154,7 +154,7 @@
   let ultimaLettura = 0;
 
   function suWindows() {
-    return document.documentElement.classList.contains('su-windows');
+    return document.documentElement.classList.contains('su-pc');
   }
 
   function lingua() {

@@ -29,6 +29,7 @@
     'Il video mostra l\'app vera con dati inventati.': 'The video shows the real app with made-up data.',
     'Un attimo: sto lavorando': 'One moment: I’m working',
     'Link non aperto': 'Link didn’t open',
+    'L\'app non ha accettato questa richiesta: riprova tra poco. Se succede ancora, manda il rapporto a VRK.': 'The app didn’t accept this request: try again in a moment. If it happens again, send the report to VRK.',
   });
 
   L.gruppo('Guida dei passi', {
@@ -657,6 +658,7 @@
     'Conferma': 'Confirm',
     'Va bene: Claude non lo fa.': 'All right: Claude won’t do it.',
     'Confermato sul Mac.': 'Confirmed on the Mac.',
+    'Claude vuole eseguire un comando sul tuo Mac': 'Claude wants to run a command on your Mac',
     'Togli': 'Remove',
     'Audio e video arrivano a Claude come file: da qui non li ascolta e non li guarda. I vocali si trascrivono mandandoli al tuo bot su Telegram.': 'Audio and video reach Claude as files: from here it can’t listen to them or watch them. Voice messages get transcribed when you send them to your bot on Telegram.',
     'Impara a usare Claude': 'Learn to use Claude',

@@ -14,6 +14,7 @@
     'Claude non è installato su questo Mac.',
     'Mi fermo qui: questa azione va confermata sul Mac.',
     'Confermato sul Mac.',
+    'Claude vuole eseguire un comando sul tuo Mac',
     'Claude non si trova sul Mac',
     'Il Mac si è spento o l\'app si è chiusa. Premi «Continua» per riprendere da dove eri.',
     'Le basi del tuo sistema lavorano nella sua cartella, sul tuo Mac.',

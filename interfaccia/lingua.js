@@ -13,11 +13,13 @@
     visti: new Set(),
     PC: new Map(),
     suPC: false,
+    suLinux: false,
   };
 
   // Every PC pair given by the scripts, kept apart until the system is known: the page learns it
-  // from the native environment report, not from the web view.
+  // from the native environment report, not from the web view. Linux's own pairs win over them.
   const tuttePC = new Map();
+  const tutteLinux = new Map();
 
   const SEGNAPOSTO = /\{([A-Za-z0-9_]+)\}/g;
 
@@ -53,7 +55,8 @@
     if (typeof valore !== 'string') return valore;
     const chiave = valore.trim();
     if (L.attiva === 'en') {
-      if (!L.EN.has(chiave)) return valore;
+      // A native text that already came in English takes its PC wording all the same.
+      if (!L.EN.has(chiave)) return L.PC.has(chiave) ? L.PC.get(chiave) : valore;
       const frase = L.EN.get(chiave);
       return L.PC.has(frase) ? L.PC.get(frase) : frase;
     }
@@ -72,11 +75,21 @@
     }
   };
 
-  // `sistema` as the environment report gives it; every system but macOS gets the PC wording.
+  L.gruppoLinux = function (voci) {
+    for (const chiave of Object.keys(voci)) {
+      tutteLinux.set(chiave, String(voci[chiave]));
+      if (L.suLinux) L.PC.set(chiave, String(voci[chiave]));
+    }
+  };
+
+  // `sistema` as the environment report gives it; every system but macOS gets the PC wording,
+  // and Linux its own on top of it.
   L.sistema = function (sistema) {
     const mac = /^(macos|mac|darwin)$/i.test(String(sistema || ''));
     L.suPC = typeof sistema === 'string' && sistema !== '' && !mac;
+    L.suLinux = L.suPC && /^linux$/i.test(sistema);
     L.PC = L.suPC ? new Map(tuttePC) : new Map();
+    if (L.suLinux) for (const [chiave, frase] of tutteLinux) L.PC.set(chiave, frase);
   };
 
   // What `applica` last wrote into a node or attribute and the Italian it came from: a text that

@@ -98,11 +98,25 @@
     return valore === null || valore === undefined ? '' : String(valore);
   }
 
+  // The dispatcher refuses a call whose arguments do not fit the command table in its own
+  // developer's English; the customer reads a sentence of theirs instead.
+  const RIFIUTO_TECNICO = /^(invalid args `|command \S+ (missing required key|expected a value for key) |Command \S+ not found$)/;
+  const RIFIUTO_PER_IL_CLIENTE = 'L\'app non ha accettato questa richiesta: riprova tra poco. Se succede ancora, manda il rapporto a VRK.';
+
+  function grezzoErrore(errore) {
+    if (typeof errore === 'string') return errore;
+    if (errore && typeof errore.message === 'string') return errore.message;
+    return testo(errore);
+  }
+
+  function rifiutoTecnico(errore) {
+    return RIFIUTO_TECNICO.test(grezzoErrore(errore));
+  }
+
   // A rejection's text, whatever shape the bridge gave it; known fixed texts in the page's language.
   function testoErrore(errore) {
-    if (typeof errore === 'string') return tts(errore);
-    if (errore && typeof errore.message === 'string') return tts(errore.message);
-    return tts(testo(errore));
+    if (rifiutoTecnico(errore)) return tt(RIFIUTO_PER_IL_CLIENTE);
+    return tts(grezzoErrore(errore));
   }
 
   function chip(t, tipo) {
@@ -128,6 +142,11 @@
     return !!amb && /^(macos|mac|darwin)$/i.test(testo(amb.sistema));
   }
 
+  // Linux is a case of its own: the PC wording and layout, but none of Windows' instructions.
+  function suLinux(amb) {
+    return !!amb && /^linux$/i.test(testo(amb.sistema));
+  }
+
   // ---- Footer, header and step guide ----------------------------------------------------------
 
   function mostraVersione() {
@@ -135,11 +154,15 @@
     if (!amb) return;
     $('secco').hidden = amb.secco !== true;
     $('versione').textContent = amb.versione_app ? 'v' + testo(amb.versione_app) : '';
-    // Every system but macOS takes the Windows layout and the PC wording.
-    document.documentElement.classList.toggle('su-windows', !suMac(amb));
-    const primaPC = LINGUA.suPC;
+    // Every system but macOS takes the PC layout and wording; what only Windows has goes by its own
+    // class, and Linux has one of its own.
+    const radice = document.documentElement.classList;
+    radice.toggle('su-pc', !suMac(amb));
+    radice.toggle('su-linux', suLinux(amb));
+    radice.toggle('su-windows', !suMac(amb) && !suLinux(amb));
+    const prima = [LINGUA.suPC, LINGUA.suLinux].join();
     LINGUA.sistema(testo(amb.sistema));
-    if (LINGUA.suPC !== primaPC) LINGUA.applica(document.body);
+    if ([LINGUA.suPC, LINGUA.suLinux].join() !== prima) LINGUA.applica(document.body);
   }
 
   function abilitaAvanti(acceso) {
@@ -430,7 +453,9 @@
 
     $('claude-privacy').hidden = !collegato;
     const cosa = $('claude-cosa');
-    cosa.replaceChildren(cosaInstallo(['claude', 'node', 'apple-claude', 'dove'],
+    // On Linux nothing of Apple's is installed and no system window opens behind the app.
+    const voci = suLinux(amb) ? ['claude', 'node'] : ['claude', 'node', 'apple-claude', 'dove'];
+    cosa.replaceChildren(cosaInstallo(voci,
       !(installato && collegato && (!esitoProva || esitoProva === 'ok'))));
 
     if (giro === 0 && collegato && esitoProva === 'errore') {
@@ -1003,6 +1028,7 @@
     el,
     testo,
     testoErrore,
+    rifiutoTecnico,
     vai,
     chip,
     esito,

@@ -92,6 +92,12 @@
     return typeof v === 'string' ? tts(v) : '';
   }
 
+  // A native message often comes without its full stop; the next sentence must not run into it.
+  function fineFrase(t) {
+    const frase = testo(t).trimEnd();
+    return frase === '' || /[.!?…:;]$/.test(frase) ? frase : frase + '.';
+  }
+
   function minuti(n) {
     return tt(n === 1 ? '{n} minuto' : '{n} minuti', { n });
   }
@@ -408,7 +414,8 @@
 
   function entraRacconto() {
     chip(tt('Il tuo lavoro'));
-    salvaFase('racconto');
+    // Reviewed from the home, the saved phase stays `casa`: the next start opens there again.
+    if (!P.modoAggiungi) salvaFase('racconto');
     // A message still being read keeps its card: its answer will move on by itself.
     mostraLettura(leggendo);
     if (leggendo) chip(tt('Claude legge'), 'lavoro');
@@ -452,7 +459,7 @@
     const risposta = r && typeof r === 'object' && !Array.isArray(r) ? r : null;
     if (rifiuto !== null || !risposta || risposta.ok === false) {
       const detto = testo(rifiuto !== null ? rifiuto : risposta && risposta.errore).replace(/^NON CAPITO: /, '').trim();
-      esito('racconto-esito', (nativo(detto) || tt('Non sono riuscito a leggere il messaggio.')) + ' ' + tt('Riprova.'), 'errore');
+      esito('racconto-esito', fineFrase(nativo(detto) || tt('Non sono riuscito a leggere il messaggio.')) + ' ' + tt('Riprova.'), 'errore');
       chip(tt('Da riprovare'), 'attesa');
       return;
     }
@@ -859,13 +866,19 @@
 
   const FUNZIONI_APPLE = ['freni', 'telegram', 'monitor', 'decisioni', 'stripe', 'google', 'social'];
 
+  // The native side takes the plan's minutes as whole numbers that fit 32 bits.
+  const MASSIMO_MINUTI = 4294967295;
+  function minutiInteri(n) {
+    return Math.min(MASSIMO_MINUTI, Math.max(0, Math.round(n)));
+  }
+
   function pianoAvvio() {
     let passi = record(oggetto(oggetto(P.dati).piano).passi).filter((p) => p.stato !== 'fatto' && p.stato !== 'saltato');
     if (P.modoAggiungi) passi = passi.filter((p) => P.nuove.includes(p.funzione));
     const tuoi = passi.filter((p) => p.chi !== 'claude');
     return {
-      claude: passi.reduce((s, p) => s + numero(p.minuti_claude), 0),
-      cliente: passi.reduce((s, p) => s + numero(p.minuti_tuoi), 0),
+      claude: minutiInteri(passi.reduce((s, p) => s + numero(p.minuti_claude), 0)),
+      cliente: minutiInteri(passi.reduce((s, p) => s + numero(p.minuti_tuoi), 0)),
       tuoi,
     };
   }
@@ -962,7 +975,8 @@
       }));
     } catch (errore) {
       b.disabled = false;
-      esito('avvio-esito', tt('Non è partita: {e}', { e: testoErrore(errore) }), 'errore');
+      const e = VRK.rifiutoTecnico(errore) ? tt('riprova tra poco.') : testoErrore(errore);
+      esito('avvio-esito', tt('Non è partita: {e}', { e }), 'errore');
       return;
     }
     b.disabled = false;

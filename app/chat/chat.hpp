@@ -57,7 +57,7 @@ std::span<const std::string_view> regole_vietate_fisse() noexcept;
 
 // The system prompt that the chat's Claude Code gets after the rules of Claude Code's own
 // (--append-system-prompt), in the current language, without the connections summary.
-std::string_view prompt_chat(bool inglese) noexcept;
+std::string prompt_chat(bool inglese);
 // The state of the customer's connections as the chat tells it to Claude at the start.
 std::string stato_collegamenti_prompt(std::string_view home, bool inglese);
 

@@ -1,6 +1,7 @@
 // The system prompt of the chat's Claude Code and the connections summary that follows it.
 #include "app/chat/chat.hpp"
 
+#include "app/comune/parole_linux.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -47,7 +48,8 @@ std::string parte_collegamento(const json& collegamenti, std::string_view nome, 
 
 }  // namespace
 
-std::string_view prompt_chat(bool inglese) noexcept { return scegli(testo_prompt, inglese); }
+// The rules open by naming the app's computer; Linux's table says which.
+std::string prompt_chat(bool inglese) { return comune::parole_di_linux(scegli(testo_prompt, inglese)); }
 
 std::string stato_collegamenti_prompt(std::string_view home, bool inglese) {
     const json collegamenti = connessioni::leggi_collegamenti(home);

@@ -1,5 +1,6 @@
 #include "app/claude/claude.hpp"
 
+#include "app/comune/parole_linux.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -34,8 +35,10 @@ std::string origine_mostrata(std::string_view origine) {
 
 std::string riga_macchina(const std::optional<comune::SceltaNode>& node, const std::optional<std::string>& architettura) {
     std::string riga = std::string(tr("Questo Mac: ", "This Mac: ")) + std::string(processore) + " · ";
-    if (!node) return riga + std::string(tr("Node non trovato", "Node not found"));
-    return riga + "Node " + node->versione + " " + origine_mostrata(node->origine) + " (" + architettura.value_or("?") + ")";
+    if (!node) riga += std::string(tr("Node non trovato", "Node not found"));
+    else riga += "Node " + node->versione + " " + origine_mostrata(node->origine) + " (" + architettura.value_or("?") + ")";
+    // Written for the Mac; the line names the computer the app runs on.
+    return comune::parole_del_computer(riga);
 }
 
 Esito<json> questo_mac() {

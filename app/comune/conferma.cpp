@@ -1,7 +1,7 @@
 #include "app/comune/conferma.hpp"
 
 #include "app/comune/log.hpp"
-#include "app/comune/parole_pc.hpp"
+#include "app/comune/parole_linux.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -21,12 +21,12 @@ std::optional<bool> risposta_automatica() {
 
 bool chiedi_conferma(guscio::Applicazione& app, std::string_view titolo, std::string_view testo,
                      std::string_view etichetta_ok, std::string_view etichetta_annulla) {
-    // The boxes' texts were written for the Mac; this computer is a PC.
+    // The boxes' texts were written for the Mac; this computer is a PC, and Linux has its own words.
     guscio::RichiestaConferma richiesta{
-        .titolo = mac_in_pc(titolo),
-        .testo = mac_in_pc(testo),
-        .etichetta_ok = mac_in_pc(etichetta_ok),
-        .etichetta_annulla = mac_in_pc(etichetta_annulla),
+        .titolo = parole_del_computer(titolo),
+        .testo = parole_del_computer(testo),
+        .etichetta_ok = parole_del_computer(etichetta_ok),
+        .etichetta_annulla = parole_del_computer(etichetta_annulla),
     };
     if (const auto risposta = risposta_automatica()) {
         scrivi_log_installer("conferma nativa «" + richiesta.titolo + "»: risposta automatica " +

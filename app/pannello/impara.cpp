@@ -37,6 +37,9 @@ struct AzioneImpara {
     bool (*argomenti_validi)(std::span<const std::string>);
 };
 bool nessuno(std::span<const std::string> a) { return a.empty(); }
+bool preferenza_telegram(std::span<const std::string> a) {
+    return a.size() == 2 && a[0] == "--telegram" && (a[1] == "auto" || a[1] == "no");
+}
 constexpr auto azioni_impara = std::to_array<AzioneImpara>({
     {"stato", nessuno},
     {"brief", nessuno},
@@ -46,7 +49,10 @@ constexpr auto azioni_impara = std::to_array<AzioneImpara>({
     {"proposte", nessuno},
     {"scarta", [](std::span<const std::string> a) { return !a.empty() && a.size() <= 10 && tutti(a, id_proposta_valido); }},
     {"spegni", [](std::span<const std::string> a) { return a.size() == 1 && (a[0] == "mattino" || a[0] == "sera"); }},
-    {"importa", [](std::span<const std::string> a) { return a.size() == 2 && a[0] == "--telegram" && (a[1] == "auto" || a[1] == "no"); }},
+    // The page sets the Telegram preference with `imposta`; `importa` with the same arguments is the
+    // older word for it, still accepted for callers that stored it.
+    {"imposta", preferenza_telegram},
+    {"importa", preferenza_telegram},
 });
 
 }  // namespace

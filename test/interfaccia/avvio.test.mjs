@@ -143,11 +143,11 @@ describe('start-up decision', () => {
         avanti: document.getElementById('btn-avanti').hidden,
         versione: document.getElementById('versione').textContent,
         secco: document.getElementById('secco').hidden,
-        windows: document.documentElement.classList.contains('su-windows'),
+        sistema: ['su-pc', 'su-linux', 'su-windows'].filter((c) => document.documentElement.classList.contains(c)).join(' '),
       }));
       assert.deepEqual(stato, {
         attivo: ['claude'], fatto: 0, contatore: 'Passo 1 di 3', indietro: true, avanti: false,
-        versione: 'v0.5.13', secco: true, windows: true,
+        versione: 'v0.5.13', secco: true, sistema: 'su-pc su-linux',
       });
     } finally {
       await p.chiudi();

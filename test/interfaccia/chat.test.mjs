@@ -630,6 +630,21 @@ describe('the frame', () => {
     }, { amb: { claude_terminale: 'serve', piano_claude: 'team' } });
     try {
       const account = () => p.pagina.evaluate(() => document.getElementById('chat-account').textContent.trim());
+      // The line is redrawn after a chain of bridge answers: wait for the line asserted, whatever
+      // the machine's load.
+      // The polling starts only once the switch's call has come back: time moves on in small steps
+      // until the poll numbered n has been asked, never one more.
+      const sondaNumero = async (n) => {
+        for (let i = 0; i < 120 && p.quante('accesso_stato') < n; i++) {
+          await p.avanza(250);
+          await calma(p, 1);
+        }
+        assert.equal(p.quante('accesso_stato'), n);
+      };
+      const accountDiventa = async (atteso) => {
+        await p.aspetta((a) => document.getElementById('chat-account').textContent.trim() === a, atteso).catch(() => {});
+        assert.equal(await account(), atteso);
+      };
       const avvisi = () => p.pagina.evaluate(() => [...document.querySelectorAll('#chat-avvisi .chat-avviso')].map((a) => a.className + ': ' + a.firstChild.textContent));
       assert.deepEqual(await avvisi(), ['chat-avviso: Claude nel Terminale.', 'chat-avviso: Node.js per Claude nel Terminale.']);
       assert.equal(await account(), 'Claude collegato: m***o@esempio.it (Claude Team). Non sei tu? Cambia account');
@@ -661,12 +676,9 @@ describe('the frame', () => {
       assert.deepEqual(p.nomi().slice(-2), ['chat_ferma', 'accesso_cambia']);
       assert.equal(await account(), 'Si apre il browser: entra con il tuo account, poi torna qui.');
       p.gestori.ambiente = () => ambiente({ account: 'n***a@esempio.it', piano_claude: 'max' });
-      await p.avanza(1500);
-      await calma(p);
-      assert.equal(p.quante('accesso_stato'), 1);
-      await p.avanza(1500);
-      await calma(p);
-      assert.equal(await account(), 'Claude collegato: n***a@esempio.it (Claude Max). Non sei tu? Cambia account');
+      await sondaNumero(1);
+      await sondaNumero(2);
+      await accountDiventa('Claude collegato: n***a@esempio.it (Claude Max). Non sei tu? Cambia account');
       assert.equal((await conversazione(p)).at(-2)[1], 'Fatto: ora Claude usa l\'account n***a@esempio.it.');
       await p.avanza(3000);
       assert.equal(p.quante('accesso_stato'), 2);
@@ -674,9 +686,8 @@ describe('the frame', () => {
       // A failed sign-in says so; closing the overlay stops a polling under way.
       await p.pagina.click('#chat-account button');
       await p.pagina.click('#chat-account button >> text=Cambia account');
-      await p.avanza(1500);
-      await calma(p);
-      assert.equal(await account(), 'L\'accesso non si è completato: tempo scaduto Vai al passo «Claude»');
+      await sondaNumero(3);
+      await accountDiventa('L\'accesso non si è completato: tempo scaduto Vai al passo «Claude»');
       fasi.push({ fase: 'attesa' });
       await p.pagina.evaluate(() => { window.CHAT_VRK.chiudi(); window.CHAT_VRK.apri(); });
       await calma(p);

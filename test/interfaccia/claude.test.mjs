@@ -183,6 +183,25 @@ describe('the Claude check', () => {
     }
   });
 
+  test('what I install: Apple\'s tools and where their window opens only off Linux', async () => {
+    for (const [sistema, attese] of [
+      ['linux', ['Claude Code.', 'Node.js.']],
+      ['macos', ['Claude Code.', 'Node.js.', 'Gli strumenti di Apple, se il Mac te li propone.', 'Dove si apre la finestra del Mac.']],
+    ]) {
+      const p = await avvia({ ambiente: () => ambiente({ sistema }) });
+      try {
+        const r = await p.pagina.evaluate(() => ({
+          voci: [...document.querySelectorAll('#claude-cosa li strong')].map((s) => s.textContent),
+          nota: document.querySelector('#claude-cosa .nota').textContent,
+        }));
+        assert.deepEqual(r.voci, attese, sistema);
+        assert.equal(/\bMac\b/.test(r.nota), sistema === 'macos', sistema);
+      } finally {
+        await p.chiudi();
+      }
+    }
+  });
+
   test('a failed environment report shows the error and keeps Next off', async () => {
     const p = await avvia({ ambiente: () => { throw new Rifiuto('il processo non risponde'); } });
     try {

@@ -79,6 +79,60 @@ describe('tt and tts', () => {
     }
   });
 
+  test('Linux is its own case: PC wording and layout, no Windows instruction, the media card shown', async () => {
+    const TERMINALE = 'Apri l\'app «Terminale» del Mac, incolla una riga alla volta e premi Invio. Sono comandi tuoi: Claude e l\'app non li possono lanciare al posto tuo.';
+    const casi = [
+      ['linux', { classi: 'su-pc su-linux', higgsfield: 'block', terminale: /^Apri il terminale \(lo trovi tra le applicazioni/,
+        comando: ['Claude vuole eseguire un comando sul tuo PC', 'Claude wants to run a command on your PC'] }],
+      ['windows', { classi: 'su-pc su-windows', higgsfield: 'none', terminale: /^Apri il «Terminale» di Windows/,
+        comando: ['Claude vuole eseguire un comando sul tuo PC', 'Claude wants to run a command on your PC'] }],
+      ['macos', { classi: '', higgsfield: 'block', terminale: /^Apri l'app «Terminale» del Mac/,
+        comando: ['Claude vuole eseguire un comando sul tuo Mac', 'Claude wants to run a command on your Mac'] }],
+    ];
+    for (const [sistema, atteso] of casi) {
+      const p = await avvia({}, { sistema });
+      try {
+        const r = await p.pagina.evaluate((terminale) => {
+          const radice = document.documentElement.classList;
+          const carta = document.getElementById('casa-higgsfield');
+          carta.hidden = false;
+          const visibile = getComputedStyle(carta).display;
+          carta.hidden = true;
+          const comando = [tts('Claude vuole eseguire un comando sul tuo Mac')];
+          window.LINGUA.imposta('en');
+          // The native side sends its texts in the customer's language already.
+          comando.push(tts('Claude wants to run a command on your Mac'));
+          window.LINGUA.imposta('it');
+          return {
+            classi: ['su-pc', 'su-linux', 'su-windows'].filter((c) => radice.contains(c)).join(' '),
+            higgsfield: visibile,
+            terminale: tt(terminale),
+            comando,
+          };
+        }, TERMINALE);
+        assert.equal(r.classi, atteso.classi, sistema);
+        assert.equal(r.higgsfield, atteso.higgsfield, sistema);
+        assert.match(r.terminale, atteso.terminale, sistema);
+        assert.deepEqual(r.comando, atteso.comando, sistema);
+      } finally {
+        await p.chiudi();
+      }
+    }
+  });
+
+  test('on Linux no PC or Linux wording names Windows, PowerShell or the Mac', async () => {
+    const p = await avvia({});
+    try {
+      const r = await p.pagina.evaluate(() => {
+        const L = window.LINGUA;
+        return { linux: L.suLinux, fuori: [...L.PC.values()].filter((t) => /Windows|PowerShell|\bMac\b/.test(t)) };
+      });
+      assert.deepEqual(r, { linux: true, fuori: [] });
+    } finally {
+      await p.chiudi();
+    }
+  });
+
   test('on macOS the Mac stays and the Windows layout is off', async () => {
     const p = await avvia({}, { sistema: 'macos' });
     try {

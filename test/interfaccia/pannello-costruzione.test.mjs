@@ -124,6 +124,51 @@ test('the build start: plan, missing engine, Apple tools, each answer of the sta
   }
 });
 
+test('the build start sends whole minutes and words a refusal of the dispatcher for the customer', async () => {
+  const stato = { dati: null };
+  let avviata = () => ({ annullato: true });
+  const p = await apri(browser, server.url, 'avvio', {
+    benvenuto: benvenuto(stato),
+    costruzione_avvia: (a) => avviata(a),
+  });
+  try {
+    // The native side takes unsigned 32-bit integers: sums are rounded and held in that range.
+    const casi = [
+      [[2.4, 2.4], [0.2, 0.2], 5, 0],
+      [[0.5], [1.49], 1, 1],
+      [[-7], [3], 0, 3],
+      [[1e12], [4294967295, 1], 4294967295, 4294967295],
+    ];
+    for (const [claude, tuoi, attesoClaude, attesoTuoi] of casi) {
+      const passi = [...claude.map((m, i) => passo('c' + i, { chi: 'claude', minuti_claude: m })),
+        ...tuoi.map((m, i) => passo('t' + i, { minuti_tuoi: m }))];
+      stato.dati = datiBenvenuto({ piano: { passi } });
+      await p.pagina.evaluate(() => window.VRK.vai('avvio'));
+      await calma(p);
+      await p.pagina.click('#btn-costruisci');
+      await calma(p);
+      const { minutiClaude, minutiTuoi } = p.ultima('costruzione_avvia').argomenti;
+      assert.deepEqual([minutiClaude, minutiTuoi], [attesoClaude, attesoTuoi], JSON.stringify([claude, tuoi]));
+      assert.equal((await avvio(p)).claude, 'Lavoro di Claude' + attesoClaude + ' minuti');
+    }
+
+    // The dispatcher's own refusal is not shown as it stands; a module's message is.
+    for (const [rifiuto, atteso] of [
+      ['invalid args `minutiClaude` for command `costruzione_avvia`: invalid value: 4.5, expected u32', 'Non è partita: riprova tra poco.'],
+      ['command costruzione_avvia missing required key funzioni', 'Non è partita: riprova tra poco.'],
+      ['La cartella non si trova.', 'Non è partita: La cartella non si trova.'],
+    ]) {
+      avviata = () => { throw new Rifiuto(rifiuto); };
+      await p.pagina.click('#btn-costruisci');
+      await calma(p);
+      assert.deepEqual((await avvio(p)).esito, [atteso, 'aiuto errore']);
+    }
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
 test('the build start reads the plan again once Gmail is linked', async () => {
   const stato = { dati: datiBenvenuto({ piano: { passi: PIANO } }) };
   const p = await apri(browser, server.url, 'casa', { benvenuto: benvenuto(stato) });

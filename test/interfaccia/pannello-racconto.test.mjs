@@ -81,6 +81,9 @@ test('the first message: length, reading phases, refusals, then the questions', 
     for (const [dato, atteso] of [
       [{ ok: false }, 'Non sono riuscito a leggere il messaggio. Riprova.'],
       [new Rifiuto('La cartella non esiste ancora.'), 'La cartella non esiste ancora. Riprova.'],
+      // A message without its full stop gets one before the next sentence.
+      [new Rifiuto('modulo benvenuto non trovato nell\'app'), 'modulo benvenuto non trovato nell\'app. Riprova.'],
+      [{ ok: false, errore: 'NON CAPITO: Dimmi di più sul lavoro?' }, 'Dimmi di più sul lavoro? Riprova.'],
     ]) {
       risposta = rinviato();
       await p.pagina.click('#btn-invia-racconto');
@@ -245,6 +248,11 @@ test('after a restart the questions come from the welcome data; add mode keeps t
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
     await calma(p);
     await p.pagina.evaluate(() => { window.PANNELLO.modoAggiungi = true; window.VRK.vai('domande'); });
+    await calma(p);
+    assert.deepEqual(p.chiamate.filter((c) => c.nome === 'app_salva').map((c) => c.argomenti.fase), ['casa']);
+    // Back from there opens the first message, and the next start still opens on the home.
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'racconto');
     await calma(p);
     assert.deepEqual(p.chiamate.filter((c) => c.nome === 'app_salva').map((c) => c.argomenti.fase), ['casa']);
     assert.deepEqual(p.errori, []);

@@ -100,3 +100,31 @@ test('the fake bridge rejects calls the way the dispatcher does', () => {
   casi.push(['non_esiste', {}, 'Command non_esiste not found'], ['impostazioni_app', null, null]);
   for (const [nome, argomenti, atteso] of casi) assert.equal(rifiutoDelDispatcher(nome, argomenti), atteso, nome + ' ' + JSON.stringify(argomenti));
 });
+
+test('home cards keep their own height beside a taller card of their row', async () => {
+  for (const [larghezza, altezza] of [[1120, 760], [980, 680]]) {
+    const p = await avvia({ larghezza, altezza });
+    try {
+      const r = await p.pagina.evaluate(() => {
+        const griglia = document.createElement('div');
+        griglia.className = 'casa-griglia';
+        const carta = (righe) => {
+          const s = document.createElement('div');
+          s.className = 'scheda';
+          for (let i = 0; i < righe; i++) s.appendChild(document.createElement('p')).textContent = 'Riga ' + i;
+          return griglia.appendChild(s);
+        };
+        const alta = carta(12);
+        const bassa = carta(1);
+        document.body.appendChild(griglia);
+        const h = (e) => e.getBoundingClientRect().height;
+        const contenuto = (e) => [...e.children].reduce((t, c) => t + c.getBoundingClientRect().height, 0);
+        const stessaRiga = alta.getBoundingClientRect().top === bassa.getBoundingClientRect().top;
+        return { stessaRiga, piuBassa: h(bassa) < h(alta) / 2, propria: h(bassa) - contenuto(bassa) < 80 };
+      });
+      assert.deepEqual(r, { stessaRiga: true, piuBassa: true, propria: true }, larghezza + '×' + altezza);
+    } finally {
+      await p.chiudi();
+    }
+  }
+});

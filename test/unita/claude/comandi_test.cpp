@@ -722,14 +722,14 @@ TEST_F(Comandi, FinestreDelTerminaleVere) {
 TEST_F(Comandi, QuestoMac) {
     // Node is looked for only inside the home.
     imposta("VRK_NASCONDI", "node");
-    EXPECT_EQ(chiama("questo_mac").valore, "Questo Mac: Intel (x86_64) · Node non trovato");
+    EXPECT_EQ(chiama("questo_mac").valore, "Questo PC: Intel (x86_64) · Node non trovato");
     // The application's Node in English, whose architecture run fails.
     eseguibile(casa / "app" / "node", "#!/bin/sh\n[ \"$1\" = --version ] && echo v22.1.0 && exit 0\nexit 1\n");
     imposta("VRK_NODE_INCORPORATO", (casa / "app" / "node").string());
     imposta("VRK_LINGUA", "en");
     const auto r = chiama("questo_mac");
-    EXPECT_EQ(r.valore, "This Mac: Intel (x86_64) · Node v22.1.0 built in (?)");
-    EXPECT_NE(r.errori.find("This Mac: Intel (x86_64) · Node v22.1.0 built in (?)\n"), std::string::npos);
+    EXPECT_EQ(r.valore, "This PC: Intel (x86_64) · Node v22.1.0 built in (?)");
+    EXPECT_NE(r.errori.find("This PC: Intel (x86_64) · Node v22.1.0 built in (?)\n"), std::string::npos);
 }
 
 TEST_F(Comandi, InstallazioniSimulate) {

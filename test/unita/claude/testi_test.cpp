@@ -1,6 +1,7 @@
 // The set-up's pure text rules: the pasted sign-in code, the Node script for Claude Code's shell
 // in both path flavours, the name that goes into the map, the installation's failure line.
 #include "app/claude/claude.hpp"
+#include "piattaforma/lingua.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,9 +124,12 @@ TEST(InstallaClaude, Comandi) {
 TEST(QuestoMac, Riga) {
     const comune::SceltaNode sistema{"/usr/bin/node", "v22.3.0", "sistema"};
     const comune::SceltaNode altro{"/x/node", "v20.19.3", "portatile"};
-    EXPECT_EQ(riga_macchina(sistema, "x64"), "Questo Mac: Intel (x86_64) · Node v22.3.0 sistema (x64)");
-    EXPECT_EQ(riga_macchina(altro, std::nullopt), "Questo Mac: Intel (x86_64) · Node v20.19.3 portatile (?)");
-    EXPECT_EQ(riga_macchina(std::nullopt, std::nullopt), "Questo Mac: Intel (x86_64) · Node non trovato");
+    EXPECT_EQ(riga_macchina(sistema, "x64"), "Questo PC: Intel (x86_64) · Node v22.3.0 sistema (x64)");
+    EXPECT_EQ(riga_macchina(altro, std::nullopt), "Questo PC: Intel (x86_64) · Node v20.19.3 portatile (?)");
+    EXPECT_EQ(riga_macchina(std::nullopt, std::nullopt), "Questo PC: Intel (x86_64) · Node non trovato");
+    imposta_inglese(true);
+    EXPECT_EQ(riga_macchina(sistema, "x64"), "This PC: Intel (x86_64) · Node v22.3.0 from the PC (x64)");
+    imposta_inglese(false);
 }
 
 }  // namespace

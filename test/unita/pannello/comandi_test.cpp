@@ -704,6 +704,13 @@ TEST_F(Pannello, ImparaAzioniLibere) {
     ASSERT_EQ(corse.size(), 4u);
     EXPECT_EQ(argv_di(corse[2])[0], "importa");
     EXPECT_EQ(argv_di(corse[3])[0], "proposte");
+
+    // The Telegram preference as the page sends it reaches the module with its own word.
+    r = chiama("impara", con_cartella({{"azione", "imposta"}, {"argomenti", {"--telegram", "no"}}}));
+    ASSERT_TRUE(r.ok) << r.valore;
+    const auto argv = argv_di(esecuzioni("impara.mjs").back());
+    ASSERT_GE(argv.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>(argv.begin(), argv.begin() + 3)), (std::vector<std::string>{"imposta", "--telegram", "no"}));
 }
 
 TEST_F(Pannello, ImparaConfermaConConsenso) {

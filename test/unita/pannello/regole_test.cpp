@@ -574,6 +574,10 @@ TEST(Impara, AzioniPermesse) {
         {"importa", {"--telegram", "no"}, true},
         {"importa", {"--telegram", "si"}, false},
         {"importa", {}, false},
+        {"imposta", {"--telegram", "auto"}, true},
+        {"imposta", {"--telegram", "no"}, true},
+        {"imposta", {"--telegram", "Auto"}, false},
+        {"imposta", {"--telegram"}, false},
         {"approva", {"20260301-1"}, false},
         {"", {}, false},
     };
