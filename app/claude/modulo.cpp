@@ -52,6 +52,8 @@ Esito<json> installa_modulo(guscio::Applicazione& app, std::string cartella, std
                     {"messaggio", tr("Questa installazione arriva nell'app con un prossimo aggiornamento.",
                                      "This installation comes to the app with a future update.")}};
     if (voce->python && !comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
+    // Asking for consent to an installation that cannot run would only disappoint.
+    if (auto impossibile = connessioni::installazione_impossibile()) return std::move(*impossibile);
     // The consent is to the paragraph as the box shows it, in its PC wording.
     const auto testo = comune::mac_in_pc(voce->testo());
     if (!comune::chiedi_conferma(app, tr("Installo sul tuo Mac?", "Install on your Mac?"), testo,

@@ -62,6 +62,10 @@ std::string messaggio_accesso(std::string_view uscita);
 // printed it, whatever its `ok`.
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo,
                           std::span<const std::string> argomenti);
+// When the panel script or the installer is not there, the report that says so
+// ({ok: false, motivo: "in-arrivo", messaggio, righe: []}: what is missing and what still works);
+// nothing when both are. crea_consenso answers it too, before any Node starts.
+std::optional<json> installazione_impossibile();
 
 // ---------------------------------------------------------------------------------------------
 // The Kit's listener service answers the Telegram messages by running Claude Code; the

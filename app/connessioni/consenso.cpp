@@ -1,6 +1,7 @@
 #include "app/connessioni/connessioni.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/kit.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
@@ -36,10 +37,27 @@ void variabili_a_secco(processo::DescrizioneComando& comando) {
     comando.imposta.emplace_back("INSTALLA_SENZA_RETE", "1");
 }
 
+json rapporto_assente(std::string messaggio) {
+    return {{"messaggio", std::move(messaggio)}, {"motivo", "in-arrivo"}, {"ok", false}, {"righe", json::array()}};
+}
+
 }  // namespace
+
+std::optional<json> installazione_impossibile() {
+    if (auto assente = pannello::pannello_assente()) return rapporto_assente(std::move(*assente));
+    const auto script = script_installatore();
+    if (script && comune::e_file_esistente(*script)) return std::nullopt;
+    return rapporto_assente(std::string(
+        tr("L'installatore dei moduli del Kit («installa.mjs») non c'è ancora in questa app: l'installazione arriva con un "
+           "aggiornamento. Intanto la chat, la posta, il calendario e le altre funzioni dell'app funzionano.",
+           "The Kit’s module installer (“installa.mjs”) isn’t in this app yet: the installation comes with an update. "
+           "Meanwhile the chat, email, calendar and the app’s other features work.")));
+}
 
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo_consenso,
                           std::span<const std::string> argomenti) {
+    // Nothing is recorded for an installation that cannot run, and no Node starts for it.
+    if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
     const json richiesta = {{"azione", "installa-modulo"}, {"cartella", cartella}, {"livello", "L1"},
                             {"modulo", modulo}, {"testo", testo_consenso}};
     PROVA_ASSEGNA(risposta, pannello::esegui_pannello_mjs("consenso", testo_json(richiesta)));

@@ -91,6 +91,8 @@ Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella) {
     if (!stato_telegram(home).value("collegato", false))
         return json{{"ok", false}, {"motivo", "collega-prima"}, {"messaggio", collega_prima()}};
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
+    // The customer is not asked to turn on what cannot be installed.
+    if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
     if (!comune::chiedi_conferma(app, titolo_conferma(), testo_conferma(), conferma_si(), conferma_no()))
         return json{{"ok", false}, {"annullato", true}};
     return telegram_attiva_servizi(app, valida, testo_conferma());

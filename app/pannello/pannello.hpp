@@ -119,6 +119,11 @@ Esito<json> impara_conferma(guscio::Applicazione& app, std::string cartella, std
 // simulates the outside services) with Node and one panel command, `ingresso` on its standard
 // input, bounded to 60 seconds; the JSON object it printed, whatever its exit code.
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso);
+// The panel script that esegui_pannello_mjs runs.
+Esito<std::string> script_pannello();
+// What the customer reads when the panel script is not there (what is missing and what still
+// works); nothing when it is.
+std::optional<std::string> pannello_assente();
 
 // The stamp that a Kit client carries in its text: the line "const TIMBRO = {...};".
 struct Timbro {

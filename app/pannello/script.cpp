@@ -1,6 +1,7 @@
 #include "app/pannello/pannello.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/kit.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
@@ -24,19 +25,29 @@ std::string_view ultima_riga(std::string_view errori) {
 
 }  // namespace
 
+Esito<std::string> script_pannello() {
+    if (auto prova = comune::variabile_di_prova_piena("VRK_PANNELLO_AIUTO")) return std::move(*prova);
+    return comune::percorso_risorsa("resources/pannello/pannello.mjs");
+}
+
+std::optional<std::string> pannello_assente() {
+    const auto script = script_pannello();
+    if (script && comune::e_file_esistente(*script)) return std::nullopt;
+    return std::string(tr("Manca lo script del pannello dell'app («pannello.mjs»): i collegamenti di Telegram e Stripe e i "
+                          "consensi non si possono salvare. Il resto dell'app funziona; reinstallala per riaverlo.",
+                          "The app’s panel script (“pannello.mjs”) is missing: the Telegram and Stripe links and the "
+                          "consents can’t be saved. The rest of the app works; reinstall it to get it back."));
+}
+
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso) {
     const auto home = percorsi::cartella_home();
     const auto node = comune::scegli_node(home);
     if (!node)
         return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
                                                         "Node.js not found, neither on the Mac nor inside the app.")));
-    std::string script;
-    if (auto prova = comune::variabile_di_prova_piena("VRK_PANNELLO_AIUTO")) {
-        script = std::move(*prova);
-    } else {
-        PROVA_ASSEGNA(risorsa, comune::percorso_risorsa("resources/pannello/pannello.mjs"));
-        script = std::move(risorsa);
-    }
+    PROVA_ASSEGNA(script, script_pannello());
+    // Said before Node starts: Node's own complaint about a missing file means nothing to anyone.
+    if (auto assente = pannello_assente()) return errore(TipoErrore::Avvio, std::move(*assente));
 
     processo::DescrizioneComando descrizione{.programma = node->percorso, .argomenti = {script, std::string(comando)}};
     const std::string programmi[] = {node->percorso};

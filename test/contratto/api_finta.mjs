@@ -13,6 +13,7 @@
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
 //   "scenario-read:PATH"            a Read tool_use of PATH
 //   "scenario-write:PATH"           a Write tool_use of PATH (the content is CONTENUTO_SCRITTO)
+//   <messaggio>...</messaggio> and "saluto"   the welcome module's reading as JSON (letturaBenvenuto)
 //   anything else                   the text answer TESTO_RISPOSTA in several deltas
 //   a tool_result (after a tool)    a text answer that quotes the tool's result
 // A request without tools (the print-mode test run) always gets the plain answer or the error.
@@ -58,6 +59,21 @@ function ultimoBlocco(corpo) {
   return Array.isArray(c) && c.length > 0 ? c.at(-1) : { type: 'text', text: '' };
 }
 
+// The welcome module's reading of a first message, in the JSON shape it asks for; the message's
+// own words come back, so a test sees what reached the model.
+export function letturaBenvenuto(messaggio) {
+  return {
+    saluto: 'Ciao! Sono il modello finto e ho letto il tuo messaggio.',
+    capito: [
+      { etichetta: 'Il tuo lavoro', valore: messaggio.slice(0, 200) },
+      { etichetta: 'Cosa ti porta via tempo', valore: 'La posta e le fatture' },
+    ],
+    profilo: 'lavoro',
+    funzioni: ['posta', 'fatture', 'inventata'],
+    domande: ['canali', 'inventata'],
+  };
+}
+
 export function scegliRisposta(corpo) {
   const blocco = ultimoBlocco(corpo);
   if (blocco?.type === 'tool_result') {
@@ -68,6 +84,8 @@ export function scegliRisposta(corpo) {
   const conStrumenti = Array.isArray(corpo?.tools) && corpo.tools.length > 0;
   const errore = testo.match(/scenario-errore-(\d{3})/);
   if (errore) return { tipo: 'errore', stato: Number(errore[1]) };
+  const benvenuto = testo.match(/<messaggio>\n([\s\S]*?)\n<\/messaggio>/);
+  if (benvenuto && testo.includes('"saluto"')) return { tipo: 'testo', pezzi: [JSON.stringify(letturaBenvenuto(benvenuto[1]))] };
   if (!conStrumenti) return { tipo: 'testo', pezzi: TESTO_RISPOSTA };
   if (testo.includes('scenario-bash-claude'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };
