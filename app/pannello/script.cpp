@@ -25,18 +25,18 @@ std::string_view ultima_riga(std::string_view errori) {
 }  // namespace
 
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso) {
+    std::string script;
+    if (auto prova = comune::variabile_di_prova_piena("VRK_PANNELLO_AIUTO")) {
+        script = std::move(*prova);
+    } else {
+        PROVA_ASSEGNA(risorsa, comune::script_risorsa("resources/pannello/pannello.mjs"));
+        script = std::move(risorsa);
+    }
     const auto home = percorsi::cartella_home();
     const auto node = comune::scegli_node(home);
     if (!node)
         return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
                                                         "Node.js not found, neither on the Mac nor inside the app.")));
-    std::string script;
-    if (auto prova = comune::variabile_di_prova_piena("VRK_PANNELLO_AIUTO")) {
-        script = std::move(*prova);
-    } else {
-        PROVA_ASSEGNA(risorsa, comune::percorso_risorsa("resources/pannello/pannello.mjs"));
-        script = std::move(risorsa);
-    }
 
     processo::DescrizioneComando descrizione{.programma = node->percorso, .argomenti = {script, std::string(comando)}};
     const std::string programmi[] = {node->percorso};
