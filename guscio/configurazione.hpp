@@ -24,6 +24,9 @@ struct Finestra {
     int larghezza_minima, altezza_minima;  // no maximum
 };
 inline constexpr Finestra finestra_principale{"main", nome_prodotto, 1120, 760, 980, 680};
+// The application's mark as the window's icon, relative to the executable's folder (the build
+// ships it among the resources, where the desktop shortcut takes it from too).
+inline constexpr std::string_view icona_finestra = "resources/icone/velandrino.png";
 
 struct Direttiva {
     std::string_view nome;

@@ -123,16 +123,26 @@
     permessi: 'Windows non ha lasciato partire l\'installazione.',
     'in-uso': 'Un programma usa ancora i file dell\'app, di solito una sessione di Claude aperta nel Terminale: chiudila e premi di nuovo «Aggiorna».',
   };
+  // On Linux the application never installs a release itself: these words only explain a failure
+  // left over, without naming a program that this system does not run.
+  const MOTIVI_LINUX = {
+    spazio: 'Sul computer non c\'è abbastanza spazio libero per la versione nuova.',
+    firma: 'Il file scaricato non ha la firma di VRK77: non lo uso.',
+    versione: 'Il file scaricato non è la versione annunciata.',
+    permessi: 'Il sistema non ha lasciato partire l\'installazione.',
+    'in-uso': 'Un programma usa ancora i file dell\'app, di solito una sessione di Claude aperta nel terminale: chiudila.',
+  };
 
-  function motivo(parola, suWindows) {
+  function motivo(parola, suWindows, suLinux) {
     const chiave = testo(parola);
     const su = (tabella) => Object.prototype.hasOwnProperty.call(tabella, chiave);
+    if (suLinux && su(MOTIVI_LINUX)) return MOTIVI_LINUX[chiave];
     if (suWindows && su(MOTIVI_PC)) return MOTIVI_PC[chiave];
     if (su(MOTIVI)) return MOTIVI[chiave];
     return 'Qualcosa non è andato.';
   }
 
-  window.AGGIORNA_LOGICA = { confronta, note, vista, mb, percento, motivo, MOTIVI, MOTIVI_PC };
+  window.AGGIORNA_LOGICA = { confronta, note, vista, mb, percento, motivo, MOTIVI, MOTIVI_PC, MOTIVI_LINUX };
 
   // ---- The banner -----------------------------------------------------------------------------
 
@@ -155,6 +165,13 @@
 
   function suWindows() {
     return document.documentElement.classList.contains('su-pc');
+  }
+
+  // The releases publish a Windows installer only: on Linux the banner announces a new version and
+  // what changes, and never offers an update or a download that could only fail here.
+  function suLinux() {
+    const amb = VRK.stato && VRK.stato.amb;
+    return !!amb && testo(amb.sistema) === 'linux';
   }
 
   function lingua() {
@@ -219,6 +236,7 @@
     const versione = testo(rilascio.versione);
     const attuale = testo(st.attuale);
     const win = suWindows();
+    const linux = suLinux();
     const scarica = (classe) => tasto('btn-aggiorna-scarica', classe,
       tt(win ? 'Scarica l\'installer' : 'Scarica il DMG'), premiScarica);
     const dopo = () => tasto('btn-aggiorna-dopo', 'link', tt('Più tardi'), premiDopo);
@@ -227,7 +245,12 @@
     let riga = '';
     let azioni = [];
     let sotto = null;
-    if (v === 'disponibile') {
+    if (linux && (v === 'disponibile' || v === 'manuale')) {
+      titolo = tt('Versione {v} disponibile', { v: versione });
+      riga = tt('Tu hai la {a}. Su questo sistema la versione nuova si installa fuori dall\'app, come gli altri programmi: la cartella del tuo sistema e i collegamenti restano come sono.', { a: attuale });
+      azioni = [dopo()];
+      sotto = disclosureNote(rilascio, A.ui.noteAperte !== null ? A.ui.noteAperte : true);
+    } else if (v === 'disponibile') {
       titolo = tt('Versione {v} disponibile', { v: versione });
       riga = A.messaggio || tt('Tu hai la {a}. Si aggiorna con un clic: la cartella del tuo sistema e i collegamenti restano come sono.', { a: attuale });
       azioni = [tasto('btn-aggiorna', 'primario piccolo', tt('Aggiorna'), premiAggiorna), scarica('link'), dopo()];
@@ -259,9 +282,10 @@
     } else if (v === 'errore') {
       const parola = st.fase && typeof st.fase === 'object' ? testo(st.fase.motivo) : '';
       titolo = tt('Aggiornamento non riuscito');
-      riga = tt(motivo(parola, win)) + (parola === 'annullato' ? '' : ' ' + tt('La versione di adesso resta com\'è.'));
-      if (st.esito === 'disponibile') azioni.push(tasto('btn-aggiorna-riprova', 'primario piccolo', tt('Riprova'), premiAggiorna));
-      azioni.push(scarica('link'), tasto('btn-aggiorna-chiudi', 'link', tt('Chiudi'), premiChiudi));
+      riga = tt(motivo(parola, win, linux)) + (parola === 'annullato' ? '' : ' ' + tt('La versione di adesso resta com\'è.'));
+      if (st.esito === 'disponibile' && !linux) azioni.push(tasto('btn-aggiorna-riprova', 'primario piccolo', tt('Riprova'), premiAggiorna));
+      if (!linux) azioni.push(scarica('link'));
+      azioni.push(tasto('btn-aggiorna-chiudi', 'link', tt('Chiudi'), premiChiudi));
     } else if (v === 'fatto') {
       const da = st.appena_aggiornata && st.appena_aggiornata.da ? testo(st.appena_aggiornata.da) : '';
       titolo = tt('Fatto: ora hai la versione {v}', { v: attuale });
@@ -270,7 +294,9 @@
       if (versione && confronta(versione, attuale) === 0) sotto = disclosureNote(rilascio, true);
     } else if (v === 'non-compatibile') {
       titolo = tt('Versione {v} disponibile', { v: versione });
-      riga = win
+      riga = linux
+        ? tt('Chiede un sistema più recente di questo: resti con la versione di adesso, che continua a funzionare.')
+        : win
         ? tt('Chiede una versione più recente di Windows: aggiorna prima Windows, da Impostazioni, Windows Update.')
         : tt('Chiede macOS {m} o più recente: aggiorna prima macOS, da Impostazioni di Sistema, Generali, Aggiornamento software.', { m: testo(rilascio.minimo_macos) });
       azioni = [dopo()];

@@ -25,12 +25,18 @@ namespace vrk::avvio {
 
 namespace {
 
-constexpr auto risorse_attese = std::to_array<std::string_view>({
-    "resources/kit.mjs",
-    "resources/starter",
-    "resources/pannello/pannello.mjs",
-    "resources/pannello/installa.mjs",
-    "resources/benvenuto/benvenuto.mjs",
+// The resources the start test checks. The Kit's installer step belongs to the customer's Kit and
+// is never shipped by the build: its absence is named in the report and does not fail the test.
+struct RisorsaAttesa {
+    std::string_view nome;
+    bool del_kit;
+};
+constexpr auto risorse_attese = std::to_array<RisorsaAttesa>({
+    {"resources/kit.mjs", false},
+    {"resources/starter", false},
+    {"resources/pannello/pannello.mjs", false},
+    {"resources/pannello/installa.mjs", true},
+    {"resources/benvenuto/benvenuto.mjs", false},
 });
 
 enum Stato : int { Riuscita = 0, Fallita = 3, NonPermessa = 2 };
@@ -50,16 +56,17 @@ bool esiste(const std::string& percorso) {
     return ::stat(percorso.c_str(), &info) == 0;
 }
 
-json_ordinato voce_risorsa(std::string_view nome) {
+json_ordinato voce_risorsa(const RisorsaAttesa& risorsa) {
     json_ordinato voce;
-    auto percorso = comune::percorso_risorsa(nome);
+    auto percorso = comune::percorso_risorsa(risorsa.nome);
     if (!percorso) {
         voce["percorso"] = "errore: " + percorso.error().messaggio;
         voce["ok"] = false;
-        return voce;
+    } else {
+        voce["percorso"] = *percorso;
+        voce["ok"] = esiste(*percorso) && !percorso->starts_with("\\\\?\\");
     }
-    voce["percorso"] = *percorso;
-    voce["ok"] = esiste(*percorso) && !percorso->starts_with("\\\\?\\");
+    voce["di"] = risorsa.del_kit ? "kit" : "app";
     return voce;
 }
 
@@ -75,11 +82,14 @@ int prova_avvio(const std::string& rapporto) {
     const auto casa = percorsi::cartella_home();
     json_ordinato risultato;
     json_ordinato risorse = json_ordinato::object();
+    json_ordinato kit_assenti = json_ordinato::array();
     bool tutte = true;
-    for (auto nome : risorse_attese) {
-        auto voce = voce_risorsa(nome);
-        tutte = tutte && voce["ok"] == true;
-        risorse[std::string(nome)] = std::move(voce);
+    for (const auto& risorsa : risorse_attese) {
+        auto voce = voce_risorsa(risorsa);
+        const bool presente = voce["ok"] == true;
+        if (risorsa.del_kit && !presente) kit_assenti.push_back(risorsa.nome);
+        if (!risorsa.del_kit) tutte = tutte && presente;
+        risorse[std::string(risorsa.nome)] = std::move(voce);
     }
 
     const auto cartella = percorsi::unisci_percorso(casa, {"Velandrino VRK77"});
@@ -103,6 +113,7 @@ int prova_avvio(const std::string& rapporto) {
     risultato["ok"] = ok;
     risultato["casa"] = casa;
     risultato["risorse"] = std::move(risorse);
+    risultato["kit_assenti"] = std::move(kit_assenti);
     risultato["node"] = node ? node->percorso + " " + node->versione + " (" + node->origine + ")" : "nessuno";
     risultato["client"] = std::move(client);
     scrivi_rapporto(rapporto, testo_json(risultato, 2));

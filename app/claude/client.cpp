@@ -48,15 +48,16 @@ Esito<std::string> percorso_client_kit() {
 
 Esito<RisultatoClient> lancia_client_kit(std::string_view cartella, std::string_view home,
                                          std::span<const std::string> argomenti) {
-    const auto node = comune::scegli_node(home);
-    if (!node)
-        return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
-                                                        "Node.js not found, neither on the Mac nor inside the app.")));
+    // The client is found before Node is: an absent one is said as such, with no run.
     auto client = percorsi::unisci_percorso(cartella, {"kit.mjs"});
     if (!comune::e_file_esistente(client)) {
         PROVA_ASSEGNA(dell_app, percorso_client_kit());
         client = std::move(dell_app);
     }
+    const auto node = comune::scegli_node(home);
+    if (!node)
+        return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
+                                                        "Node.js not found, neither on the Mac nor inside the app.")));
 
     processo::DescrizioneComando comando{
         .programma = node->percorso,

@@ -55,6 +55,17 @@ Esito<std::string> percorso_risorsa(std::string_view relativo) {
     return percorsi::togli_prefisso_esteso(percorsi::unisci_percorso(*cartella, {relativo}));
 }
 
+Esito<std::string> script_risorsa(std::string_view relativo) {
+    PROVA_ASSEGNA(percorso, percorso_risorsa(relativo));
+    if (e_file_esistente(percorso)) return percorso;
+    auto nome = relativo;
+    if (nome.starts_with("resources/")) nome.remove_prefix(std::string_view("resources/").size());
+    return errore(TipoErrore::Lettura,
+                  testo::sostituisci_tutto(std::string(tr("In questa app non c'è {nome}: quello che lo usa non è disponibile, il resto funziona.",
+                                                          "This app doesn't have {nome}: what uses it isn't available; everything else works.")),
+                                           "{nome}", nome));
+}
+
 Esito<std::string> script_modulo_app(const ModuloKit& modulo) {
     if (!modulo.variabile_app.empty())
         if (auto prova = variabile_di_prova_piena(std::string(modulo.variabile_app))) return std::move(*prova);

@@ -40,6 +40,9 @@ struct VersioneModulo {
 std::optional<std::string> script_modulo(const ModuloKit& modulo, std::string_view kit);
 // A file among the application's resources, by its path relative to the executable's folder.
 Esito<std::string> percorso_risorsa(std::string_view relativo);
+// A script among the resources, only when it is a file there: one that is absent is reported in
+// the customer's words before any Node starts, never through the stray last line of a failed run.
+Esito<std::string> script_risorsa(std::string_view relativo);
 // The application's own copy of the module's script (its test override in dry-run mode).
 Esito<std::string> script_modulo_app(const ModuloKit& modulo);
 // The version of the first line that begins with `VERSIONE = "`; nothing when that line does not

@@ -20,7 +20,7 @@ constexpr std::uint64_t secondi_modulo = 180;
 
 Esito<std::string> script_installatore() {
     if (auto prova = comune::variabile_di_prova_piena("VRK_INSTALLA")) return std::move(*prova);
-    return comune::percorso_risorsa("resources/pannello/installa.mjs");
+    return comune::script_risorsa("resources/pannello/installa.mjs");
 }
 
 // Dry-run mode keeps the installer away from the service manager and the network, unless a test
@@ -60,6 +60,8 @@ Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, st
     if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
     const json richiesta = {{"azione", "installa-modulo"}, {"cartella", cartella}, {"livello", "L1"},
                             {"modulo", modulo}, {"testo", testo_consenso}};
+    // An absent installer is said before anything runs or any consent is written.
+    PROVA_ASSEGNA(script, script_installatore());
     PROVA_ASSEGNA(risposta, pannello::esegui_pannello_mjs("consenso", testo_json(richiesta)));
     const json* file = membro(risposta, "file");
     if (!file || !file->is_string())
@@ -70,7 +72,6 @@ Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, st
     if (!node)
         return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
                                                         "Node.js not found, neither on the Mac nor inside the app.")));
-    PROVA_ASSEGNA(script, script_installatore());
 
     processo::DescrizioneComando comando{
         .programma = node->percorso,

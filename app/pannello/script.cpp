@@ -40,14 +40,14 @@ std::optional<std::string> pannello_assente() {
 }
 
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso) {
+    PROVA_ASSEGNA(script, script_pannello());
+    // Said before Node is looked for: Node's own complaint about a missing file means nothing to anyone.
+    if (auto assente = pannello_assente()) return errore(TipoErrore::Avvio, std::move(*assente));
     const auto home = percorsi::cartella_home();
     const auto node = comune::scegli_node(home);
     if (!node)
         return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
                                                         "Node.js not found, neither on the Mac nor inside the app.")));
-    PROVA_ASSEGNA(script, script_pannello());
-    // Said before Node starts: Node's own complaint about a missing file means nothing to anyone.
-    if (auto assente = pannello_assente()) return errore(TipoErrore::Avvio, std::move(*assente));
 
     processo::DescrizioneComando descrizione{.programma = node->percorso, .argomenti = {script, std::string(comando)}};
     const std::string programmi[] = {node->percorso};

@@ -28,8 +28,9 @@ inline constexpr std::string_view tipo_file = "desktop";
 
 // The desktop folder that ~/.config/user-dirs.dirs names (its text, if any), else home/Desktop.
 std::string cartella_scrivania(std::optional<std::string_view> user_dirs, std::string_view home);
-// The desktop entry for the folder, with the mark as its comment.
-std::string testo_collegamento(std::string_view cartella);
+// The desktop entry for the folder, with the mark as its comment and `icona` (a path or a theme
+// icon's name) as its icon.
+std::string testo_collegamento(std::string_view cartella, std::string_view icona = "folder");
 // The comment of a desktop entry's main group; nothing when it has none.
 std::optional<std::string> commento_collegamento(std::string_view testo);
 }  // namespace posix

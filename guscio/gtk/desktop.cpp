@@ -89,6 +89,19 @@ void togli_variante_scura() {
     ::setenv("GTK_THEME", tema->substr(0, due_punti).c_str(), 1);
 }
 
+// The mark beside the executable; a window without it just has no icon of its own.
+void metti_icona(GtkWindow* finestra) {
+    gchar* eseguibile = g_file_read_link("/proc/self/exe", nullptr);
+    if (!eseguibile) return;
+    gchar* cartella = g_path_get_dirname(eseguibile);
+    gchar* icona = g_build_filename(cartella, std::string(configurazione::icona_finestra).c_str(), nullptr);
+    if (!gtk_window_set_icon_from_file(finestra, icona, nullptr))
+        std::fprintf(stderr, "guscio: the window icon %s could not be read\n", icona);
+    g_free(icona);
+    g_free(cartella);
+    g_free(eseguibile);
+}
+
 }  // namespace
 
 struct Desktop::Nativo : std::enable_shared_from_this<Nativo> {
@@ -255,6 +268,7 @@ void Desktop::Nativo::costruisci() {
     const auto& f = configurazione::finestra_principale;
     finestra = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(finestra), std::string(f.titolo).c_str());
+    metti_icona(GTK_WINDOW(finestra));
     gtk_window_set_default_size(GTK_WINDOW(finestra), f.larghezza, f.altezza);
     gtk_window_set_position(GTK_WINDOW(finestra), GTK_WIN_POS_CENTER);
     gtk_widget_set_size_request(GTK_WIDGET(vista), f.larghezza_minima, f.altezza_minima);

@@ -21,12 +21,14 @@ function statoAgg(altro = {}) {
   return { attuale: '0.5.13', esito: 'disponibile', rilascio: RILASCIO, fase: { fase: 'ferma' }, adesso: 1000, ...altro };
 }
 
+// The banner's own offers are those of a system whose releases it can install, Windows, unless a
+// case names another system.
 async function avvia(stato, amb = {}, altri = {}) {
   let attuale = stato;
   const p = await apriPagina(browser, server.url, {
     gestori: {
       app_leggi: () => ({}),
-      ambiente: () => ambiente(amb),
+      ambiente: () => ambiente({ sistema: 'windows', ...amb }),
       aggiornamento_stato: () => (typeof attuale === 'function' ? attuale() : attuale),
       ...altri,
     },
@@ -224,6 +226,47 @@ describe('views', () => {
         tasti: ['btn-aggiorna-dopo:Più tardi'], msg: null, note: null, barra: null, gira: false,
       },
     },
+    // Linux: the releases carry a Windows installer only, so nothing is offered that can only fail.
+    {
+      nome: 'available on Linux',
+      stato: statoAgg(),
+      amb: { sistema: 'linux' },
+      attesa: {
+        vista: 'disponibile', classe: 'aggiorna', titolo: 'Versione 0.6.0 disponibile',
+        riga: 'Tu hai la 0.5.13. Su questo sistema la versione nuova si installa fuori dall\'app, come gli altri programmi: la cartella del tuo sistema e i collegamenti restano come sono.',
+        tasti: ['btn-aggiorna-dopo:Più tardi'], msg: null, note: [true, ['Chat più veloce', 'Nuovo aggiornamento']], barra: null, gira: false,
+      },
+    },
+    {
+      nome: 'manual on Linux',
+      stato: statoAgg({ dove: 'manuale' }),
+      amb: { sistema: 'linux' },
+      attesa: {
+        vista: 'manuale', classe: 'aggiorna', titolo: 'Versione 0.6.0 disponibile',
+        riga: 'Tu hai la 0.5.13. Su questo sistema la versione nuova si installa fuori dall\'app, come gli altri programmi: la cartella del tuo sistema e i collegamenti restano come sono.',
+        tasti: ['btn-aggiorna-dopo:Più tardi'], msg: null, note: [true, ['Chat più veloce', 'Nuovo aggiornamento']], barra: null, gira: false,
+      },
+    },
+    {
+      nome: 'failed on Linux',
+      stato: statoAgg({ fase: { fase: 'errore', motivo: 'permessi' } }),
+      amb: { sistema: 'linux' },
+      attesa: {
+        vista: 'errore', classe: 'aggiorna giallo', titolo: 'Aggiornamento non riuscito',
+        riga: 'Il sistema non ha lasciato partire l\'installazione. La versione di adesso resta com\'è.',
+        tasti: ['btn-aggiorna-chiudi:Chiudi'], msg: null, note: null, barra: null, gira: false,
+      },
+    },
+    {
+      nome: 'needs a newer system on Linux',
+      stato: statoAgg({ esito: 'non-compatibile' }),
+      amb: { sistema: 'linux' },
+      attesa: {
+        vista: 'non-compatibile', classe: 'aggiorna giallo', titolo: 'Versione 0.6.0 disponibile',
+        riga: 'Chiede un sistema più recente di questo: resti con la versione di adesso, che continua a funzionare.',
+        tasti: ['btn-aggiorna-dopo:Più tardi'], msg: null, note: null, barra: null, gira: false,
+      },
+    },
   ];
   for (const caso of casi) {
     test(caso.nome, async () => {
@@ -235,6 +278,26 @@ describe('views', () => {
       }
     });
   }
+
+  test('on Linux no state names Windows or an installer, in either language', async () => {
+    const stati = [statoAgg(), statoAgg({ esito: 'non-compatibile' }),
+      ...['permessi', 'firma', 'versione', 'spazio', 'in-uso', 'rete'].map((motivo) => statoAgg({ fase: { fase: 'errore', motivo } }))];
+    for (const stato of stati) {
+      const p = await avvia(stato, { sistema: 'linux' });
+      try {
+        for (const lingua of ['it', 'en']) {
+          const t = await p.pagina.evaluate((l) => {
+            window.LINGUA.imposta(l);
+            return document.getElementById('aggiorna').textContent;
+          }, lingua);
+          assert.ok(t.length > 0);
+          assert.doesNotMatch(t, /Windows|installer|Mac\b|Aggiorna\b|Update\b|Scarica|Download/, `${lingua}: ${t}`);
+        }
+      } finally {
+        await p.chiudi();
+      }
+    }
+  });
 
   test('hidden when up to date, equal, or postponed until later', async () => {
     for (const stato of [statoAgg({ esito: 'aggiornato' }), statoAgg({ rilascio: { ...RILASCIO, versione: '0.5.13' } }),

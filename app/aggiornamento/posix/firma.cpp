@@ -1,10 +1,11 @@
 // The installer's signature on POSIX systems: osslsigncode verifies the Authenticode signature
-// against the trusted roots, and OpenSSL reads the signer's certificate, its chain, its usages and
+// against the system's trusted roots, and OpenSSL reads the signer's certificate, its chain, its usages and
 // the time stamp out of the signature, printed as the same key=value lines as on Windows.
 #include "app/aggiornamento/interno.hpp"
 
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/fd.hpp"
 
 #include <fcntl.h>
@@ -37,10 +38,15 @@ using Usi = std::unique_ptr<EXTENDED_KEY_USAGE, Rilascia<EXTENDED_KEY_USAGE_free
 void libera_pila(STACK_OF(X509) * pila) { sk_X509_free(pila); }
 using Firmatari = std::unique_ptr<STACK_OF(X509), Rilascia<libera_pila>>;
 
-// The trusted roots: a file among the application's resources; in dry-run mode VRK77_FIRMA_RADICI.
+// The trusted roots are the system's certificate store, as one bundle file: the one that
+// SSL_CERT_FILE names, as for every other OpenSSL program, else the bundle that the system keeps
+// of /etc/ssl/certs. In dry-run mode VRK77_FIRMA_RADICI names a file of the test's own.
+constexpr std::string_view radici_di_sistema = "/etc/ssl/certs/ca-certificates.crt";
+
 std::string radici_fidate() {
     if (auto prova = comune::variabile_di_prova_piena("VRK77_FIRMA_RADICI")) return std::move(*prova);
-    return percorsi::unisci_percorso(comune::cartella_risorse().value_or(""), {"aggiornamento", "radici-firma.pem"});
+    if (auto scelto = variabile_non_vuota(X509_get_default_cert_file_env())) return std::move(*scelto);
+    return std::string(radici_di_sistema);
 }
 
 std::string testo_voce(const X509_NAME_ENTRY* voce) {

@@ -1,7 +1,9 @@
 // The desktop shortcut on POSIX desktops: a desktop entry of type Link in the XDG desktop folder.
 #include "app/comune/file.hpp"
+#include "app/comune/kit.hpp"
 #include "app/scrivania/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
+#include "guscio/configurazione.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -34,14 +36,16 @@ std::string cartella_scrivania(std::optional<std::string_view> user_dirs, std::s
     return predefinita;
 }
 
-std::string testo_collegamento(std::string_view cartella) {
+std::string testo_collegamento(std::string_view cartella, std::string_view icona) {
     std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(std::string(cartella).c_str(), nullptr, nullptr),
                                                  &g_free);
     std::string t = "[Desktop Entry]\nVersion=1.0\nType=Link\nName=";
     t += nome_collegamento;
     t += "\nComment=";
     t += segno_collegamento;
-    t += "\nIcon=folder\nURL=";
+    t += "\nIcon=";
+    t += icona;
+    t += "\nURL=";
     t += uri ? uri.get() : "";
     t += '\n';
     return t;
@@ -60,6 +64,13 @@ std::optional<std::string> commento_collegamento(std::string_view t) {
 }  // namespace posix
 
 namespace {
+
+// The application's mark among its resources; the desktop's folder icon when it is not there.
+std::string icona_collegamento() {
+    auto icona = comune::percorso_risorsa(guscio::configurazione::icona_finestra);
+    if (icona && comune::e_file_esistente(*icona)) return std::move(*icona);
+    return "folder";
+}
 
 std::string errore_di(std::string_view cosa, int numero) {
     return "errore: " + std::string(cosa) + ": " + Errore::da_errno("", numero).messaggio;
@@ -89,7 +100,7 @@ std::string fai_collegamento(std::string_view cartella) {
     ::unlink(temporaneo.c_str());
     Fd fd(::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (!fd) return errore_di("open", errno);
-    const auto dati = posix::testo_collegamento(cartella);
+    const auto dati = posix::testo_collegamento(cartella, icona_collegamento());
     // Desktops start an entry only when it is executable: it must be so to open the folder.
     const bool scritto = ::write(fd.get(), dati.data(), dati.size()) == static_cast<ssize_t>(dati.size()) &&
                          ::fchmod(fd.get(), 0755) == 0 && ::close(fd.rilascia()) == 0;

@@ -141,6 +141,32 @@ TEST_F(FirmaVera, SenzaRadiciFidateONonFirmatoNonEValido) {
     EXPECT_FALSE(leggi_firma_installer((casa.casa / "manca.exe").string()));
 }
 
+// Without the test switch the roots are the system's store (or the bundle that SSL_CERT_FILE
+// names, as for every OpenSSL program): a store that holds the signer's root lets the installer
+// pass, and the system's own store, which does not hold the test root, refuses it.
+TEST_F(FirmaVera, LeRadiciSonoQuelleDelSistema) {
+    const auto& cartella = firmato("0.5.14");
+    const auto deposito = casa.casa / "deposito.pem";
+    prova::scrivi_file(deposito, prova::leggi_file("/etc/ssl/certs/ca-certificates.crt").value_or("") +
+                                     prova::leggi_file(cartella / "radici.pem").value_or(""));
+    struct Caso {
+        std::optional<std::string> file_radici;
+        std::optional<std::string> rifiuto;
+    };
+    const Caso casi[] = {
+        {deposito.string(), std::nullopt},
+        {std::nullopt, "firma non valida (UnknownError)"},
+    };
+    VariabileTemporanea senza_prova("VRK77_FIRMA_RADICI", std::nullopt);
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.file_radici.value_or("system store"));
+        VariabileTemporanea radici_sistema("SSL_CERT_FILE", caso.file_radici);
+        const auto testo = leggi_firma_installer((cartella / "installatore.exe").string());
+        ASSERT_TRUE(testo) << testo.error().messaggio;
+        EXPECT_EQ(controlla_firma_installer(*testo, "0.5.14"), caso.rifiuto) << *testo;
+    }
+}
+
 TEST(Pe, VersioneDelProdotto) {
     prova::CartellaTemporanea cartella;
     const std::string generatore = std::string(VRK_CARTELLA_FINTI_BUILD) + "/installatore_finto";

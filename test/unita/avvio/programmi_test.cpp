@@ -48,6 +48,18 @@ protected:
         for (auto& [n, v] : variabili)
             if (n == nome) v = valore;
     }
+    // A PATH with every program of the system's but Node, as on a machine that never had it.
+    std::string path_senza_node() {
+        const auto cartella = casa / "senza-node";
+        fs::create_directories(cartella);
+        for (const auto& voce : fs::directory_iterator("/usr/bin")) {
+            const auto nome = voce.path().filename().string();
+            if (nome.starts_with("node") || nome == "npm" || nome == "npx") continue;
+            std::error_code ec;
+            fs::create_symlink(voce.path(), cartella / nome, ec);
+        }
+        return cartella.string();
+    }
 };
 
 TEST_F(Programmi, ProvaAmbiente) {
@@ -100,6 +112,11 @@ TEST_F(Programmi, ProvaScrivaniaEApriCartella) {
     EXPECT_TRUE(fs::is_empty(casa / "Desktop"));
     uscita = esegui({"--prova-scrivania", lavoro.string(), "Spento"});
     EXPECT_EQ(json::parse(uscita.uscita)["esito"], "creato");
+    // The shortcut carries the application's mark that the build ships.
+    const auto icona = std::string(VRK_CARTELLA_BUILD) + "/resources/icone/velandrino.png";
+    EXPECT_NE(leggi_file(casa / "Desktop" / "Velandrino VRK77 (cartella).desktop")->find("\nIcon=" + icona + "\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(icona));
     uscita = esegui({"--prova-scrivania", (casa / "Lavoro" / "Manca").string()});
     EXPECT_EQ(uscita.codice, 3);
     EXPECT_EQ(uscita.errori, "La cartella non esiste ancora.\n");
@@ -177,6 +194,8 @@ TEST(ProvaAvvio, RisorseMancantiEFuoriDalSecco) {
         EXPECT_TRUE(r["risorse"]["resources/starter"]["percorso"].get<std::string>().ends_with("/resources/starter"));
         EXPECT_EQ(r["client"], (json{{"ok", true}, {"codice", 0}, {"inizio", "Kit Dorvanta: aiuto\n"}}));
         EXPECT_TRUE(r["node"].get<std::string>().ends_with("(sistema)"));
+        EXPECT_EQ(r["kit_assenti"], json::array({"resources/pannello/installa.mjs"}));
+        EXPECT_EQ(r["risorse"]["resources/pannello/installa.mjs"]["di"], "kit");
         EXPECT_TRUE(fs::is_directory(casa / "Velandrino VRK77"));
     }
     EXPECT_EQ(prova_avvio(rapporto.string()), 2);
@@ -215,7 +234,45 @@ TEST_F(Programmi, ProvaAvvioNellApplicazione) {
     EXPECT_EQ(r["ok"], true) << testo_rapporto;
     EXPECT_EQ(r["risorse"]["resources/kit.mjs"]["percorso"], (cartella / "resources" / "kit.mjs").string());
     EXPECT_EQ(r["client"]["inizio"], "Kit Dorvanta aiuto\n");
+    EXPECT_EQ(r["kit_assenti"], json::array());
     fs::remove_all(cartella);
+}
+
+// The built application as the build lays it out, on a machine without a Node of its own: every
+// resource the build ships is there, the Kit's installer step is named as absent (and does not
+// fail the test), and the Kit client runs on the application's Node beside the programs.
+TEST_F(Programmi, ProvaAvvioDellApplicazioneCostruitaSenzaNode) {
+    const auto xvfb_run = processo::cerca_nel_path("xvfb-run", "/usr/bin:/bin");
+    if (!xvfb_run) GTEST_SKIP() << "xvfb-run is missing";
+    const auto rapporto = casa / "rapporto.json";
+    variabili.insert(variabili.end(), {{"GDK_BACKEND", "x11"}, {"GSETTINGS_BACKEND", "memory"}, {"NO_AT_BRIDGE", "1"},
+                                       {"PATH", path_senza_node()}, {"VRK_NASCONDI", "node"}});
+    processo::DescrizioneComando comando{
+        .programma = *xvfb_run,
+        .argomenti = {"-n", std::to_string(100 + ::getpid() % 400), "-s", "-screen 0 1280x900x24", velandrino,
+                      "--prova-avvio", rapporto.string()},
+        .imposta = variabili,
+    };
+    const auto uscita = processo::esegui(comando, {.limite = std::chrono::seconds(60)});
+    ASSERT_TRUE(uscita.has_value()) << uscita.error().messaggio;
+    const auto r = json::parse(leggi_file(rapporto).value_or("null"));
+    ASSERT_TRUE(r.is_object()) << uscita->errori;
+    const fs::path sorgenti = fs::path(VRK_CARTELLA_SORGENTI) / "risorse";
+    bool tutte = true;
+    for (const auto& [nome, voce] : r["risorse"].items()) {
+        SCOPED_TRACE(nome);
+        if (voce["di"] == "kit") continue;
+        // What risorse/ holds is what the build ships, and the report must find all of it.
+        const bool spedita = fs::exists(sorgenti / fs::path(nome).lexically_relative("resources"));
+        EXPECT_EQ(voce["ok"], spedita);
+        tutte = tutte && spedita;
+    }
+    EXPECT_EQ(r["kit_assenti"], json::array({"resources/pannello/installa.mjs"}));
+    EXPECT_EQ(r["node"].get<std::string>().rfind(std::string(VRK_CARTELLA_BUILD) + "/node v", 0), 0u) << r["node"];
+    EXPECT_TRUE(r["node"].get<std::string>().ends_with(" (incorporato)")) << r["node"];
+    EXPECT_EQ(r["client"]["ok"], true) << r["client"];
+    EXPECT_EQ(r["ok"], tutte);
+    EXPECT_EQ(uscita->codice, tutte ? 0 : 1);
 }
 
 // The shell's commands through the headless runner, as the page calls them.
@@ -284,6 +341,28 @@ TEST_F(Comandi, CartelleELink) {
     EXPECT_NE(registro.find("/usr/bin/open '" + lavoro.string() + "' (Finder)"), std::string::npos);
     EXPECT_NE(registro.find("/usr/bin/open 'https://nodejs.org/it/download'\n"), std::string::npos);
     EXPECT_EQ(registro.find("altro"), std::string::npos);
+}
+
+// No Node on PATH nor anywhere outside the home: the Kit client commands run on the Node that the
+// build puts beside the programs, and linking the terminal copies that Node.
+TEST_F(Comandi, SenzaNodeIlNodeDellApp) {
+    const auto lavoro = casa / "Lavoro" / "Ditta";
+    fs::create_directories(lavoro);
+    scrivi_file(lavoro / "kit.mjs", "console.log('Kit Dorvanta ' + process.execPath + ' ' + process.version);\n");
+    variabili.insert(variabili.end(), {{"PATH", path_senza_node()}, {"VRK_NASCONDI", "node"},
+                                       {"VRK_AUTO", "conferma-si"}});
+    const std::string node_app = std::string(VRK_CARTELLA_BUILD) + "/node";
+    const auto kit = chiama("esegui_kit", {{"cartella", lavoro.string()}, {"argomenti", {"stato"}}});
+    ASSERT_TRUE(kit.contains("ok")) << kit;
+    EXPECT_TRUE(kit["ok"].dump().find("Kit Dorvanta " + node_app + " v") != std::string::npos) << kit;
+
+    const auto collegato = chiama("node_terminale_collega", {{"cartella", lavoro.string()}});
+    ASSERT_TRUE(collegato.contains("ok")) << collegato;
+    EXPECT_EQ(collegato["ok"]["collegato"], true) << collegato;
+    EXPECT_EQ(collegato["ok"]["node_app"], true);
+    EXPECT_EQ(collegato["ok"]["serve"], true);
+    const auto copia = casa / ".velandrino-supporto" / "bin" / "node";
+    EXPECT_EQ(fs::file_size(copia), fs::file_size(node_app));
 }
 
 TEST_F(Comandi, AmbienteConClaude) {

@@ -720,8 +720,10 @@ TEST_F(Comandi, FinestreDelTerminaleVere) {
 }
 
 TEST_F(Comandi, QuestoMac) {
-    // Node is looked for only inside the home.
+    // Node is looked for only inside the home, and the application's own beside the programs is
+    // named away.
     imposta("VRK_NASCONDI", "node");
+    imposta("VRK_NODE_INCORPORATO", casa.testo() + "/nessun-node");
     EXPECT_EQ(chiama("questo_mac").valore, "Questo PC: Intel (x86_64) · Node non trovato");
     // The application's Node in English, whose architecture run fails.
     eseguibile(casa / "app" / "node", "#!/bin/sh\n[ \"$1\" = --version ] && echo v22.1.0 && exit 0\nexit 1\n");

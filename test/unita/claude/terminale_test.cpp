@@ -1,4 +1,5 @@
 #include "app/claude/claude.hpp"
+#include "app/comune/kit.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/path_app.hpp"
 #include "supporto/supporto.hpp"
@@ -127,6 +128,23 @@ TEST_F(Client, QualeClient) {
     ASSERT_FALSE(senza.has_value());
     EXPECT_TRUE(senza.error().messaggio.starts_with("client kit.mjs non trovato in ")) << senza.error().messaggio;
     EXPECT_TRUE(senza.error().messaggio.ends_with("/resources/kit.mjs"));
+}
+
+// An absent script is said as such before any Node is looked for: on a machine with no Node at
+// all the customer reads what is missing, not that Node is.
+TEST_F(Client, ScriptAssentePrimaDiNode) {
+    VariabileTemporanea nascosto("VRK_NASCONDI", "node");
+    VariabileTemporanea dell_app("VRK_NODE_INCORPORATO", (casa / "nessun-node").string());
+    VariabileTemporanea manca("VRK_KIT_CLIENT", (casa / "manca.mjs").string());
+    const std::vector<std::string> aiuto = {"aiuto"};
+    EXPECT_EQ(lancia_client_kit(cartella.string(), casa.testo(), aiuto).error().messaggio,
+              "VRK_KIT_CLIENT non trovato: " + (casa / "manca.mjs").string());
+
+    const auto script = comune::script_risorsa("resources/pannello/pannello.mjs");
+    ASSERT_FALSE(script.has_value());
+    EXPECT_EQ(script.error().tipo, TipoErrore::Lettura);
+    EXPECT_EQ(script.error().messaggio,
+              "In questa app non c'è pannello/pannello.mjs: quello che lo usa non è disponibile, il resto funziona.");
 }
 
 }  // namespace

@@ -312,6 +312,7 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
 
     // A build script with no Node to run it stops the command before the brake.
     imposta("VRK_NASCONDI", "node");
+    imposta("VRK_NODE_INCORPORATO", casa.testo() + "/nessun-node");
     r = chiama("stop_accendi", con_cartella({{"livello", "azioni"}}));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valore, "Node.js non trovato, né sul Mac né dentro l'app.");
