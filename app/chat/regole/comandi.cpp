@@ -270,7 +270,7 @@ bool fuori_dal_testo(std::string_view argomento) {
 }
 
 // The words after the command that name files (or might): operands, and the values of
-// --name=value options. `parole` are lower-cased; the originals keep their case for the disk.
+// --name=value options, as written (the disk may tell letter case apart).
 std::vector<std::string_view> argomenti_file(const std::vector<std::string_view>& parole) {
     std::vector<std::string_view> argomenti;
     const std::size_t primo = parole.size() > 1 && parole[0] == "git" ? 2 : 1;
@@ -380,7 +380,6 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
 
 bool comando_a_basso_rischio(std::string_view grezzo, std::string_view cartella, std::string_view home) {
     if (!comando_a_basso_rischio(grezzo)) return false;
-    // The words as written: the disk may tell letter case apart.
     const auto parole = parole_spaziate(testo::taglia(grezzo));
     const auto luoghi = luoghi_locali(cartella, home);
     const auto cartella_vera = risolvi_percorso(cartella, luoghi.disco);
