@@ -144,6 +144,7 @@ Esito<Destinatario> destinatario(std::string_view tipo) {
     if (tipo == "comando") return Destinatario::Comando;
     if (tipo == "dialogo") return Destinatario::Dialogo;
     if (tipo == "opener") return Destinatario::Apertura;
+    if (tipo == "menu") return Destinatario::Menu;
     return errore(TipoErrore::Formato, std::string(tr("destinatario sconosciuto: ", "unknown recipient: ")) +
                                            std::string(tipo));
 }

@@ -31,6 +31,7 @@ enum class Destinatario {
     Comando,   // the application's commands
     Dialogo,   // the shell's dialog facility
     Apertura,  // the shell's opener facility
+    Menu,      // the application menu, reachable only by end-to-end tests (dry run and automation)
 };
 
 struct Messaggio {

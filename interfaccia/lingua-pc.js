@@ -38,6 +38,7 @@
     'Il Mac ti chiede conferma per accenderli e per spegnerli.',
     'Il telefono ha scollegato questo Mac: serve un nuovo QR.',
     'Lo installo io: un pulsante e una conferma del Mac. Poi leggi l\'avvertenza, scarico le librerie e inquadri il QR.',
+    'Lo installo io: un pulsante e una conferma del Mac.',
     'Ti chiedo la conferma in una finestra del Mac...',
     'Ti chiedo conferma in una finestra del Mac. Non cancello niente.',
   ];

@@ -5,6 +5,7 @@
 #include "guscio/gtk/apertura.hpp"
 #include "guscio/gtk/dialoghi.hpp"
 #include "guscio/gtk/finestra_gtk.hpp"
+#include "guscio/gtk/menu.hpp"
 #include "guscio/gtk/ui.hpp"
 #include "guscio/navigazione.hpp"
 #include "guscio/ponte.hpp"
@@ -141,6 +142,7 @@ struct Desktop::Nativo : std::enable_shared_from_this<Nativo> {
     GtkWidget* finestra = nullptr;
     WebKitWebView* vista = nullptr;  // owned by the window; null once the window is gone
     std::unique_ptr<gtk::FinestraGtk> facciata;
+    std::unique_ptr<gtk::MenuApplicazione> barra;
 
     // Every load of the page is a new page: calls of an older one are refused, and the replies
     // still owed to it are dropped.
@@ -168,6 +170,7 @@ struct Desktop::Nativo : std::enable_shared_from_this<Nativo> {
     void rispondi_subito(JSCValue* valore, WebKitScriptMessageReply* risposta, bool riuscita, const json& dati);
     void al_dialogo(const std::string& nome, const json& argomenti, Risposta risposta);
     void all_apertura(const std::string& nome, const json& argomenti, Risposta risposta);
+    void al_menu(const std::string& nome, const json& argomenti, Risposta risposta);
     void consegna_evento(const std::string& nome, const std::string& dati);
 
     void servi(WebKitURISchemeRequest* richiesta);
@@ -269,7 +272,11 @@ void Desktop::Nativo::costruisci() {
     finestra = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(finestra), std::string(f.titolo).c_str());
     metti_icona(GTK_WINDOW(finestra));
-    gtk_window_set_default_size(GTK_WINDOW(finestra), f.larghezza, f.altezza);
+    barra = std::make_unique<gtk::MenuApplicazione>(GTK_WINDOW(finestra), [this](std::string_view voce) {
+        if (menu) menu(voce);
+    });
+    // The page keeps its size under the header bar.
+    gtk_window_set_default_size(GTK_WINDOW(finestra), f.larghezza, f.altezza + barra->altezza_testata());
     gtk_window_set_position(GTK_WINDOW(finestra), GTK_WIN_POS_CENTER);
     gtk_widget_set_size_request(GTK_WIDGET(vista), f.larghezza_minima, f.altezza_minima);
     gtk_container_add(GTK_CONTAINER(finestra), GTK_WIDGET(vista));
@@ -287,7 +294,8 @@ void Desktop::Nativo::costruisci() {
                          return FALSE;
                      }),
                      this);
-    facciata = std::make_unique<gtk::FinestraGtk>(GTK_WINDOW(finestra), GTK_WIDGET(vista));
+    facciata = std::make_unique<gtk::FinestraGtk>(GTK_WINDOW(finestra), GTK_WIDGET(vista),
+                                                  [this] { return barra ? barra->altezza_testata() : 0; });
     dialoghi.imposta_genitore(GTK_WINDOW(finestra));
 }
 
@@ -424,6 +432,8 @@ void Desktop::Nativo::al_messaggio(JSCValue* valore, WebKitScriptMessageReply* r
     case Destinatario::Dialogo: return al_dialogo(messaggio->nome, argomenti ? *argomenti : vuoto, risposta_per(id));
     case Destinatario::Apertura:
         return all_apertura(messaggio->nome, argomenti ? *argomenti : vuoto, risposta_per(id));
+    case Destinatario::Menu:
+        return al_menu(messaggio->nome, argomenti ? *argomenti : vuoto, risposta_per(id));
     case Destinatario::Comando: break;
     }
     const std::string nome = messaggio->nome;
@@ -491,6 +501,17 @@ void Desktop::Nativo::all_apertura(const std::string& nome, const json& argoment
     }
     if (!esito) return risposta.rifiuta(esito.error().messaggio);
     risposta.risolvi(nullptr);
+}
+
+// WebKitWebDriver cannot click a GTK menu: under automation in dry-run mode, and only there, a
+// test reads the menu's items and chooses one, which runs the item's action as a click does.
+void Desktop::Nativo::al_menu(const std::string& nome, const json& argomenti, Risposta risposta) {
+    assert(gtk::sul_thread_ui());
+    if (!opzioni.automazione || !e_a_secco() || !barra)
+        return risposta.rifiuta("menu." + nome + " is not allowed");
+    if (nome == "voci") return risposta.risolvi(barra->voci());
+    if (nome == "scegli" && barra->scegli(campo_testo(argomenti, "id"))) return risposta.risolvi(nullptr);
+    risposta.rifiuta("menu." + nome + ": no such item");
 }
 
 void Desktop::Nativo::consegna_evento(const std::string& nome, const std::string& dati) {

@@ -56,6 +56,8 @@ std::optional<Dimensione> FinestraGtk::dimensione_interna() {
     if (!gtk_widget_get_realized(GTK_WIDGET(m_finestra))) return std::nullopt;
     int larghezza = 0, altezza = 0;
     gtk_window_get_size(m_finestra, &larghezza, &altezza);
+    // The window's size holds its header bar; the inner size is the page's.
+    if (m_testata) altezza -= m_testata();
     return Dimensione{fisici(larghezza, scala()), fisici(altezza, scala())};
 }
 
@@ -71,7 +73,7 @@ bool FinestraGtk::imposta_dimensione(Dimensione interna) {
     const int larghezza = logici(interna.larghezza, scala());
     const int altezza = logici(interna.altezza, scala());
     if (larghezza <= 0 || altezza <= 0) return false;
-    gtk_window_resize(m_finestra, larghezza, altezza);
+    gtk_window_resize(m_finestra, larghezza, altezza + (m_testata ? m_testata() : 0));
     return true;
 }
 

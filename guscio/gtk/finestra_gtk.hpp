@@ -5,11 +5,15 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 namespace vrk::guscio::gtk {
 
 class FinestraGtk final : public Finestra {
 public:
-    FinestraGtk(GtkWindow* finestra, GtkWidget* contenuto) : m_finestra(finestra), m_contenuto(contenuto) {}
+    // `testata` gives the title bar's height that the window holds above the page (0 without one).
+    FinestraGtk(GtkWindow* finestra, GtkWidget* contenuto, std::function<int()> testata = {})
+        : m_finestra(finestra), m_contenuto(contenuto), m_testata(std::move(testata)) {}
 
     std::optional<Monitor> monitor_corrente() override;
     std::optional<Monitor> monitor_principale() override;
@@ -27,6 +31,7 @@ private:
 
     GtkWindow* m_finestra;
     GtkWidget* m_contenuto;
+    std::function<int()> m_testata;
 };
 
 }  // namespace vrk::guscio::gtk

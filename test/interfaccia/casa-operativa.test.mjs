@@ -259,3 +259,30 @@ test('a start again whose list cannot be kept still greets the first screen with
     await p.chiudi();
   }
 });
+
+test('the application menu\'s start again speaks in the line of the screen it finds', async () => {
+  let ricomincia = () => ({ annullato: true });
+  const p = await apriCasa(browser, server.url, {
+    cartelle_stato: () => ({ da_azzerare: true }),
+    ricomincia_da_capo: () => ricomincia(),
+  });
+  try {
+    // From the home: the folders card's line.
+    await p.emetti('menu-ricomincia', null);
+    await calma(p);
+    assert.equal(p.quante('ricomincia_da_capo'), 1);
+    assert.equal(await p.testo('#casa-aiuto-esito'), 'Va bene: resta tutto come prima.');
+
+    // Elsewhere the chip tells, here a refusal of the native side.
+    await p.pagina.evaluate(() => window.VRK.vai('scelte'));
+    await calma(p);
+    ricomincia = () => ({ ok: false, motivo: 'chat', messaggio: 'Claude sta rispondendo in chat: aspetta che finisca, oppure premi «Ferma», poi riprova.' });
+    await p.emetti('menu-ricomincia', null);
+    await calma(p);
+    assert.equal(p.quante('ricomincia_da_capo'), 2);
+    assert.equal(await p.testo('#stato-chip-testo'), 'Claude sta rispondendo in chat: aspetta che finisca, oppure premi «Ferma», poi riprova.');
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});

@@ -107,6 +107,7 @@ describe('tt and tts', () => {
             classi: ['su-pc', 'su-linux', 'su-windows'].filter((c) => radice.contains(c)).join(' '),
             higgsfield: visibile,
             terminale: tt(terminale),
+            installa: tt('Lo installo io: un pulsante e una conferma del Mac.'),
             comando,
           };
         }, TERMINALE);
@@ -114,6 +115,7 @@ describe('tt and tts', () => {
         assert.equal(r.higgsfield, atteso.higgsfield, sistema);
         assert.match(r.terminale, atteso.terminale, sistema);
         assert.deepEqual(r.comando, atteso.comando, sistema);
+        assert.equal(r.installa, 'Lo installo io: un pulsante e una conferma del ' + (sistema === 'macos' ? 'Mac.' : 'PC.'), sistema);
       } finally {
         await p.chiudi();
       }
