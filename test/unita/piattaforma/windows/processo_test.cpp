@@ -124,6 +124,24 @@ TEST(FiglioWindows, TerminaFinisceTuttoLAlbero) {
     EXPECT_FALSE(vivo(nipoti.front()));
 }
 
+TEST(FiglioWindows, EreditaSoloITreFlussi) {
+    // An inheritable pipe of ours that the child must not receive: once we close our writing end,
+    // the pipe has no writer left unless the child holds a copy.
+    SECURITY_ATTRIBUTES ereditabile{sizeof ereditabile, nullptr, TRUE};
+    HANDLE lettura = nullptr;
+    HANDLE scrittura = nullptr;
+    ASSERT_TRUE(::CreatePipe(&lettura, &scrittura, &ereditabile, 0));
+    auto figlio = pr::Figlio::avvia(cmd(sistema32("ping.exe") + " -n 120 127.0.0.1"),
+                                    {pr::Flusso::Nullo, pr::Flusso::Nullo, pr::Flusso::Nullo});
+    ASSERT_TRUE(figlio) << figlio.error().messaggio;
+    ::CloseHandle(scrittura);
+    ASSERT_TRUE(figlio->in_corso());
+    EXPECT_FALSE(::PeekNamedPipe(lettura, nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    figlio->termina();
+    ::CloseHandle(lettura);
+}
+
 TEST(EseguiWindows, TempoScadutoEAnnullamento) {
     const auto lungo = cmd(sistema32("ping.exe") + " -n 120 127.0.0.1");
     auto scaduto = pr::esegui(lungo, {.limite = 300ms});
