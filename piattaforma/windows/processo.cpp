@@ -13,8 +13,9 @@
 #include <io.h>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -370,9 +371,36 @@ void Figlio::lascia_andare() noexcept {
 
 namespace {
 
-std::future<std::string> leggi_in_thread(Fd fd) {
-    return std::async(std::launch::async,
-                      [fd = std::move(fd)] { return leggi_tutto(fd.get()).value_or(std::string{}); });
+// What a reader thread has read so far. The thread owns its pipe and a share of this record, so
+// a run may stop waiting for it (a grandchild still holds the pipe) without blocking on it.
+struct Lettura {
+    std::mutex mutex;
+    std::condition_variable finita_cv;
+    std::string dati;
+    bool finita = false;
+
+    std::string attendi_fino(Orologio::time_point limite) {
+        std::unique_lock blocco(mutex);
+        finita_cv.wait_until(blocco, limite, [&] { return finita; });
+        return dati;
+    }
+};
+
+std::shared_ptr<Lettura> leggi_in_thread(Fd fd) {
+    auto lettura = std::make_shared<Lettura>();
+    std::thread([fd = std::move(fd), lettura] {
+        char blocco[16384];
+        for (;;) {
+            const int letti = fd ? ::_read(fd.get(), blocco, sizeof blocco) : 0;
+            if (letti <= 0) break;
+            std::lock_guard guardia_dati(lettura->mutex);
+            lettura->dati.append(blocco, static_cast<std::size_t>(letti));
+        }
+        std::lock_guard guardia_dati(lettura->mutex);
+        lettura->finita = true;
+        lettura->finita_cv.notify_all();
+    }).detach();
+    return lettura;
 }
 
 std::unexpected<Errore> tempo_scaduto() {
@@ -385,55 +413,38 @@ Esito<UscitaGrezza> esegui(const DescrizioneComando& descrizione, const OpzioniE
     const Flussi flussi{opzioni.ingresso ? Flusso::Tubo : Flusso::Nullo, Flusso::Tubo, Flusso::Tubo};
     PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, flussi));
     const auto inizio = Orologio::now();
-    // The input is written by a thread of its own; a child that stops reading makes it end.
-    std::thread scrittore;
-    if (figlio.ingresso()) {
-        scrittore = std::thread(
-            [fd = std::move(figlio.ingresso()), dati = std::string(opzioni.ingresso.value_or(""))] {
-                (void)scrivi_tutto(fd.get(), dati);
-            });
-    }
-    auto uscita = leggi_in_thread(std::move(figlio.uscita()));
-    auto errori = leggi_in_thread(std::move(figlio.errori()));
-    const auto chiudi = [&] {
-        // The readers end when the job's last process has gone and the pipes close.
-        if (scrittore.joinable()) scrittore.join();
-        uscita.wait();
-        errori.wait();
-    };
+    // The input is written by a thread of its own, let go: a child that stops reading, or the end
+    // of its tree, makes the write fail and the thread end.
+    if (figlio.ingresso())
+        std::thread([fd = std::move(figlio.ingresso()), dati = std::string(opzioni.ingresso.value_or(""))] {
+            (void)scrivi_tutto(fd.get(), dati);
+        }).detach();
+    const auto uscita = leggi_in_thread(std::move(figlio.uscita()));
+    const auto errori = leggi_in_thread(std::move(figlio.errori()));
     for (;;) {
         if (opzioni.annullamento && opzioni.annullamento->annullato()) {
             figlio.termina();
-            chiudi();
             return errore(TipoErrore::Annullato,
                           std::string(tr("operazione annullata", "operation cancelled")));
         }
         auto codice = figlio.controlla();
         if (!codice) {
             figlio.termina();
-            chiudi();
             return std::unexpected(std::move(codice).error());
         }
         if (*codice) break;
         if (Orologio::now() - inizio > opzioni.limite) {
             figlio.termina();
-            chiudi();
             return tempo_scaduto();
         }
         std::this_thread::sleep_for(intervallo);
     }
     UscitaGrezza risultato;
     risultato.codice = *figlio.codice();
-    // A grandchild that still holds an output gets a short drain, then its job is ended too.
-    if (uscita.wait_for(drenaggio) != std::future_status::ready ||
-        errori.wait_for(drenaggio) != std::future_status::ready) {
-        std::lock_guard blocco(guardia());
-        if (auto it = maniglie().find(figlio.pid()); it != maniglie().end() && it->second.lavoro)
-            ::TerminateJobObject(it->second.lavoro.get(), 1);
-    }
-    if (scrittore.joinable()) scrittore.join();
-    risultato.uscita = uscita.get();
-    risultato.errori = errori.get();
+    // A grandchild that still holds an output is not waited for beyond a short drain.
+    const auto fine_lettura = Orologio::now() + drenaggio;
+    risultato.uscita = uscita->attendi_fino(fine_lettura);
+    risultato.errori = errori->attendi_fino(fine_lettura);
     return risultato;
 }
 
