@@ -143,6 +143,40 @@ private:
     bool m_pronta = false;
 };
 
+// cmd.exe reads a batch file's command line by rules of its own: "%", "!", "^", "&", "|", "<",
+// ">", parentheses and quotes can turn an argument into commands whatever the quoting. A batch
+// file runs only when its path and every argument are free of them; each is then one quoted word.
+constexpr std::string_view speciali_cmd = "%!^&|<>()\"";
+
+bool sicuro_per_cmd(std::string_view testo) {
+    return std::ranges::none_of(testo, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || speciali_cmd.find(c) != std::string_view::npos;
+    });
+}
+
+// The program to start and its command line: a batch file goes through cmd.exe of the Windows
+// folder, as "/d /s /c" and the whole line in one more pair of quotes.
+Esito<std::pair<std::string, std::string>> riga_per(const std::string& programma,
+                                                    std::span<const std::string> argomenti) {
+    if (!windows::e_batch(programma))
+        return std::pair{programma, windows::riga_di_comando(programma, argomenti)};
+    const bool sicuri = sicuro_per_cmd(programma) && std::ranges::all_of(argomenti, sicuro_per_cmd);
+    if (!sicuri)
+        return errore(
+            TipoErrore::Argomenti,
+            std::string(tr("un file batch non riceve argomenti con i caratteri speciali di cmd.exe: ",
+                           "a batch file takes no arguments with cmd.exe's special characters: ")) +
+                programma);
+    // Our own Windows folder, not the child's variables: the description does not choose the shell.
+    std::string cmd = percorsi::windows::unisci_percorso(percorsi::cerca_cartelle_programmi().systemroot,
+                                                         {"System32", "cmd.exe"});
+    std::string riga = "\"" + cmd + "\" /d /s /c \"\"" + programma + "\"";
+    for (const auto& argomento : argomenti)
+        riga.append(" \"").append(argomento).append("\"");
+    riga.append("\"");
+    return std::pair{std::move(cmd), std::move(riga)};
+}
+
 } // namespace
 
 void prepara_processi() {}
@@ -218,13 +252,9 @@ Figlio::~Figlio() {
 Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {
     Ambiente ambiente = windows::ambiente_figlio(ambiente_attuale(), descrizione);
     PROVA_ASSEGNA(programma, risolvi_programma(descrizione.programma, ambiente));
-    // cmd.exe reads a batch file's arguments by rules of its own, where quoting cannot keep
-    // outside text from becoming commands: batch files are never started through this road.
-    if (windows::e_batch(programma))
-        return errore(TipoErrore::Argomenti, std::string(tr("un file batch non si avvia così: ",
-                                                            "a batch file is not started this way: ")) +
-                                                 programma);
-    std::wstring riga = win::largo(windows::riga_di_comando(programma, descrizione.argomenti));
+    PROVA_ASSEGNA(comando, riga_per(programma, descrizione.argomenti));
+    auto& [eseguibile, riga_stretta] = comando;
+    std::wstring riga = win::largo(riga_stretta);
 
     win::Handle figlio_estremi[3];
     win::Handle nostri_estremi[3];
@@ -273,7 +303,7 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
     if (!lavoro) return win::fallito("CreateJobObjectW");
 
     std::wstring blocco = blocco_ambiente(ambiente);
-    const std::wstring programma_largo = win::largo(programma);
+    const std::wstring programma_largo = win::largo(eseguibile);
     const std::optional<std::wstring> cartella =
         descrizione.cartella_lavoro ? std::optional(win::largo(*descrizione.cartella_lavoro)) : std::nullopt;
     PROCESS_INFORMATION info{};

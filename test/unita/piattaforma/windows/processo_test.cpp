@@ -96,7 +96,6 @@ TEST(EseguiWindows, NonParte) {
     } casi[] = {
         {"programma mancante", {.programma = "C:\\manca\\niente.exe"}, TipoErrore::Avvio},
         {"nome fuori dal PATH", {.programma = "vrk-niente-di-simile"}, TipoErrore::Avvio},
-        {"file batch", {.programma = "C:\\strumenti\\installa.cmd"}, TipoErrore::Argomenti},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -104,6 +103,40 @@ TEST(EseguiWindows, NonParte) {
         ASSERT_FALSE(esito);
         EXPECT_EQ(esito.error().tipo, caso.tipo);
         EXPECT_FALSE(esito.error().messaggio.empty());
+    }
+}
+
+TEST(EseguiWindows, FileBatchSoloConArgomentiSicuri) {
+    prova::CartellaTemporanea t;
+    const auto batch = (t / "mostra argomenti.cmd").string();
+    const auto segno = t / "eseguito.txt";
+    prova::scrivi_file(batch, "@echo [%~1] [%~2]\r\n@echo x> \"%~dp0eseguito.txt\"\r\n");
+    const struct {
+        const char* nome;
+        std::vector<std::string> argomenti;
+        std::optional<std::string> uscita; // nothing: refused before anything runs
+    } casi[] = {
+        {"parole con spazi", {"a b", "C:\\Users\\anna\\"}, "[a b] [C:\\Users\\anna\\]\r\n"},
+        {"vuoto", {"", "x"}, "[] [x]\r\n"},
+        {"e commerciale", {"a & echo preso"}, std::nullopt},
+        {"percento", {"%PATH%"}, std::nullopt},
+        {"virgolette", {"a\" & echo \"preso"}, std::nullopt},
+        {"a capo", {"a\r\necho preso"}, std::nullopt},
+        {"punto esclamativo", {"!x!"}, std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        std::filesystem::remove(segno);
+        auto esito = pr::esegui_con_limite({.programma = batch, .argomenti = caso.argomenti}, std::nullopt);
+        if (!caso.uscita) {
+            ASSERT_FALSE(esito);
+            EXPECT_EQ(esito.error().tipo, TipoErrore::Argomenti);
+            EXPECT_FALSE(std::filesystem::exists(segno));
+            continue;
+        }
+        ASSERT_TRUE(esito) << esito.error().messaggio;
+        EXPECT_EQ(esito->uscita, *caso.uscita);
+        EXPECT_TRUE(std::filesystem::exists(segno));
     }
 }
 
