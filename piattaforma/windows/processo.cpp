@@ -70,7 +70,16 @@ std::optional<std::string> valore_senza_maiuscole(const Ambiente& ambiente, std:
 }
 
 // The UTF-16 block CreateProcessW takes: every "NAME=value" ended by a NUL, and one more NUL.
-std::wstring blocco_ambiente(const Ambiente& ambiente) {
+// The system wants the block sorted by name as upper case (so "_" comes after the letters); the
+// order of equal names (there are none after ambiente_figlio) is kept.
+std::wstring blocco_ambiente(Ambiente ambiente) {
+    const auto chiave = [](std::string_view voce) {
+        std::string nome(voce.substr(0, voce.find('=', 1)));
+        for (char& c : nome)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return nome;
+    };
+    std::ranges::stable_sort(ambiente, {}, chiave);
     std::wstring blocco;
     for (const auto& voce : ambiente)
         blocco.append(win::largo(voce)).push_back(L'\0');
