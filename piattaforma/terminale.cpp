@@ -95,4 +95,11 @@ processo::DescrizioneComando apri_terminale(std::string_view emulatore, std::str
 
 }  // namespace posix
 
+// The same on every system, over its own `prepara_terminale`.
+Esito<> apri_terminale_visibile(std::string_view cartella, std::string_view programma,
+                                std::span<const std::string> argomenti) {
+    PROVA_ASSEGNA(descrizione, prepara_terminale(cartella, programma, argomenti));
+    return processo::avvia_staccato(descrizione);
+}
+
 }  // namespace vrk::terminale

@@ -23,10 +23,4 @@ Esito<processo::DescrizioneComando> prepara_terminale(std::string_view cartella,
     return posix::apri_terminale(emulatore, cartella, programma, argomenti);
 }
 
-Esito<> apri_terminale_visibile(std::string_view cartella, std::string_view programma,
-                                std::span<const std::string> argomenti) {
-    PROVA_ASSEGNA(descrizione, prepara_terminale(cartella, programma, argomenti));
-    return processo::avvia_staccato(descrizione);
-}
-
 }  // namespace vrk::terminale

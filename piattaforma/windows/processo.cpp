@@ -13,8 +13,9 @@
 #include <io.h>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -69,7 +70,16 @@ std::optional<std::string> valore_senza_maiuscole(const Ambiente& ambiente, std:
 }
 
 // The UTF-16 block CreateProcessW takes: every "NAME=value" ended by a NUL, and one more NUL.
-std::wstring blocco_ambiente(const Ambiente& ambiente) {
+// The system wants the block sorted by name as upper case (so "_" comes after the letters); the
+// order of equal names (there are none after ambiente_figlio) is kept.
+std::wstring blocco_ambiente(Ambiente ambiente) {
+    const auto chiave = [](std::string_view voce) {
+        std::string nome(voce.substr(0, voce.find('=', 1)));
+        for (char& c : nome)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return nome;
+    };
+    std::ranges::stable_sort(ambiente, {}, chiave);
     std::wstring blocco;
     for (const auto& voce : ambiente)
         blocco.append(win::largo(voce)).push_back(L'\0');
@@ -141,6 +151,40 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST m_lista = nullptr;
     bool m_pronta = false;
 };
+
+// cmd.exe reads a batch file's command line by rules of its own: "%", "!", "^", "&", "|", "<",
+// ">", parentheses and quotes can turn an argument into commands whatever the quoting. A batch
+// file runs only when its path and every argument are free of them; each is then one quoted word.
+constexpr std::string_view speciali_cmd = "%!^&|<>()\"";
+
+bool sicuro_per_cmd(std::string_view testo) {
+    return std::ranges::none_of(testo, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || speciali_cmd.find(c) != std::string_view::npos;
+    });
+}
+
+// The program to start and its command line: a batch file goes through cmd.exe of the Windows
+// folder, as "/d /s /c" and the whole line in one more pair of quotes.
+Esito<std::pair<std::string, std::string>> riga_per(const std::string& programma,
+                                                    std::span<const std::string> argomenti) {
+    if (!windows::e_batch(programma))
+        return std::pair{programma, windows::riga_di_comando(programma, argomenti)};
+    const bool sicuri = sicuro_per_cmd(programma) && std::ranges::all_of(argomenti, sicuro_per_cmd);
+    if (!sicuri)
+        return errore(
+            TipoErrore::Argomenti,
+            std::string(tr("un file batch non riceve argomenti con i caratteri speciali di cmd.exe: ",
+                           "a batch file takes no arguments with cmd.exe's special characters: ")) +
+                programma);
+    // Our own Windows folder, not the child's variables: the description does not choose the shell.
+    std::string cmd = percorsi::windows::unisci_percorso(percorsi::cerca_cartelle_programmi().systemroot,
+                                                         {"System32", "cmd.exe"});
+    std::string riga = "\"" + cmd + "\" /d /s /c \"\"" + programma + "\"";
+    for (const auto& argomento : argomenti)
+        riga.append(" \"").append(argomento).append("\"");
+    riga.append("\"");
+    return std::pair{std::move(cmd), std::move(riga)};
+}
 
 } // namespace
 
@@ -217,13 +261,9 @@ Figlio::~Figlio() {
 Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {
     Ambiente ambiente = windows::ambiente_figlio(ambiente_attuale(), descrizione);
     PROVA_ASSEGNA(programma, risolvi_programma(descrizione.programma, ambiente));
-    // cmd.exe reads a batch file's arguments by rules of its own, where quoting cannot keep
-    // outside text from becoming commands: batch files are never started through this road.
-    if (windows::e_batch(programma))
-        return errore(TipoErrore::Argomenti, std::string(tr("un file batch non si avvia così: ",
-                                                            "a batch file is not started this way: ")) +
-                                                 programma);
-    std::wstring riga = win::largo(windows::riga_di_comando(programma, descrizione.argomenti));
+    PROVA_ASSEGNA(comando, riga_per(programma, descrizione.argomenti));
+    auto& [eseguibile, riga_stretta] = comando;
+    std::wstring riga = win::largo(riga_stretta);
 
     win::Handle figlio_estremi[3];
     win::Handle nostri_estremi[3];
@@ -272,7 +312,7 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
     if (!lavoro) return win::fallito("CreateJobObjectW");
 
     std::wstring blocco = blocco_ambiente(ambiente);
-    const std::wstring programma_largo = win::largo(programma);
+    const std::wstring programma_largo = win::largo(eseguibile);
     const std::optional<std::wstring> cartella =
         descrizione.cartella_lavoro ? std::optional(win::largo(*descrizione.cartella_lavoro)) : std::nullopt;
     PROCESS_INFORMATION info{};
@@ -370,9 +410,36 @@ void Figlio::lascia_andare() noexcept {
 
 namespace {
 
-std::future<std::string> leggi_in_thread(Fd fd) {
-    return std::async(std::launch::async,
-                      [fd = std::move(fd)] { return leggi_tutto(fd.get()).value_or(std::string{}); });
+// What a reader thread has read so far. The thread owns its pipe and a share of this record, so
+// a run may stop waiting for it (a grandchild still holds the pipe) without blocking on it.
+struct Lettura {
+    std::mutex mutex;
+    std::condition_variable finita_cv;
+    std::string dati;
+    bool finita = false;
+
+    std::string attendi_fino(Orologio::time_point limite) {
+        std::unique_lock blocco(mutex);
+        finita_cv.wait_until(blocco, limite, [&] { return finita; });
+        return dati;
+    }
+};
+
+std::shared_ptr<Lettura> leggi_in_thread(Fd fd) {
+    auto lettura = std::make_shared<Lettura>();
+    std::thread([fd = std::move(fd), lettura] {
+        char blocco[16384];
+        for (;;) {
+            const int letti = fd ? ::_read(fd.get(), blocco, sizeof blocco) : 0;
+            if (letti <= 0) break;
+            std::lock_guard guardia_dati(lettura->mutex);
+            lettura->dati.append(blocco, static_cast<std::size_t>(letti));
+        }
+        std::lock_guard guardia_dati(lettura->mutex);
+        lettura->finita = true;
+        lettura->finita_cv.notify_all();
+    }).detach();
+    return lettura;
 }
 
 std::unexpected<Errore> tempo_scaduto() {
@@ -385,55 +452,38 @@ Esito<UscitaGrezza> esegui(const DescrizioneComando& descrizione, const OpzioniE
     const Flussi flussi{opzioni.ingresso ? Flusso::Tubo : Flusso::Nullo, Flusso::Tubo, Flusso::Tubo};
     PROVA_ASSEGNA(figlio, Figlio::avvia(descrizione, flussi));
     const auto inizio = Orologio::now();
-    // The input is written by a thread of its own; a child that stops reading makes it end.
-    std::thread scrittore;
-    if (figlio.ingresso()) {
-        scrittore = std::thread(
-            [fd = std::move(figlio.ingresso()), dati = std::string(opzioni.ingresso.value_or(""))] {
-                (void)scrivi_tutto(fd.get(), dati);
-            });
-    }
-    auto uscita = leggi_in_thread(std::move(figlio.uscita()));
-    auto errori = leggi_in_thread(std::move(figlio.errori()));
-    const auto chiudi = [&] {
-        // The readers end when the job's last process has gone and the pipes close.
-        if (scrittore.joinable()) scrittore.join();
-        uscita.wait();
-        errori.wait();
-    };
+    // The input is written by a thread of its own, let go: a child that stops reading, or the end
+    // of its tree, makes the write fail and the thread end.
+    if (figlio.ingresso())
+        std::thread([fd = std::move(figlio.ingresso()), dati = std::string(opzioni.ingresso.value_or(""))] {
+            (void)scrivi_tutto(fd.get(), dati);
+        }).detach();
+    const auto uscita = leggi_in_thread(std::move(figlio.uscita()));
+    const auto errori = leggi_in_thread(std::move(figlio.errori()));
     for (;;) {
         if (opzioni.annullamento && opzioni.annullamento->annullato()) {
             figlio.termina();
-            chiudi();
             return errore(TipoErrore::Annullato,
                           std::string(tr("operazione annullata", "operation cancelled")));
         }
         auto codice = figlio.controlla();
         if (!codice) {
             figlio.termina();
-            chiudi();
             return std::unexpected(std::move(codice).error());
         }
         if (*codice) break;
         if (Orologio::now() - inizio > opzioni.limite) {
             figlio.termina();
-            chiudi();
             return tempo_scaduto();
         }
         std::this_thread::sleep_for(intervallo);
     }
     UscitaGrezza risultato;
     risultato.codice = *figlio.codice();
-    // A grandchild that still holds an output gets a short drain, then its job is ended too.
-    if (uscita.wait_for(drenaggio) != std::future_status::ready ||
-        errori.wait_for(drenaggio) != std::future_status::ready) {
-        std::lock_guard blocco(guardia());
-        if (auto it = maniglie().find(figlio.pid()); it != maniglie().end() && it->second.lavoro)
-            ::TerminateJobObject(it->second.lavoro.get(), 1);
-    }
-    if (scrittore.joinable()) scrittore.join();
-    risultato.uscita = uscita.get();
-    risultato.errori = errori.get();
+    // A grandchild that still holds an output is not waited for beyond a short drain.
+    const auto fine_lettura = Orologio::now() + drenaggio;
+    risultato.uscita = uscita->attendi_fino(fine_lettura);
+    risultato.errori = errori->attendi_fino(fine_lettura);
     return risultato;
 }
 

@@ -96,7 +96,6 @@ TEST(EseguiWindows, NonParte) {
     } casi[] = {
         {"programma mancante", {.programma = "C:\\manca\\niente.exe"}, TipoErrore::Avvio},
         {"nome fuori dal PATH", {.programma = "vrk-niente-di-simile"}, TipoErrore::Avvio},
-        {"file batch", {.programma = "C:\\strumenti\\installa.cmd"}, TipoErrore::Argomenti},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -104,6 +103,40 @@ TEST(EseguiWindows, NonParte) {
         ASSERT_FALSE(esito);
         EXPECT_EQ(esito.error().tipo, caso.tipo);
         EXPECT_FALSE(esito.error().messaggio.empty());
+    }
+}
+
+TEST(EseguiWindows, FileBatchSoloConArgomentiSicuri) {
+    prova::CartellaTemporanea t;
+    const auto batch = (t / "mostra argomenti.cmd").string();
+    const auto segno = t / "eseguito.txt";
+    prova::scrivi_file(batch, "@echo [%~1] [%~2]\r\n@echo x> \"%~dp0eseguito.txt\"\r\n");
+    const struct {
+        const char* nome;
+        std::vector<std::string> argomenti;
+        std::optional<std::string> uscita; // nothing: refused before anything runs
+    } casi[] = {
+        {"parole con spazi", {"a b", "C:\\Users\\anna\\"}, "[a b] [C:\\Users\\anna\\]\r\n"},
+        {"vuoto", {"", "x"}, "[] [x]\r\n"},
+        {"e commerciale", {"a & echo preso"}, std::nullopt},
+        {"percento", {"%PATH%"}, std::nullopt},
+        {"virgolette", {"a\" & echo \"preso"}, std::nullopt},
+        {"a capo", {"a\r\necho preso"}, std::nullopt},
+        {"punto esclamativo", {"!x!"}, std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        std::filesystem::remove(segno);
+        auto esito = pr::esegui_con_limite({.programma = batch, .argomenti = caso.argomenti}, std::nullopt);
+        if (!caso.uscita) {
+            ASSERT_FALSE(esito);
+            EXPECT_EQ(esito.error().tipo, TipoErrore::Argomenti);
+            EXPECT_FALSE(std::filesystem::exists(segno));
+            continue;
+        }
+        ASSERT_TRUE(esito) << esito.error().messaggio;
+        EXPECT_EQ(esito->uscita, *caso.uscita);
+        EXPECT_TRUE(std::filesystem::exists(segno));
     }
 }
 
@@ -122,6 +155,24 @@ TEST(FiglioWindows, TerminaFinisceTuttoLAlbero) {
     figlio->termina();
     EXPECT_FALSE(figlio->in_corso());
     EXPECT_FALSE(vivo(nipoti.front()));
+}
+
+TEST(FiglioWindows, EreditaSoloITreFlussi) {
+    // An inheritable pipe of ours that the child must not receive: once we close our writing end,
+    // the pipe has no writer left unless the child holds a copy.
+    SECURITY_ATTRIBUTES ereditabile{sizeof ereditabile, nullptr, TRUE};
+    HANDLE lettura = nullptr;
+    HANDLE scrittura = nullptr;
+    ASSERT_TRUE(::CreatePipe(&lettura, &scrittura, &ereditabile, 0));
+    auto figlio = pr::Figlio::avvia(cmd(sistema32("ping.exe") + " -n 120 127.0.0.1"),
+                                    {pr::Flusso::Nullo, pr::Flusso::Nullo, pr::Flusso::Nullo});
+    ASSERT_TRUE(figlio) << figlio.error().messaggio;
+    ::CloseHandle(scrittura);
+    ASSERT_TRUE(figlio->in_corso());
+    EXPECT_FALSE(::PeekNamedPipe(lettura, nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    figlio->termina();
+    ::CloseHandle(lettura);
 }
 
 TEST(EseguiWindows, TempoScadutoEAnnullamento) {

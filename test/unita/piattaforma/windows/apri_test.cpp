@@ -1,0 +1,27 @@
+// Opening through the Windows shell: what it refuses comes back as an error with the shell's answer.
+#include "piattaforma/apri.hpp"
+#include "supporto/supporto.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vrk {
+namespace {
+
+TEST(ApriWindows, IlRifiutoDellaShellEUnErrore) {
+    prova::CartellaTemporanea t;
+    for (const auto& percorso : {(t / "manca.txt").string(), (t / "manca" / "niente.txt").string()}) {
+        SCOPED_TRACE(percorso);
+        auto esito = apri::apri_con_sistema(percorso);
+        ASSERT_FALSE(esito);
+        EXPECT_EQ(esito.error().tipo, TipoErrore::Avvio);
+        EXPECT_TRUE(esito.error().messaggio.starts_with("ShellExecute ha risposto "));
+        EXPECT_GT(esito.error().codice, 0);
+        EXPECT_LE(esito.error().codice, 32);
+    }
+    auto rifiutato = apri::apri_indirizzo("file:///C:/Windows/win.ini");
+    ASSERT_FALSE(rifiutato);
+    EXPECT_EQ(rifiutato.error().messaggio, "IndirizzoNonAmmesso");
+}
+
+} // namespace
+} // namespace vrk
