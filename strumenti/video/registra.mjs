@@ -1,7 +1,8 @@
 // Records the step videos and their covers from the real application: each step's screen is
 // opened in dry-run mode with a temporary home, driven through WebKitWebDriver as a person would
 // use it, and filmed off the virtual display with ffmpeg. Run it under a display of the window's
-// size, once, when the screens change; the files it writes are committed:
+// size, once, when the screens change (it needs Debian's ffmpeg, which the build does not); the
+// files it writes are committed:
 //
 //   xvfb-run -a -s "-screen 0 1120x760x24" node strumenti/video/registra.mjs \
 //       build/ci/velandrino "$(command -v WebKitWebDriver)" interfaccia/assets/video
