@@ -34,11 +34,14 @@ struct Direttiva {
 };
 // The page's policy; the server adds `script-src` with the script digests to every HTML document.
 // The web view knows no `ipc-src` and ignores it: the bridge is a message handler, not a request.
+// Its media engine reads no address of the application's own scheme, so the step videos play as
+// blobs made from the embedded files: `media-src` lets only those in besides the origin.
 inline constexpr auto politica = std::to_array<Direttiva>({
     {"default-src", "'self'"},
     {"style-src", "'self' 'unsafe-inline'"},
     {"font-src", "'self'"},
     {"img-src", "'self' data:"},
+    {"media-src", "'self' blob:"},
     {"ipc-src", "ipc: http://ipc.localhost"},
 });
 

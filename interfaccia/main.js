@@ -235,17 +235,29 @@
     if (vecchio) vecchio.remove();
     const titolo = tt(GUIDA_TITOLI[PASSI[n - 1]]);
     const filmato = el('video', {
-      src: video.video,
       poster: video.copertina,
       controls: true,
       autoplay: true,
       playsinline: true,
       preload: 'auto',
+      'data-video': video.video,
     });
+    // The web view's media engine reads no address of the application's own scheme: the recording
+    // is read from the embedded files like any other and played from a blob.
+    let indirizzo = null;
+    fetch(video.video)
+      .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(String(r.status)))))
+      .then((corpo) => {
+        if (!filmato.isConnected) return;
+        indirizzo = URL.createObjectURL(corpo);
+        filmato.src = indirizzo;
+      })
+      .catch(() => { filmato.src = video.video; });
     let velo = null;
     const chiudi = () => {
       filmato.pause();
       velo.remove();
+      if (indirizzo) URL.revokeObjectURL(indirizzo);
     };
     const finestra = el('div', { class: 'finestra-video', role: 'dialog', 'aria-modal': 'true', 'aria-label': titolo },
       el('div', { class: 'finestra-video-testa' },

@@ -188,6 +188,8 @@ describe('navigation', () => {
     const p = await avvia({ app_leggi: () => ({}), ambiente: () => ambiente() });
     try {
       await p.aspetta(() => !document.getElementById('btn-avanti').disabled);
+      // A step whose video is not in the index shows neither the video nor its link.
+      await p.pagina.evaluate(() => { delete window.VIDEO_PASSI['passo-2-it']; });
       // Enter on a focused button presses only that button.
       await p.pagina.focus('#btn-ricontrolla');
       await p.pagina.keyboard.press('Enter');
@@ -251,7 +253,8 @@ describe('navigation', () => {
       assert.equal(await p.pagina.locator('#guida-copertina').getAttribute('src'), 'assets/video/passo-1-it.jpg');
       await p.pagina.click('#guida-video');
       const video = p.pagina.locator('#video-passo video');
-      assert.equal(await video.getAttribute('src'), 'assets/video/passo-1-it.mp4');
+      assert.equal(await video.getAttribute('data-video'), 'assets/video/passo-1-it.mp4');
+      await p.aspetta(() => /^blob:/.test(document.querySelector('#video-passo video').getAttribute('src') || ''));
       await p.pagina.click('#video-passo .finestra-video button');
       assert.equal(await p.pagina.locator('#video-passo').count(), 0);
       // Dry run with the word video-passo opens it by itself, once.

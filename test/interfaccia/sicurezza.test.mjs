@@ -18,7 +18,9 @@ after(async () => {
 const rifiuta = () => { throw new Rifiuto(MALE); };
 
 test('no element and no script comes out of any data field', async () => {
+  // A Windows machine first, where the update banner offers every button it has.
   let amb = ambiente({
+    sistema: 'windows',
     account: MALE,
     piano_claude: 'pro' + MALE,
     versione_app: MALE,

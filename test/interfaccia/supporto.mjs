@@ -69,6 +69,7 @@ export function politica(file) {
     "style-src 'self' 'unsafe-inline'",
     "font-src 'self'",
     "img-src 'self' data:",
+    "media-src 'self' blob:",
     'ipc-src ipc: http://ipc.localhost',
     "script-src 'self' " + impronte.join(' '),
   ].join('; ');

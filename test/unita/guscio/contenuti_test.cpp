@@ -182,7 +182,7 @@ TEST(Contenuti, PoliticaDelDocumento) {
     const auto t = tabella_di_prova();
     EXPECT_EQ(politica_documento(t.tabella()),
               "default-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; img-src 'self' data:; "
-              "ipc-src ipc: http://ipc.localhost; script-src 'self' 'sha256-uno' 'sha256-due'");
+              "media-src 'self' blob:; ipc-src ipc: http://ipc.localhost; script-src 'self' 'sha256-uno' 'sha256-due'");
 }
 
 TEST(Contenuti, DecompressioneCheCresce) {
