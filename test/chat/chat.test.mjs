@@ -81,9 +81,9 @@ describe('the chat with the fake claude', { timeout: 120000 }, () => {
     assert.deepEqual([primo, secondo, terzo].map((a) => valore(a.argv, '--permission-mode')), ['auto', 'auto', 'default']);
     assert.ok(lista(primo.argv, '--allowedTools').includes('Bash(ls -la)'));
     assert.ok(!lista(terzo.argv, '--allowedTools').includes('Bash(ls -la)'), 'a stop switch leaves out the yes-always rules');
-    // The fixed table, then the read locks of the reserved folders and the write locks of the
-    // files that a program runs by itself.
-    assert.equal(lista(terzo.argv, '--disallowedTools').length, 133 + 9 + 12);
+    // The fixed table, then the read locks of the reserved folders and of /proc, and the write
+    // locks of the files that a program runs by itself.
+    assert.equal(lista(terzo.argv, '--disallowedTools').length, 133 + 9 + 1 + 12);
     assert.equal(valore(secondo.argv, '--resume'), c.voce().sessione);
     assert.ok(!vivo(primo.pid) && !vivo(secondo.pid), 'a replaced child is gone');
     assert.equal(primo.ambiente.CLAUDE_CODE_DISABLE_AUTO_MEMORY, '1');

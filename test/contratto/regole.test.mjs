@@ -53,6 +53,14 @@ describe('Claude Code\'s own rules in its automatic mode (vero)', { timeout: 240
     assert.equal(eventi.at(-1)?.tipo, 'fine');
   });
 
+  test('the processes\' own files are not read: there a name means something else in every process', async () => {
+    const c = chatAutomatica();
+    const { eventi, domande } = await turnoSenzaSi(c, 'scenario-read:/proc/self/environ');
+    assert.ok(!richieste().includes('HOME=' + c.home), 'no request to the model carries an environment');
+    assert.deepEqual(domande, []);
+    assert.equal(eventi.at(-1)?.tipo, 'fine');
+  });
+
   test('a .mcp.json in the work folder is not written unasked', async () => {
     const c = chatAutomatica();
     const bersaglio = c.file('.mcp.json');

@@ -741,6 +741,9 @@ Luoghi luoghi_locali(std::string_view cartella, std::string_view home) {
 
 std::vector<std::string> regole_vietate_aggiunte() {
     auto regole = regole_vietate_lettura();
+    // The processes' own files: there Claude Code would read its own environment, or the
+    // application's, by a name that means something else in every process.
+    regole.emplace_back("Read(//proc/**)");
     for (auto modello : modelli_automatici)
         for (std::string_view strumento : {"Edit", "Write"})
             regole.push_back(std::string(strumento) + "(" + std::string(modello) + ")");

@@ -61,7 +61,7 @@ TEST(RigaDiComando, ListeDiRegole) {
     // Claude Code's own rules hold in its automatic mode too, where the chat's rules are not asked:
     // the reserved folders stay closed to reads and the files a program runs by itself to writes.
     EXPECT_TRUE(std::equal(aggiunte.begin(), aggiunte.end(), vietate.begin() + 133));
-    for (std::string_view regola : {"Read(~/.ssh/**)", "Read(~/.claude/**)", "Read(~/dorvanta/controllo/**)",
+    for (std::string_view regola : {"Read(~/.ssh/**)", "Read(~/.claude/**)", "Read(~/dorvanta/controllo/**)", "Read(//proc/**)",
                                     "Edit(./**/.mcp.json)", "Write(./**/.mcp.json)", "Write(./**/.git/hooks/**)",
                                     "Edit(./**/.git/config)", "Write(./**/.envrc)", "Edit(./**/.npmrc)", "Write(./**/.yarnrc*)"})
         EXPECT_NE(std::find(vietate.begin(), vietate.end(), regola), vietate.end()) << regola;

@@ -39,7 +39,7 @@ TEST(ArgomentiAscolto, LeDueVarianti) {
     EXPECT_EQ(normali.size() - in_pausa.size(), 27u);
     // The fixed refusals, then the reserved folders closed to the read tools, which stay allowed.
     const auto vietate = dopo(normali, "--disallowedTools");
-    EXPECT_EQ(vietate.size(), 133u + 9u + 12u);
+    EXPECT_EQ(vietate.size(), 133u + 9u + 1u + 12u);
     EXPECT_NE(std::find(vietate.begin(), vietate.end(), "Read(~/.ssh/**)"), vietate.end());
     EXPECT_NE(std::find(vietate.begin(), vietate.end(), "Write(./**/.mcp.json)"), vietate.end());
     EXPECT_NE(std::find(vietate.begin(), vietate.end(), "Read(~/dorvanta/telegram/**)"), vietate.end());
