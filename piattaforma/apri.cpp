@@ -1,5 +1,6 @@
 #include "piattaforma/apri.hpp"
 
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <array>
@@ -51,7 +52,7 @@ bool carattere_vietato(char32_t c) {
 bool indirizzo_ammesso(std::string_view indirizzo) {
     bool inizio = false;
     for (auto ammesso : inizi_ammessi) inizio = inizio || indirizzo.starts_with(ammesso);
-    if (!inizio || indirizzo.size() > 1999) return false;
+    if (!inizio || indirizzo.size() > massimo_indirizzo) return false;
     for (std::size_t pos = 0; pos < indirizzo.size();) {
         const auto c = testo::leggi_carattere(indirizzo, pos);
         // Bytes that are not UTF-8 are refused with the rest: the address would reach the opener garbled.
@@ -60,8 +61,16 @@ bool indirizzo_ammesso(std::string_view indirizzo) {
     return !(indirizzo.starts_with("mailto:") && allega_file(indirizzo));
 }
 
+std::string testo_non_aperto() {
+    return std::string(tr("Non riesco ad aprirlo: su questo computer manca un programma che lo apra.",
+                          "I can’t open it: this computer has no program to open it."));
+}
+
 Esito<> apri_indirizzo(std::string_view indirizzo) {
-    if (!indirizzo_ammesso(indirizzo)) return errore(TipoErrore::Argomenti, "IndirizzoNonAmmesso");
+    if (!indirizzo_ammesso(indirizzo))
+        return errore(TipoErrore::Argomenti,
+                      std::string(tr("Questo indirizzo non lo apro: non è tra quelli che l'app può aprire.",
+                                     "I won’t open this address: it isn’t one the app may open.")));
     return apri_con_sistema(indirizzo);
 }
 

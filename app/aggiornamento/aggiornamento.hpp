@@ -139,7 +139,7 @@ void pulisci_cache_aggiornamento();
 
 // Checks the manifest when a check is due (none yet in this run, `forza`, or a day since the
 // last) and answers everything the update banner needs. Never fails.
-Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, bool forza);
+Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, std::optional<bool> forza);
 // Opens the release's download address in the browser when it is one of the maker's.
 Esito<void> aggiornamento_scarica(Aggiornamento& aggiornamento);
 // Asks the customer, then downloads, verifies and starts the installer on a thread of its own:

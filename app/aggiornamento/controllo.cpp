@@ -251,7 +251,8 @@ EsitoControllo controlla_aggiornamento() {
     return fine(decisione.esito, std::move(coda), std::move(rilascio));
 }
 
-Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, bool forza) {
+Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, std::optional<bool> forza_scelta) {
+    const bool forza = forza_scelta.value_or(false);
     bool controlla = false;
     {
         auto stato = aggiornamento.stato->blocca();

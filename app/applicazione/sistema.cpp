@@ -45,7 +45,8 @@ Esito<void> apri_cartella(std::string cartella) {
 }
 
 Esito<void> apri_link(std::string url) {
-    if (!collegamenti::link_console(url))
+    // A listed page whose query the opener would refuse (a space, a quote) is refused the same way.
+    if (!collegamenti::link_console(url) || !apri::indirizzo_ammesso(url))
         return errore(TipoErrore::Argomenti, std::string(tr("Link non permesso.", "Link not allowed.")));
     if (e_a_secco()) {
         comune::scrivi_log_installer("/usr/bin/open '" + url + "'");

@@ -2,6 +2,7 @@
 
 #include "app/chat/regole/regole.hpp"
 #include "app/comune/ambiente_figli.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
@@ -82,6 +83,14 @@ Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso
         if (errno == ENOENT) return std::optional<json>{};
         return errore_errno("", errno);
     }
+    // A FIFO or a device in the file's place is not read (O_NONBLOCK kept the open from waiting).
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) return errore_errno("", errno);
+    if (S_ISDIR(info.st_mode)) return errore_errno("", EISDIR);
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > comune::massimo_testo)
+        return errore(TipoErrore::Formato,
+                      std::string(tr("le impostazioni di Claude nella cartella non si leggono: lasciate com'erano",
+                                     "Claude’s settings in the folder can’t be read: left as they were")));
     auto dati = leggi_tutto(fd.get());
     if (!dati) return errore_errno("", dati.error().codice);
     auto valore = analizza_json(*dati);
@@ -98,14 +107,21 @@ Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valo
     fs::create_directories(cartella, ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
 
-    struct stat info{};
+    struct stat prima{}, info{};
     const auto copia = percorsi::unisci_percorso(cartella, {nome_copia});
-    if (::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::lstat(copia.c_str(), &info) != 0) {
+    const bool esisteva = ::lstat(percorso.c_str(), &prima) == 0 && S_ISREG(prima.st_mode);
+    if (esisteva && ::lstat(copia.c_str(), &info) != 0) {
         fs::copy_file(percorso, copia, fs::copy_options::none, ec);
         if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     }
-    return privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
-                                        percorsi::unisci_percorso(cartella, {nome_temporaneo}));
+    PROVA(privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
+                                       percorsi::unisci_percorso(cartella, {nome_temporaneo})));
+    if (!esisteva) return {};
+    // A merge changes the content only: whoever may read the file the customer or the Kit made
+    // keeps reading it. The new file is opened without following a link before its mode is set.
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd || ::fchmod(fd.get(), prima.st_mode & 07777) != 0) return errore_errno("chmod", errno);
+    return {};
 }
 
 Esito<int> unisci_permessi_claude(std::string_view cartella) {

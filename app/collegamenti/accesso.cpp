@@ -32,7 +32,6 @@ constexpr auto attesa_ultime_righe = 150ms;
 constexpr auto limite_predefinito = 320s;
 constexpr std::int64_t attesa_massima = 900;
 constexpr std::int64_t margine = 20;
-constexpr std::size_t massimo_indirizzo = 4000;
 constexpr std::string_view inizio_base = "http://127.0.0.1:";
 
 constexpr std::size_t pezzo_errori = 2048;
@@ -164,7 +163,7 @@ std::chrono::seconds limite_attesa(const json* evento) {
 }
 
 bool indirizzo_accesso_valido(std::string_view indirizzo, std::string_view inizio, std::optional<std::string_view> base) {
-    if (indirizzo.size() > massimo_indirizzo || !caratteri_ammessi(indirizzo)) return false;
+    if (indirizzo.size() > apri::massimo_indirizzo || !caratteri_ammessi(indirizzo)) return false;
     if (indirizzo.starts_with(inizio)) return true;
     if (!base || base->size() <= 16 || !base->starts_with(inizio_base)) return false;
     std::string_view radice = *base;

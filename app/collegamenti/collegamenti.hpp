@@ -107,7 +107,7 @@ Esito<json> collegamento_autorizza(Custodito<Autorizzazione>& autorizzazione, st
 Esito<void> collegamento_annulla(Custodito<Autorizzazione>& autorizzazione);
 Esito<json> collegamento_conferma(guscio::Applicazione& app, std::string cartella, std::string fornitore,
                                   std::string azione, std::optional<json> valori);
-Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione, json valori,
-                                 std::vector<std::string> segreti);
+Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione,
+                                 std::optional<json> valori, std::vector<std::string> segreti);
 
 }  // namespace vrk::collegamenti

@@ -118,10 +118,31 @@ bool gia_caricato(const json& rapporto) {
 }
 
 // Every text of the report, at any depth, with the secret shown as "[nascosto]".
+// A letter, digit, "_" or "-" beside an occurrence makes it part of a longer word, not the secret.
+bool di_parola(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// Every occurrence of the secret that stands whole becomes "[nascosto]": a short token must not
+// eat the letters of the words around it.
+std::string nascondi_intero(std::string_view testo_valore, std::string_view segreto) {
+    std::string risultato;
+    std::size_t da = 0;
+    for (std::size_t trovato; (trovato = testo_valore.find(segreto, da)) != std::string_view::npos;) {
+        const auto fine = trovato + segreto.size();
+        const bool intero = (trovato == 0 || !di_parola(testo_valore[trovato - 1])) &&
+                            (fine == testo_valore.size() || !di_parola(testo_valore[fine]));
+        risultato.append(testo_valore.substr(da, trovato - da)).append(intero ? "[nascosto]" : segreto);
+        da = fine;
+    }
+    return risultato.append(testo_valore.substr(da));
+}
+
 void nascondi_segreto(json& valore, std::string_view segreto) {
     if (valore.is_string()) {
         auto& testo_valore = valore.get_ref<std::string&>();
-        if (testo_valore.find(segreto) != std::string::npos) testo_valore = testo::sostituisci_tutto(testo_valore, segreto, "[nascosto]");
+        if (testo_valore.find(segreto) != std::string::npos)
+            testo_valore = nascondi_intero(testo_valore, segreto);
         return;
     }
     if (valore.is_array() || valore.is_object())
@@ -183,8 +204,8 @@ Esito<json> collegamento_file(guscio::Applicazione& app, std::string cartella) {
     return rapporto;
 }
 
-Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione, json,
-                                 std::vector<std::string> segreti) {
+Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione,
+                                 std::optional<json>, std::vector<std::string> segreti) {
     // Every pasted text is held in a buffer zeroed when the command ends, whatever road it takes.
     std::vector<fornitori::Segreto> custoditi;
     for (auto& s : segreti) {

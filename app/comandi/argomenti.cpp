@@ -1,5 +1,6 @@
 #include "app/comandi/argomenti.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,8 @@ std::string_view tipo_atteso(Tipo tipo) {
         case Tipo::ListaTesti: return "an array of strings";
         case Tipo::ListaRecord: return "an array of objects";
         case Tipo::Oggetto: return "an object";
+        case Tipo::Naturale: return "u32";
+        case Tipo::Valore: break;
     }
     return "a value";
 }
@@ -44,6 +47,11 @@ bool di_tipo(const json& valore, Tipo tipo) {
         case Tipo::ListaTesti:
         case Tipo::ListaRecord: return valore.is_array();
         case Tipo::Oggetto: return valore.is_object();
+        case Tipo::Naturale:
+            return valore.is_number_unsigned() ? valore.get<std::uint64_t>() <= UINT32_MAX
+                                               : valore.is_number_integer() && valore.get<std::int64_t>() >= 0 &&
+                                                     valore.get<std::int64_t>() <= UINT32_MAX;
+        case Tipo::Valore: return true;
     }
     return false;
 }
@@ -56,6 +64,14 @@ std::string tipo_errato(const json& valore, std::string_view atteso, const std::
     testo += ", expected ";
     testo += atteso;
     return testo;
+}
+
+// A number that is not a whole number from 0 to 2^32 - 1, in the JSON reader's wording: a
+// fraction or an exponent (1.0, 1e3) is the wrong type, a whole number out of range the wrong value.
+std::string naturale_errato(const json& valore) {
+    if (valore.is_number_float()) return "invalid type: floating point `" + valore.dump() + "`, expected u32";
+    if (valore.is_number()) return "invalid value: integer `" + valore.dump() + "`, expected u32";
+    return tipo_errato(valore, "u32");
 }
 
 // The first element of a list that is not what the argument wants, described; nothing when all are.
@@ -125,8 +141,10 @@ Esito<Valori> leggi_argomenti(const Comando& comando, guscio::Corpo& corpo) {
                            std::string(argomento.chiave));
         }
         if (!di_tipo(*valore, argomento.tipo))
-            return valore_errato(comando, argomento, tipo_errato(*valore, tipo_atteso(argomento.tipo)));
-        if (valore->is_array()) {
+            return valore_errato(comando, argomento,
+                                 argomento.tipo == Tipo::Naturale ? naturale_errato(*valore)
+                                                                  : tipo_errato(*valore, tipo_atteso(argomento.tipo)));
+        if (valore->is_array() && argomento.tipo != Tipo::Valore) {
             if (auto dettaglio = elemento_errato(*valore, argomento))
                 return valore_errato(comando, argomento, std::move(*dettaglio));
             if (argomento.tipo == Tipo::ListaRecord) in_record(*valore, argomento.campi);

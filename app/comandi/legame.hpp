@@ -10,6 +10,7 @@
 //     testo        std::string                    booleano   bool
 //     numero       double                         oggetto    json
 //     lista_testi  std::vector<std::string>       lista_record  std::vector<json>
+//     naturale     std::uint32_t                  valore     json (any value, null included)
 //
 // each wrapped in std::optional when the argument is optional. `lega<&invia>` reads the checked
 // values into those parameters and turns the result into the reply (`Esito<void>` resolves with
@@ -31,6 +32,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +132,12 @@ struct ParametroDi<json> {
     static constexpr bool valido = true;
     static constexpr Parametro parametro{Tipo::Oggetto, false};
     static json prendi(json& v) { return std::move(v); }
+};
+template <>
+struct ParametroDi<std::uint32_t> {
+    static constexpr bool valido = true;
+    static constexpr Parametro parametro{Tipo::Naturale, false};
+    static std::uint32_t prendi(json& v) { return v.get<std::uint32_t>(); }
 };
 template <class T>
 struct ParametroDi<std::optional<T>> {
@@ -277,8 +285,12 @@ consteval bool corrisponde(const Firma& firma, const Comando& comando) {
         return false;
     for (std::size_t i = 0; i < comando.record.size(); ++i)
         if (firma.record[i] != comando.record[i]) return false;
+    // A body takes an object and any JSON value alike as `json`.
+    const auto come_parametro = [](const Argomento& a) {
+        return Parametro{a.tipo == Tipo::Valore ? Tipo::Oggetto : a.tipo, a.facoltativo};
+    };
     for (std::size_t i = 0; i < comando.argomenti.size(); ++i)
-        if (firma.argomenti[i] != Parametro{comando.argomenti[i].tipo, comando.argomenti[i].facoltativo}) return false;
+        if (firma.argomenti[i] != come_parametro(comando.argomenti[i])) return false;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/comandi/motore.hpp"
 
+#include "app/collegamenti/collegamenti.hpp"
 #include "app/higgsfield/higgsfield.hpp"
 #include "piattaforma/lingua.hpp"
 
@@ -68,6 +69,9 @@ void Motore::chiudi_record() {
     // The process ends without running destructors, so a sign-in child still waiting for its
     // code is ended here (its destructor kills and reaps the group).
     m_stato->registro.pannello_accesso->blocca()->figlio.reset();
+    // The Google authorisation and the Outlook sign-in wait on a child of their own as well.
+    collegamenti::annulla_figlio(collegamenti::con_posto(*m_stato->registro.autorizzazione));
+    collegamenti::annulla_figlio(collegamenti::con_posto(*m_stato->registro.outlook_accesso));
     // The media link's sign-in child is the process's own, not a record's; it ends here too.
     higgsfield::ferma_accesso_higgsfield();
 }

@@ -9,13 +9,16 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace vrk::comandi::senza_finestra {
@@ -247,6 +250,38 @@ int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
 
 namespace vrk::comandi {
 
+namespace {
+
+int tubo_segnali[2] = {-1, -1};
+
+// Only a write is safe in a signal handler; the thread below does the rest.
+void al_segnale(int numero) {
+    const auto byte = static_cast<unsigned char>(numero);
+    const int errno_prima = errno;
+    (void)!::write(tubo_segnali[1], &byte, 1);
+    errno = errno_prima;
+}
+
+// A runner ended by a signal ends the children its commands started first, as a runner that
+// finishes does; its exit status says which signal ended it.
+void chiudi_ai_segnali(senza_finestra::Sessione& sessione) {
+    if (::pipe2(tubo_segnali, O_CLOEXEC) != 0) return;
+    std::thread([&sessione] {
+        unsigned char numero = 0;
+        while (::read(tubo_segnali[0], &numero, 1) < 0 && errno == EINTR) {
+        }
+        sessione.chiudi();
+        std::cout.flush();
+        std::_Exit(128 + numero);
+    }).detach();
+    struct sigaction azione{};
+    azione.sa_handler = al_segnale;
+    sigemptyset(&azione.sa_mask);
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(segnale, &azione, nullptr);
+}
+
+}  // namespace
+
 void esegui_senza_finestra(int argc, char** argv) {
     std::vector<std::string_view> argomenti(argv + (argc > 0 ? 1 : 0), argv + argc);
     auto opzioni = senza_finestra::leggi_opzioni(argomenti);
@@ -257,6 +292,7 @@ void esegui_senza_finestra(int argc, char** argv) {
     // Never freed: detached tasks may still use the session when the process ends, so the
     // process ends without running destructors.
     auto* sessione = new senza_finestra::Sessione(std::cout, std::cerr, gestori());
+    chiudi_ai_segnali(*sessione);
     const int stato = sessione->esegui(*opzioni, STDIN_FILENO);
     sessione->chiudi();
     std::cout.flush();

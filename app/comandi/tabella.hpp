@@ -18,7 +18,9 @@ enum class Modo : std::uint8_t {
     Task,  // runs on a thread of its own
 };
 
-enum class Tipo : std::uint8_t { Testo, Booleano, Numero, ListaTesti, ListaRecord, Oggetto };
+// Naturale: a JSON whole number from 0 to 2^32 - 1 (1.0 and 1e3 are not). Valore: any JSON value,
+// null included, for a body that gives its own answer to a value of the wrong shape.
+enum class Tipo : std::uint8_t { Testo, Booleano, Numero, ListaTesti, ListaRecord, Oggetto, Naturale, Valore };
 
 enum class Record : std::uint8_t { PannelloAccesso, Autorizzazione, OutlookAccesso, Chat, Aggiornamento };
 

@@ -13,10 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 namespace vrk::comune {
 
@@ -38,6 +36,20 @@ std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
         if (letti == 0) break;
         dati.append(blocco, static_cast<std::size_t>(letti));
     }
+    return dati;
+}
+
+// A regular file of at most `massimo` bytes, whole; nothing otherwise. O_NONBLOCK keeps a FIFO put
+// in the file's place from blocking the open; the checks then run on what was actually opened.
+std::optional<std::string> leggi_regolare(const std::string& percorso, int altre_bandiere, std::size_t massimo) {
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | altre_bandiere));
+    if (!fd) return std::nullopt;
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > massimo) return std::nullopt;
+    // One byte beyond the bound tells a file that grew after the check.
+    auto dati = leggi_al_piu(fd.get(), massimo + 1);
+    if (!dati || dati->size() > massimo) return std::nullopt;
     return dati;
 }
 
@@ -73,12 +85,9 @@ struct ChiudiCartella {
 }  // namespace
 
 std::optional<std::string> leggi_testo(const std::string& percorso) {
-    std::ifstream file(percorso, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream testo_file;
-    testo_file << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    return std::move(testo_file).str();
+    // Most files read here are the customer's or the Kit's: a FIFO or a device put in a file's
+    // place must neither block the open nor feed the reader for ever.
+    return leggi_regolare(percorso, 0, massimo_testo);
 }
 
 std::string cartella_collegamento(std::string_view home, std::string_view nome) {
@@ -92,16 +101,9 @@ std::string file_pannello_modulo(std::string_view cartella, std::string_view chi
 }
 
 std::optional<json> leggi_json_piccolo(const std::string& percorso, std::size_t massimo) {
-    // O_NOFOLLOW refuses a link at the last component; O_NONBLOCK keeps a FIFO put in the file's
-    // place from blocking the open. The checks then run on what was actually opened.
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > massimo) return std::nullopt;
-    // One byte beyond the bound tells a file that grew after the check.
-    auto dati = leggi_al_piu(fd.get(), massimo + 1);
-    if (!dati || dati->size() > massimo) return std::nullopt;
+    // O_NOFOLLOW refuses a link at the last component.
+    const auto dati = leggi_regolare(percorso, O_NOFOLLOW, massimo);
+    if (!dati) return std::nullopt;
     return analizza_json(*dati);
 }
 

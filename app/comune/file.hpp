@@ -6,6 +6,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,11 @@ std::string cartella_segreti(std::string_view home);
 // cartella/.vrk/pannello/<chiave>.json, `chiave` being the Kit module's key.
 std::string file_pannello_modulo(std::string_view cartella, std::string_view chiave);
 
-// The whole file as text (links followed); nothing when it cannot be opened or read.
+// The largest file that leggi_testo reads.
+inline constexpr std::size_t massimo_testo = 64 * 1024 * 1024;
+
+// The whole file as text (links followed); nothing when it cannot be opened or read, or is no
+// regular file (a FIFO, a device, a folder) or is larger than massimo_testo.
 std::optional<std::string> leggi_testo(const std::string& percorso);
 
 // Any JSON value of a regular file of at most `massimo` bytes; nothing for a link, a folder, a

@@ -49,6 +49,8 @@ bool auth_url_ammesso(std::string_view indirizzo) {
     const std::string claude = "https://" + std::string(host_claude) + "/";
     const std::string google = "https://" + std::string(host_accesso_google) + "/";
     if (!indirizzo.starts_with(claude) && !indirizzo.starts_with(google)) return false;
+    // Longer than the opener takes: the connectors page is offered instead.
+    if (indirizzo.size() > apri::massimo_indirizzo) return false;
     for (std::size_t pos = 0; pos < indirizzo.size();) {
         const auto c = testo::leggi_carattere(indirizzo, pos);
         if (!c || testo::e_spazio(*c) || *c == '"' || *c == '\'') return false;

@@ -40,16 +40,6 @@ json non_salvato(std::string_view motivo, std::string dettaglio) {
                 {"salvato", false}};
 }
 
-// A token file left readable by others is made private, and the folder again; what cannot be
-// mended is caught by the check that follows.
-void ripara_permessi(std::string_view home) {
-    const auto token = percorso_token_fatture(home);
-    struct stat info{};
-    if (::lstat(token.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        privato::altri_hanno_accesso(token))
-        (void)privato::rendi_privato_file(token);
-    (void)privato::rendi_privata_cartella(comune::cartella_segreti(home));
-}
 
 }  // namespace
 
@@ -96,7 +86,7 @@ Esito<json> fatture_collega(std::string cartella_testo, std::string token) {
     }
 
     if (corsa && corsa->codice == 0) {
-        ripara_permessi(home);
+        fornitori::ripara_segreto(home, percorso_token_fatture(home));
         if (token_fatture_protetto(home)) {
             auto risultato = verifica_fatture(cartella, home, std::nullopt, variabili);
             risultato["salvato"] = true;

@@ -8,6 +8,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,8 @@ namespace vrk::fatture {
 
 Esito<json> fatture_stato(std::string cartella);
 Esito<json> fatture_collega(std::string cartella, std::string token);
-// `azienda` comes as a JSON number: only a whole number from 1 to 999 is a company of the list.
-Esito<json> fatture_verifica(std::string cartella, std::optional<double> azienda);
+// Only a number from 1 to 999 is a company of the list.
+Esito<json> fatture_verifica(std::string cartella, std::optional<std::uint32_t> azienda);
 Esito<json> fatture_scollega(guscio::Applicazione& app, std::string cartella);
 
 }  // namespace vrk::fatture

@@ -15,14 +15,13 @@
 #include "piattaforma/testo.hpp"
 
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace vrk::fatture {
 
 namespace {
 
-constexpr double azienda_massima = 999;
+constexpr std::uint32_t azienda_massima = 999;
 constexpr auto permessi_richiesti = std::to_array<std::string_view>({"received_documents:r", "issued_documents.invoices:r"});
 
 constexpr Testo scelta_non_valida{"Scelta non valida: riprova dall'elenco.", "Invalid choice: try again from the list."};
@@ -131,20 +130,13 @@ json verifica_fatture(std::string_view cartella, std::string_view home, std::opt
     return risultato;
 }
 
-Esito<json> fatture_verifica(std::string cartella_testo, std::optional<double> azienda) {
-    // The row reads any JSON number; what is no unsigned 32-bit whole number is refused as the
-    // dispatcher refuses an argument of the wrong type.
-    if (azienda && (!(*azienda >= 0) || *azienda > std::numeric_limits<std::uint32_t>::max() ||
-                    std::trunc(*azienda) != *azienda))
-        return errore(TipoErrore::Argomenti, "invalid args `azienda` for command `fatture_verifica`: invalid value: " +
-                                                 testo_json(json(*azienda)) + ", expected u32");
+Esito<json> fatture_verifica(std::string cartella_testo, std::optional<std::uint32_t> azienda) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(cartella, comune::valida_cartella(cartella_testo, home, e_a_secco()));
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
     if (azienda && (*azienda < 1 || *azienda > azienda_massima))
         return errore(TipoErrore::Argomenti, std::string(scelta_non_valida()));
-    const auto numero = azienda ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*azienda)) : std::nullopt;
-    return verifica_fatture(cartella, home, numero, variabili_prova_fatture());
+    return verifica_fatture(cartella, home, azienda, variabili_prova_fatture());
 }
 
 }  // namespace vrk::fatture

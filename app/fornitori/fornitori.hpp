@@ -174,6 +174,9 @@ Esito<> prepara_cartella_segreti(std::string_view home);
 bool segreto_protetto(std::string_view home, std::string_view nome);
 // The same for any file of the secrets folder.
 bool file_segreto_protetto(std::string_view home, const std::string& file);
+// A key file (regular, not empty) left readable by others is made private, and the secrets folder
+// again; failures are left to the check that follows (`file_segreto_protetto`).
+void ripara_segreto(std::string_view home, const std::string& file);
 
 // ---------------------------------------------------------------------------------------------
 // Proposals.

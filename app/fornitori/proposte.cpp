@@ -16,7 +16,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 
 namespace vrk::fornitori {
@@ -27,6 +31,16 @@ using Orologio = std::chrono::system_clock;
 
 constexpr std::uint64_t secondi_scarta = 30;
 constexpr std::uint64_t secondi_esegui = 240;
+
+// Tests shorten the wait for an approved proposal with VRK_LIMITE_PROPOSTA (seconds) in dry-run mode.
+std::uint64_t secondi_esecuzione() {
+    const auto prova = variabile_di_prova("VRK_LIMITE_PROPOSTA");
+    std::uint64_t secondi = 0;
+    if (!prova) return secondi_esegui;
+    const auto t = testo::taglia(*prova);
+    const auto [fine, esito] = std::from_chars(t.data(), t.data() + t.size(), secondi);
+    return esito == std::errc() && fine == t.data() + t.size() && secondi > 0 ? secondi : secondi_esegui;
+}
 constexpr std::size_t cifre_id = 20;
 constexpr int codice_incerto = 5;
 
@@ -56,6 +70,12 @@ constexpr Testo testo_non_trovata{"Questa proposta non c'è più: forse è già 
 constexpr Testo testo_scaduta{
     "La proposta ha più di 24 ore: chiedi a Claude di rifarla, così vedi lo stato di adesso.",
     "The proposal is more than 24 hours old: ask Claude to make it again, so you see the current state."};
+constexpr Testo forse_fatta{" ci sta mettendo troppo: l'azione forse è già stata fatta. Controlla su ",
+                            " is taking too long: the action may already be done. Check on "};
+constexpr Testo prima_di_riprovare{" prima di riprovare.", " before you try again."};
+constexpr Testo avviso_forse_fatta{
+    "Attenzione: l'ultima volta questa azione non ha dato risposta e forse è già stata fatta. Controlla prima di rifarla.\n\n",
+    "Careful: last time this action gave no answer and may already be done. Check before you do it again.\n\n"};
 constexpr Testo titolo_conferma{"Fai questa azione su ", "Do this action on "};
 constexpr Testo bottone_fai{"Fai", "Do it"};
 constexpr Testo bottone_non_adesso{"Non adesso", "Not now"};
@@ -130,6 +150,35 @@ Esito<json> scarta(const Fornitore& f, std::string_view cartella, std::string_vi
     };
 }
 
+// Proposals whose last run gave no clear answer (timed out, or the script said it could not
+// tell): the next approval says so in its confirm box, over the proposal as it stands now.
+class Incerte {
+public:
+    bool contiene(std::string_view home, const Fornitore& f, std::string_view id) {
+        std::lock_guard blocco(m_mutex);
+        return m_ids.contains(chiave(home, f, id));
+    }
+    void segna(std::string_view home, const Fornitore& f, std::string_view id, bool incerta) {
+        std::lock_guard blocco(m_mutex);
+        if (incerta)
+            m_ids.insert(chiave(home, f, id));
+        else
+            m_ids.erase(chiave(home, f, id));
+    }
+
+private:
+    static std::string chiave(std::string_view home, const Fornitore& f, std::string_view id) {
+        return percorsi::unisci_percorso(cartella_proposte(home, f), {id});
+    }
+    std::mutex m_mutex;
+    std::set<std::string> m_ids;
+};
+
+Incerte& incerte() {
+    static Incerte tutte;
+    return tutte;
+}
+
 Esito<json> approva(guscio::Applicazione& app, const Fornitore& f, std::string_view cartella, std::string_view home,
                     const std::string& script, std::string_view id, const comune::Variabili& variabili) {
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
@@ -138,7 +187,8 @@ Esito<json> approva(guscio::Applicazione& app, const Fornitore& f, std::string_v
     if ((*proposta)["scaduta"].get<bool>()) return json{{"ok", false}, {"messaggio", testo_scaduta()}};
 
     const auto titolo = std::string(titolo_conferma()) + std::string(f.etichetta) + "?";
-    const auto testo_box = accorcia_testo((*proposta)["testo"].get_ref<const std::string&>(), massimo_testo_conferma);
+    auto testo_box = accorcia_testo((*proposta)["testo"].get_ref<const std::string&>(), massimo_testo_conferma);
+    if (incerte().contiene(home, f, id)) testo_box = std::string(avviso_forse_fatta()) + testo_box;
     if (!comune::chiedi_conferma(app, titolo, testo_box, bottone_fai(), bottone_non_adesso()))
         return json{{"ok", false}, {"annullato", true}};
     const bool distruttiva = (*proposta)["distruttiva"].get<bool>();
@@ -148,11 +198,25 @@ Esito<json> approva(guscio::Applicazione& app, const Fornitore& f, std::string_v
     std::vector<comune::AttesaRisposta> risposte = {{"per confermare", "SI"}};
     if (distruttiva) risposte.push_back({"CANCELLA per confermare", "CANCELLA"});
     const std::vector<std::string> argomenti = {"esegui", std::string(id), "--confermato"};
-    PROVA_ASSEGNA(esito, esegui_in_terminale(f, cartella, home, script, argomenti, risposte, secondi_esegui, variabili));
+    auto corsa = esegui_in_terminale(f, cartella, home, script, argomenti, risposte, secondi_esecuzione(), variabili);
+    if (!corsa && corsa.error().tipo == TipoErrore::TempoScaduto) {
+        // The script may have done it before it went quiet: no "try again", and the card gets
+        // the proposals as the script's files say now.
+        incerte().segna(home, f, id, true);
+        return json{
+            {"ok", false},
+            {"incerto", true},
+            {"messaggio", std::string(f.etichetta) + std::string(forse_fatta()) + std::string(f.etichetta) +
+                              std::string(prima_di_riprovare())},
+            {"proposte", leggi_proposte(home, f)},
+        };
+    }
+    if (!corsa) return std::unexpected(std::move(corsa).error());
+    incerte().segna(home, f, id, corsa->codice == codice_incerto);
     return json{
-        {"ok", esito.codice == 0},
-        {"incerto", esito.codice == codice_incerto},
-        {"messaggio", ultima_riga_utile(esito.testo, home)},
+        {"ok", corsa->codice == 0},
+        {"incerto", corsa->codice == codice_incerto},
+        {"messaggio", ultima_riga_utile(corsa->testo, home)},
     };
 }
 

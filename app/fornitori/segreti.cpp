@@ -130,4 +130,12 @@ bool file_segreto_protetto(std::string_view home, const std::string& file) {
     return !privato::altri_hanno_accesso(file) && !privato::altri_hanno_accesso(cartella);
 }
 
+void ripara_segreto(std::string_view home, const std::string& file) {
+    struct stat info{};
+    if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        privato::altri_hanno_accesso(file))
+        (void)privato::rendi_privato_file(file);
+    (void)privato::rendi_privata_cartella(comune::cartella_segreti(home));
+}
+
 }  // namespace vrk::fornitori

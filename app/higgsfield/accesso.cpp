@@ -20,7 +20,6 @@ namespace vrk::higgsfield {
 
 namespace {
 
-constexpr std::size_t massimo_indirizzo = 1999;
 
 // The slot's lock is held for every stop, check and lookup, never while a child is started.
 Custodito<std::optional<AccessoHiggsfield>>& slot() {
@@ -122,7 +121,7 @@ std::optional<std::string> primo_indirizzo(std::string_view t) {
 
 bool indirizzo_accesso_ammesso(std::string_view indirizzo) {
     const bool radice = std::ranges::any_of(radici_accesso, [&](std::string_view r) { return indirizzo.starts_with(r); });
-    if (!radice || indirizzo.size() > massimo_indirizzo) return false;
+    if (!radice || indirizzo.size() > apri::massimo_indirizzo) return false;
     for (std::size_t pos = 0; pos < indirizzo.size();) {
         const auto c = testo::leggi_carattere(indirizzo, pos);
         if (!c || testo::e_spazio(*c) || *c == U'"' || *c == U'\'') return false;

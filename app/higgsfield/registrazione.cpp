@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -70,11 +71,18 @@ bool registrato_per_cartella(const json& progetti, std::string_view cartella) {
 
 // The file's bytes; nothing when it does not exist; the system's error otherwise.
 Esito<std::optional<std::string>> leggi_se_c_e(const std::string& percorso) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO in the file's place must not hang the open; only a regular file is read.
+    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT) return std::optional<std::string>{};
         return errore_errno("open", errno);
     }
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > comune::massimo_testo)
+        return errore(TipoErrore::Formato,
+                      std::string(tr("le impostazioni di Claude nella cartella non sono un file: lasciate com'erano",
+                                     "Claude’s settings in the folder aren’t a file: left as they were")));
     PROVA_ASSEGNA(dati, leggi_tutto(fd.get()));
     return std::optional<std::string>(std::move(dati));
 }

@@ -9,12 +9,18 @@
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/domande_risposte.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/privato.hpp"
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace vrk::pannello::interno {
 
@@ -100,6 +106,42 @@ constexpr Testo terminale_autonomia{
     "Ho aperto una finestra del Terminale: leggi la proposta, scrivi SI e premi Invio. Poi chiudi la finestra.",
     "I opened a Terminal window: read the proposal, type SI and press Enter. Then close the window."};
 
+constexpr Testo freni_mancanti{"I freni del Kit non ci sono ancora: lo STOP l'ho segnato io.",
+                               "The Kit's brakes aren't there yet: I set the STOP myself."};
+constexpr Testo freni_non_riusciti{"Lo script dei freni non ha risposto: lo STOP l'ho segnato io.",
+                                   "The brakes script did not answer: I set the STOP myself."};
+constexpr Testo segno_non_riuscito{"Non riesco a segnare lo STOP: riprova.", "I can’t set the STOP: try again."};
+
+// The content of a marker the application wrote itself; the reader of the markers never looks
+// at it, the release does.
+constexpr std::string_view segno_app = "segnato dall'app\n";
+
+std::string percorso_segno(std::string_view home, std::string_view nome) {
+    return percorsi::unisci_percorso(home, {"dorvanta", "controllo", nome});
+}
+
+std::string_view nome_segno(std::string_view livello) {
+    return livello == chat::regole::stop_tutto ? "FERMA-TUTTO" : "STOP";
+}
+
+// The emergency stop must hold whatever else is broken: when the brakes script is missing or
+// fails, the application sets the marker that every module reads.
+bool segna_freno(std::string_view home, std::string_view livello) {
+    if (!privato::crea_cartella_privata(percorsi::unisci_percorso(home, {"dorvanta", "controllo"}))) return false;
+    return privato::scrivi_file_privato(percorso_segno(home, nome_segno(livello)), segno_app).has_value();
+}
+
+// A marker that the application set itself, and so may take away itself.
+bool segno_dell_app(std::string_view home, std::string_view nome) {
+    const auto percorso = percorso_segno(home, nome);
+    return e_file_non_collegamento(percorso) && comune::leggi_testo(percorso) == segno_app;
+}
+
+const Dialogo& dialogo_riprendi(std::string_view livello, bool letture) {
+    if (letture) return riprendi_letture;
+    return livello == chat::regole::stop_tutto ? riprendi_tutto : riprendi_azioni;
+}
+
 bool chiedi(guscio::Applicazione& app, const Dialogo& dialogo) {
     return comune::chiedi_conferma(app, dialogo.titolo(), dialogo.messaggio(), dialogo.conferma(), dialogo.annulla());
 }
@@ -161,21 +203,52 @@ Esito<json> stop_accendi(guscio::Applicazione& app, chat::Chat& chat, std::strin
         return errore(TipoErrore::Argomenti,
                       std::string(tr("STOP sconosciuto: «azioni» oppure «tutto».", "Unknown STOP: “azioni” or “tutto”.")));
 
-    json risposta;
     if (!chiedi(app, *dialogo)) {
-        risposta = stato_con(home, {{"ok", false}, {"annullato", true}});
-    } else {
-        // A failed build stop does not keep the brake from being pulled.
-        PROVA_ASSEGNA(costruzione, ferma_costruzione(accettata, home));
-        const auto freni = tira_freno(home, livello);
-        risposta = stato_con(home, {{"ok", freni == "acceso"}, {"costruzione", costruzione}, {"freni", freni}});
-        risposta["stop"] = risposta["pausa_azioni"];
+        // A brake that is already on stops the chat's answer in progress all the same.
+        if (!livello_attuale(home).empty()) (void)chat::interrompi_chat(app, chat, chat::PerStop::Si);
+        return stato_con(home, {{"ok", false}, {"annullato", true}});
     }
-    // A brake that is on, pulled now or before, stops the chat's answer in progress; a chat that
-    // cannot be prepared has nothing to stop.
-    if (!livello_attuale(home).empty()) (void)chat::interrompi_chat(app, chat, chat::PerStop::Si);
+    // The answer in progress and the brake first, so that nothing that fails later keeps them
+    // from holding; what failed is told beside the brake's state. A chat that cannot be prepared
+    // has nothing to stop.
+    (void)chat::interrompi_chat(app, chat, chat::PerStop::Si);
+    std::vector<std::string> problemi;
+    const auto freni = tira_freno(home, livello);
+    const auto tenuto = [&] {
+        const auto ora = livello_attuale(home);
+        return ora == chat::regole::stop_tutto || ora == livello;
+    };
+    if (!tenuto()) problemi.emplace_back(!segna_freno(home, livello) || !tenuto() ? segno_non_riuscito()
+                                   : freni == "assenti"                   ? freni_mancanti()
+                                                                          : freni_non_riusciti());
+    const auto costruzione = ferma_costruzione(accettata, home);
+    if (!costruzione) problemi.push_back(costruzione.error().messaggio);
+
+    json risposta = stato_con(home, {{"ok", tenuto()}, {"costruzione", costruzione.value_or(-1)}, {"freni", freni}});
+    risposta["stop"] = risposta["pausa_azioni"];
+    if (!problemi.empty()) risposta["messaggio"] = testo::unisci(problemi, " ");
     return risposta;
 }
+
+namespace {
+
+// Without the brakes script, the release takes away only the markers the application set itself;
+// "letture" leaves actions paused with a pause marker of its own.
+json togli_segni(guscio::Applicazione& app, std::string_view home, std::string_view livello, bool letture) {
+    const std::string_view nomi[] = {"FERMA-TUTTO", "STOP"};
+    for (const auto nome : nomi)
+        if (e_file_non_collegamento(percorso_segno(home, nome)) && !segno_dell_app(home, nome))
+            return stato_con(home, {{"ok", true}, {"stop", true}});
+    const Dialogo& dialogo = dialogo_riprendi(livello, letture);
+    if (!chiedi(app, dialogo)) return stato_con(home, {{"ok", false}, {"annullato", true}});
+    bool ok = !letture || segna_freno(home, chat::regole::stop_azioni);
+    for (const auto nome : nomi)
+        if ((nome == "FERMA-TUTTO" || !letture) && ::unlink(percorso_segno(home, nome).c_str()) != 0 && errno != ENOENT)
+            ok = false;
+    return stato_con(home, {{"ok", ok}, {"stop", !livello_attuale(home).empty()}});
+}
+
+}  // namespace
 
 Esito<json> stop_spegni(guscio::Applicazione& app, std::optional<std::string> quale) {
     const std::string scelta = quale.value_or("tutto");
@@ -185,10 +258,11 @@ Esito<json> stop_spegni(guscio::Applicazione& app, std::optional<std::string> qu
     const auto home = percorsi::cartella_home();
     const auto freni = percorso_freni(home);
     const auto livello = livello_attuale(home);
-    if (!e_file_non_collegamento(freni) || livello.empty() || (letture && livello != chat::regole::stop_tutto))
+    if (livello.empty() || (letture && livello != chat::regole::stop_tutto))
         return stato_con(home, {{"ok", true}, {"stop", !livello.empty()}});
+    if (!e_file_non_collegamento(freni)) return togli_segni(app, home, livello, letture);
 
-    const Dialogo& dialogo = letture ? riprendi_letture : (livello == chat::regole::stop_tutto ? riprendi_tutto : riprendi_azioni);
+    const Dialogo& dialogo = dialogo_riprendi(livello, letture);
     if (!chiedi(app, dialogo)) return stato_con(home, {{"ok", false}, {"annullato", true}});
 
     std::vector<std::string> lista = {comune::scegli_python(), freni, "riprendi"};

@@ -138,7 +138,10 @@ json collega_con_chiave(std::string_view cartella, std::string_view home, const 
     }
 
     const auto nome_file = gestione ? std::string_view("supabase-gestione") : f.nome;
-    const bool salvata = corsa && corsa->codice == 0 && esiste(fornitori::percorso_segreto(home, nome_file)) &&
+    const bool scritta = corsa && corsa->codice == 0;
+    // A key the script left readable by others is made private before it is judged.
+    if (scritta) fornitori::ripara_segreto(home, fornitori::percorso_segreto(home, nome_file));
+    const bool salvata = scritta && esiste(fornitori::percorso_segreto(home, nome_file)) &&
                          fornitori::segreto_protetto(home, nome_file);
     if (salvata) {
         auto risultato = verifica_kit(cartella, home, f, std::nullopt, variabili);

@@ -22,6 +22,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace vrk::whatsapp {
 
@@ -147,6 +148,27 @@ processo::DescrizioneComando comando_installatore_in_corso(std::string_view syst
 
 namespace posix {
 
+namespace {
+
+// The process runs the script itself: the script is its program, or a shell's first argument. A
+// command line that only names the script somewhere (an editor, a search, a longer path) does not.
+bool esegue_lo_script(std::string_view riga, std::string_view script) {
+    // The arguments are separated by NULs, as the process table keeps them.
+    std::vector<std::string_view> argomenti;
+    for (std::size_t da = 0; da < riga.size() && argomenti.size() < 2;) {
+        const auto fine = std::min(riga.find('\0', da), riga.size());
+        argomenti.push_back(riga.substr(da, fine - da));
+        da = fine + 1;
+    }
+    if (argomenti.empty()) return false;
+    if (argomenti[0] == script) return true;
+    if (argomenti.size() < 2 || argomenti[1] != script) return false;
+    const auto programma = argomenti[0].substr(argomenti[0].rfind('/') + 1);
+    return programma == "bash" || programma == "sh";
+}
+
+}  // namespace
+
 bool processo_con_riga(std::string_view testo_cercato, std::string_view proc) {
     const std::string radice(proc);
     std::unique_ptr<DIR, ChiudiCartella> elenco(::opendir(radice.c_str()));
@@ -155,12 +177,8 @@ bool processo_con_riga(std::string_view testo_cercato, std::string_view proc) {
     while (const dirent* voce = ::readdir(elenco.get())) {
         const std::string_view nome = voce->d_name;
         if (nome.empty() || nome == io || !std::ranges::all_of(nome, testo::e_cifra)) continue;
-        auto riga = comune::leggi_testo(radice + "/" + std::string(nome) + "/cmdline");
-        if (!riga || riga->empty()) continue;
-        // The arguments are separated by NULs, as the process table keeps them.
-        for (char& c : *riga)
-            if (c == '\0') c = ' ';
-        if (riga->find(testo_cercato) != std::string::npos) return true;
+        const auto riga = comune::leggi_testo(radice + "/" + std::string(nome) + "/cmdline");
+        if (riga && esegue_lo_script(*riga, testo_cercato)) return true;
     }
     return false;
 }

@@ -18,11 +18,13 @@
 #include <webkit2/webkit2.h>
 
 #include <cassert>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace vrk::guscio {
 
@@ -374,8 +376,9 @@ gboolean Desktop::Nativo::decidi(WebKitPolicyDecision* decisione, WebKitPolicyDe
         return TRUE;
     case Navigazione::ApriFuori:
         webkit_policy_decision_ignore(decisione);
-        if (auto esito = gtk::apri_fuori(indirizzo); !esito)
-            std::fprintf(stderr, "guscio: %s\n", esito.error().messaggio.c_str());
+        gtk::apri_fuori(indirizzo, [](Esito<> esito) {
+            if (!esito) std::fprintf(stderr, "guscio: %s\n", esito.error().messaggio.c_str());
+        });
         return TRUE;
     case Navigazione::Rifiuta: break;
     }
@@ -489,18 +492,21 @@ void Desktop::Nativo::al_dialogo(const std::string& nome, const json& argomenti,
 
 void Desktop::Nativo::all_apertura(const std::string& nome, const json& argomenti, Risposta risposta) {
     assert(gtk::sul_thread_ui());
-    Esito<> esito;
+    // The reply waits for the opener's outcome, the window does not.
+    auto fatta = [r = std::move(risposta)](Esito<> esito) mutable {
+        if (!esito) return r.rifiuta(esito.error().messaggio);
+        r.risolvi(nullptr);
+    };
     if (nome == "open_url") {
         const std::string indirizzo = campo_testo(argomenti, "url");
-        if (!indirizzo_esterno_consentito(indirizzo)) return risposta.rifiuta("opener.open_url: address not allowed");
-        esito = gtk::apri_fuori(indirizzo);
+        if (!indirizzo_esterno_consentito(indirizzo))
+            return fatta(errore(TipoErrore::Argomenti, "opener.open_url: address not allowed"));
+        gtk::apri_fuori(indirizzo, std::move(fatta));
     } else if (nome == "reveal_item_in_dir") {
-        esito = gtk::mostra_nella_cartella(campo_testo(argomenti, "percorso"));
+        gtk::mostra_nella_cartella(campo_testo(argomenti, "percorso"), std::move(fatta));
     } else {
-        return risposta.rifiuta("opener." + nome + " is not allowed");
+        fatta(errore(TipoErrore::Argomenti, "opener." + nome + " is not allowed"));
     }
-    if (!esito) return risposta.rifiuta(esito.error().messaggio);
-    risposta.risolvi(nullptr);
 }
 
 // WebKitWebDriver cannot click a GTK menu: under automation in dry-run mode, and only there, a
@@ -598,7 +604,17 @@ int Desktop::esegui() {
             if (auto p = debole.lock()) p->prepara_e_carica();
         },
         G_PRIORITY_HIGH);
+    // A signal to end (the session logging out, a kill, Ctrl-C in the terminal) leaves through
+    // the same door as a closed window, so the children the application started end with it.
+    std::vector<guint> segnali;
+    for (const int segnale : {SIGTERM, SIGINT, SIGHUP})
+        segnali.push_back(g_unix_signal_add(segnale, +[](gpointer) -> gboolean {
+            gtk_main_quit();
+            // Kept until the loop is over, where every one is taken away.
+            return G_SOURCE_CONTINUE;
+        }, nullptr));
     gtk_main();
+    for (const guint sorgente : segnali) (void)g_source_remove(sorgente);
     n.dialoghi.chiudi();
     n.sospese.clear();
     return 0;

@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace vrk::apri {
@@ -40,12 +41,18 @@ Esito<std::string> indirizzo_di(std::string_view testo) {
     return std::string(testo);
 }
 
+// What the customer reads when nothing opened; what failed goes to the log.
+std::unexpected<Errore> non_aperto(TipoErrore tipo, std::string_view motivo, int codice) {
+    std::fprintf(stderr, "apri: %.*s\n", static_cast<int>(motivo.size()), motivo.data());
+    return std::unexpected(Errore{tipo, testo_non_aperto(), codice});
+}
+
 Esito<> con_xdg_open(const std::string& indirizzo, std::string_view motivo_gio) {
     auto avviato = processo::Figlio::avvia({.programma = "xdg-open", .argomenti = {indirizzo}},
                                            {processo::Flusso::Nullo, processo::Flusso::Nullo, processo::Flusso::Nullo});
     if (!avviato)
-        return errore(TipoErrore::Avvio, std::string(motivo_gio) + "; xdg-open: " + avviato.error().messaggio,
-                      avviato.error().codice);
+        return non_aperto(TipoErrore::Avvio, std::string(motivo_gio) + "; xdg-open: " + avviato.error().messaggio,
+                          avviato.error().codice);
     auto& figlio = *avviato;
     PROVA_ASSEGNA(codice, figlio.attendi_fino(std::chrono::steady_clock::now() + attesa_xdg_open));
     if (!codice) {
@@ -53,8 +60,8 @@ Esito<> con_xdg_open(const std::string& indirizzo, std::string_view motivo_gio) 
         return {};
     }
     if (*codice == 0) return {};
-    return errore(TipoErrore::Figlio, std::string(motivo_gio) + "; xdg-open ha risposto " + std::to_string(*codice),
-                  *codice);
+    return non_aperto(TipoErrore::Figlio, std::string(motivo_gio) + "; xdg-open ha risposto " + std::to_string(*codice),
+                      *codice);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ TIPI = {
     "lista_testi": "Tipo::ListaTesti",
     "lista_record": "Tipo::ListaRecord",
     "oggetto": "Tipo::Oggetto",
+    "naturale": "Tipo::Naturale",
+    "valore": "Tipo::Valore",
 }
 MODI = {"sync": "Modo::Sync", "task": "Modo::Task"}
 RECORD = {

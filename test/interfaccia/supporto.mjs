@@ -146,6 +146,7 @@ const ATTESO = {
   lista_testi: 'an array of strings',
   lista_record: 'an array of objects',
   oggetto: 'an object',
+  naturale: 'u32',
 };
 
 function diTipo(valore, tipo) {
@@ -155,11 +156,20 @@ function diTipo(valore, tipo) {
     case 'numero': return typeof valore === 'number';
     case 'lista_testi':
     case 'lista_record': return Array.isArray(valore);
+    // The page cannot tell 1.0 from 1: a fraction is what it can refuse.
+    case 'naturale': return Number.isInteger(valore) && valore >= 0 && valore <= 4294967295;
+    case 'valore': return true;
     default: return tipoTrovato(valore) === 'object';
   }
 }
 
 const tipoErrato = (valore, atteso, dove = '') => `invalid type: ${tipoTrovato(valore)}${dove}, expected ${atteso}`;
+
+function naturaleErrato(valore) {
+  if (typeof valore !== 'number') return tipoErrato(valore, 'u32');
+  if (!Number.isInteger(valore)) return `invalid type: floating point \`${valore}\`, expected u32`;
+  return `invalid value: integer \`${valore}\`, expected u32`;
+}
 
 // The first element of a list that is not what the argument wants, described; null when all are.
 function elementoErrato(lista, argomento) {
@@ -198,8 +208,8 @@ export function rifiutoDelDispatcher(nome, argomenti) {
       return 'command ' + nome + ' missing required key ' + a.chiave;
     }
     const valore = corpo[a.chiave];
-    const errore = !diTipo(valore, a.tipo) ? tipoErrato(valore, ATTESO[a.tipo])
-      : Array.isArray(valore) ? elementoErrato(valore, a) : null;
+    const errore = !diTipo(valore, a.tipo) ? (a.tipo === 'naturale' ? naturaleErrato(valore) : tipoErrato(valore, ATTESO[a.tipo]))
+      : Array.isArray(valore) && a.tipo !== 'valore' ? elementoErrato(valore, a) : null;
     if (errore) return 'invalid args `' + a.chiave + '` for command `' + nome + '`: ' + errore;
   }
   return null;

@@ -34,3 +34,24 @@ test('a STOP already on stops the answer in progress even when the customer canc
   const letti = c.registroFinto().filter((v) => v.evento === 'stdin').map((v) => JSON.parse(v.riga));
   assert.deepEqual(letti.at(-1).request, { subtype: 'interrupt' });
 });
+
+test('"Ferma tutto" stops the answer and sets the brake even with no Node for the build and no brakes script', async () => {
+  const c = preparaChat({ claude: CLAUDE, extra: { VRK_AUTO: 'conferma-si', VRK_NASCONDI: 'node' } });
+  chat.push(c);
+  fs.mkdirSync(c.file('moduli', 'costruzione'), { recursive: true });
+  fs.writeFileSync(c.file('moduli', 'costruzione', 'costruzione.mjs'), '');
+  const corsa = c.turno('scenario-lento');
+  await corsa.evento((e) => e.tipo === 'testo');
+
+  corsa.chiama('stop_accendi', { cartella: c.cartella, livello: 'tutto' });
+  const risposta = (await corsa.risposta_di('stop_accendi')).ok;
+  assert.equal(risposta.ok, true);
+  assert.equal(risposta.livello, 'tutto');
+  assert.equal(risposta.freni, 'assenti');
+  assert.equal(risposta.costruzione, -1);
+  assert.match(risposta.messaggio, /lo STOP l'ho segnato io\. Node\.js non trovato/);
+  assert.ok(fs.statSync(path.join(c.home, 'dorvanta', 'controllo', 'FERMA-TUTTO')).isFile());
+  await corsa.finita;
+  const letti = c.registroFinto().filter((v) => v.evento === 'stdin').map((v) => JSON.parse(v.riga));
+  assert.deepEqual(letti.at(-1).request, { subtype: 'interrupt' });
+});

@@ -81,7 +81,8 @@ TEST_F(Sistema, ApriLink) {
     EXPECT_NE(registro().find("AVREBBE ESEGUITO: /usr/bin/open 'https://claude.ai/upgrade?da=app'\n"), std::string::npos);
     const auto prima = registro();
     for (std::string_view rifiutato : {"https://claude.ai/upgrade/piani", "https://console.cloud.google.com/a b",
-                                       "https://esempio.it/", ""}) {
+                                       "https://esempio.it/", "", "https://claude.ai/upgrade?da=la app",
+                                       "https://claude.ai/upgrade?x=\"y\""}) {
         SCOPED_TRACE(rifiutato);
         EXPECT_EQ(apri_link(std::string(rifiutato)).error().messaggio, "Link non permesso.");
     }

@@ -69,6 +69,20 @@ TEST_F(Impostazioni, UnisceSenzaToccareIlCliente) {
     EXPECT_EQ(leggi_file(copia), prima.dump());
 }
 
+// A merge changes what the file says, not who may read it; a file it makes itself is private.
+TEST_F(Impostazioni, IlModoDelFileResta) {
+    const auto modo = [this] { return fs::status(file).permissions() & fs::perms::all; };
+    ASSERT_TRUE(unisci_permessi_claude(cartella.testo()));
+    EXPECT_EQ(modo(), fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto atteso : {fs::perms(0644), fs::perms(0664), fs::perms(0600)}) {
+        SCOPED_TRACE(static_cast<int>(atteso));
+        scrivi_file(file, "{}");
+        fs::permissions(file, atteso);
+        ASSERT_GT(unisci_permessi_claude(cartella.testo()).value_or(0), 0);
+        EXPECT_EQ(modo(), atteso);
+    }
+}
+
 TEST_F(Impostazioni, FormeCheNonCapisce) {
     struct Caso {
         std::string prima;

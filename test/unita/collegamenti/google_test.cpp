@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
 
 #include <arpa/inet.h>
@@ -207,6 +208,25 @@ TEST_F(Google, TokenSoloSullIngresso) {
     EXPECT_EQ(avvio["ingresso"], token + "\n");
 }
 
+// The token is hidden where it stands whole, never inside a longer word of the report.
+TEST_F(Google, TokenNascostoSoloIntero) {
+    struct Caso {
+        std::string token, messaggio, atteso;
+    };
+    const Caso casi[] = {
+        {"o", "Google ha salvato o", "Google ha salvato [nascosto]"},
+        {"abc", "abc,abcd xabc (abc)", "[nascosto],abcd xabc ([nascosto])"},
+        {"tok-1", "tok-12 tok-1", "tok-12 [nascosto]"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.token);
+        scenario({{"token-sviluppatore", {{"stdout", {{"ok", true}, {"messaggio", caso.messaggio}}}}}});
+        const auto risposta = collegamento_segreto(lavoro(), "google", "token-sviluppatore", std::nullopt, {caso.token});
+        ASSERT_TRUE(risposta) << risposta.error().messaggio;
+        EXPECT_EQ((*risposta)["messaggio"], caso.atteso);
+    }
+}
+
 TEST_F(Google, TokenRifiutati) {
     const std::vector<std::string> casi[] = {{"uno", "due"}, {std::string(101, 'a')}, {"ab cd"}, {}, {"   "}};
     for (const auto& segreti : casi) {
@@ -390,6 +410,25 @@ TEST_F(AutorizzazioneGoogle, AnnullataDaUnaSecondaChiamata) {
     EXPECT_EQ(esito.risposta(), json({{"ok", {{"ok", false}, {"annullato", true}, {"messaggio", "Autorizzazione annullata: niente è stato salvato."}}}}));
     ASSERT_EQ(avvii().size(), 1u);
     EXPECT_FALSE(prova::processo_vivo(avvii()[0]));
+}
+
+// The authorisation's child ends with the runner, whether the runner ends by itself or by a signal.
+TEST_F(AutorizzazioneGoogle, IlFiglioFinisceConIlProgramma) {
+    scenario({{"autorizza", {{"apri", {{"url", "{base}/accounts.google.com/o/oauth2/v2/auth?x"}}}, {"dormi", 60}}}});
+    for (const bool segnale : {false, true}) {
+        SCOPED_TRACE(segnale ? "signal" : "own end");
+        const auto prima = avvii().size();
+        auto avviato = processo::Figlio::avvia(
+            {.programma = std::string(VRK_CARTELLA_BUILD) + "/velandrino-comando",
+             .argomenti = {"--secondi", segnale ? "60" : "3", "collegamento_autorizza", testo_json(argomenti)}},
+            {processo::Flusso::Nullo, processo::Flusso::Nullo, processo::Flusso::Nullo});
+        ASSERT_TRUE(avviato) << avviato.error().messaggio;
+        ASSERT_TRUE(attendi_avvii(prima + 1));
+        if (segnale) ::kill(avviato->pid(), SIGTERM);
+        const auto fine = avviato->attendi_fino(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        ASSERT_TRUE(fine && *fine);
+        EXPECT_FALSE(prova::processo_vivo(avvii().back()));
+    }
 }
 
 TEST_F(AutorizzazioneGoogle, UnaNuovaAutorizzazioneChiudeQuellaInAttesa) {

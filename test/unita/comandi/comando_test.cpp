@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -120,6 +121,64 @@ TEST_F(Comando, OgniNomeEUnComando) {
             EXPECT_TRUE(prima->contains("ok") || prima->contains("errore")) << esecuzione.uscita;
         }
     }
+}
+
+// A FIFO in the settings file's place reads as no settings: the runner (and the window's start,
+// which reads the same file) does not wait on it.
+TEST_F(Comando, ImpostazioniCheSonoUnaFifo) {
+    ASSERT_EQ(::mkfifo((home / ".velandrino-app.json").c_str(), 0600), 0);
+    const auto esecuzione = esegui({"--secondi", "10", "app_leggi", "{}"});
+    EXPECT_EQ(esecuzione.stato, 0) << esecuzione.uscita;
+    const auto risposta = analizza_json(esecuzione.uscita.substr(0, esecuzione.uscita.find('\n')));
+    ASSERT_TRUE(risposta) << esecuzione.uscita;
+    EXPECT_EQ((*risposta)["ok"]["lingua"], "it");
+}
+
+// A well-typed value for an argument of this type.
+json valore_di(Tipo tipo) {
+    switch (tipo) {
+        case Tipo::Testo: return "x";
+        case Tipo::Booleano: return false;
+        case Tipo::Numero:
+        case Tipo::Naturale: return 1;
+        case Tipo::ListaTesti:
+        case Tipo::ListaRecord: return json::array();
+        case Tipo::Oggetto:
+        case Tipo::Valore: break;
+    }
+    return json::object();
+}
+
+// Every command of the table, with each of its required keys missing in turn and every other key
+// well typed: the runner refuses the call with the table's words, and no body runs.
+TEST_F(Comando, OgniChiaveRichiestaMancante) {
+    struct Prova {
+        std::string attesa;
+        std::unique_ptr<Avviato> avviato;
+    };
+    std::vector<Prova> prove;
+    const auto raccogli = [&prove] {
+        for (auto& prova : prove) {
+            SCOPED_TRACE(prova.attesa);
+            const auto esecuzione = prova.avviato->finisci();
+            EXPECT_EQ(esecuzione.stato, 1);
+            EXPECT_EQ(esecuzione.uscita, testo_json(json{{"errore", prova.attesa}}) + "\n");
+        }
+        prove.clear();
+    };
+    for (const auto& comando : comandi)
+        for (const auto& mancante : comando.argomenti) {
+            if (mancante.facoltativo) continue;
+            json argomenti = json::object();
+            for (const auto& altro : comando.argomenti)
+                if (altro.chiave != mancante.chiave) argomenti[std::string(altro.chiave)] = valore_di(altro.tipo);
+            const std::string nome(comando.nome);
+            prove.push_back({"command " + nome + " missing required key " + std::string(mancante.chiave),
+                             std::make_unique<Avviato>(
+                                 std::vector<std::string>{"--secondi", "5", nome, testo_json(argomenti)})});
+            if (prove.size() == 16) raccogli();
+        }
+    raccogli();
 }
 
 }  // namespace

@@ -194,10 +194,10 @@ Esito<json> lancia(std::string) { throw std::runtime_error("guasto"); }
 
 TEST(Motore, UnEccezioneDelCorpoDiventaUnRifiuto) {
     Tabella tabella;
-    tabella.sostituisci({"apri_cartella", lega<&lancia>});
+    tabella.sostituisci({"lingua_salva", lega<&lancia>});
     prova::GuscioFinto guscio;
     Motore motore(guscio.app, tabella.righe());
-    ChiamataProva chiamata("apri_cartella", corpo(R"({"cartella":"/c"})"));
+    ChiamataProva chiamata("lingua_salva", corpo(R"({"lingua":"it"})"));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(motore.smista(chiamata.prendi()));
     ::testing::internal::GetCapturedStderr();

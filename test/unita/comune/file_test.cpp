@@ -52,6 +52,28 @@ TEST(LeggiJsonPiccolo, Casi) {
     }
 }
 
+// A FIFO or a device in a file's place reads as nothing, at once; a link to a file is followed.
+TEST(LeggiTesto, SoloFileRegolari) {
+    CartellaTemporanea c;
+    prova::scrivi_file(c / "file.json", R"({"a":1})");
+    fs::create_symlink(c / "file.json", c / "link.json");
+    ASSERT_EQ(::mkfifo((c / "fifo.json").c_str(), 0600), 0);
+    fs::create_directories(c / "cartella");
+    const std::pair<std::string, std::optional<std::string>> casi[] = {
+        {(c / "file.json").string(), R"({"a":1})"},
+        {(c / "link.json").string(), R"({"a":1})"},
+        {(c / "fifo.json").string(), std::nullopt},
+        {"/dev/zero", std::nullopt},
+        {(c / "cartella").string(), std::nullopt},
+        {(c / "manca.json").string(), std::nullopt},
+    };
+    for (const auto& [percorso, atteso] : casi) {
+        SCOPED_TRACE(percorso);
+        EXPECT_EQ(leggi_testo(percorso), atteso);
+    }
+    EXPECT_EQ(leggi_json((c / "fifo.json").string()), json::object());
+}
+
 TEST(LeggiJson, SoloOggetti) {
     CartellaTemporanea c;
     prova::scrivi_file(c / "oggetto.json", R"({"a":[1]})");

@@ -209,7 +209,11 @@ TEST(Accesso, IndirizziAmmessi) {
         std::string_view indirizzo;
         bool ammesso;
     };
+    const std::string lungo = "https://claude.ai/" + std::string(1999 - 18, 'a');
+    const std::string troppo = lungo + "a";
     const Caso casi[] = {
+        {lungo, true},
+        {troppo, false},  // beyond what the opener takes
         {"https://claude.ai/api/organizations/x/mcp/start-auth/y", true},
         {"https://accounts.google.com/o/oauth2/v2/auth?client_id=1&scope=a", true},
         {"https://claude.ai", false},

@@ -74,10 +74,20 @@ TEST_F(ComandiFatture, RifiutiEAnnullamenti) {
     EXPECT_EQ(comando("fatture_scollega", dove), json({{"ok", false}, {"annullato", true}}));
     EXPECT_EQ(comando("fatture_collega", con({{"token", "sk_live_abcdefghijkl"}})),
               json({{"ok", false}, {"stato", "da-riprovare"}, {"motivo", "stripe"}, {"salvato", false}}));
-    EXPECT_EQ(comando("fatture_verifica", con({{"azienda", "12"}}))["errore"],
-              "invalid args `azienda` for command `fatture_verifica`: invalid type: string, expected a number");
-    EXPECT_EQ(comando("fatture_verifica", con({{"azienda", 2.5}}))["errore"],
-              "invalid args `azienda` for command `fatture_verifica`: invalid value: 2.5, expected u32");
+    // A company number is a JSON whole number: a fraction or an exponent is refused before the script runs.
+    const std::pair<json, std::string_view> numeri_errati[] = {
+        {"12", "invalid type: string, expected u32"},
+        {2.5, "invalid type: floating point `2.5`, expected u32"},
+        {1.0, "invalid type: floating point `1.0`, expected u32"},
+        {1e3, "invalid type: floating point `1000.0`, expected u32"},
+        {-1, "invalid value: integer `-1`, expected u32"},
+        {4294967296, "invalid value: integer `4294967296`, expected u32"},
+    };
+    for (const auto& [numero, dettaglio] : numeri_errati) {
+        SCOPED_TRACE(testo_json(numero));
+        EXPECT_EQ(comando("fatture_verifica", con({{"azienda", numero}}))["errore"],
+                  "invalid args `azienda` for command `fatture_verifica`: " + std::string(dettaglio));
+    }
     EXPECT_EQ(comando("fatture_stato", json{{"cartella", "/"}})["errore"].is_string(), true);
     EXPECT_TRUE(registro().empty());
 }

@@ -112,7 +112,7 @@ TEST_F(Verifica, SenzaRapportoIlRisultatoECorto) {
 TEST_F(Verifica, IlComandoEIlNumeroDellAzienda) {
     scena({{"verifica", {{"uscita", {{"ok", true}, {"passo_successivo", nullptr}}}}}});
     struct Caso {
-        std::optional<double> azienda;
+        std::optional<std::uint32_t> azienda;
         std::optional<std::string> errore;
     };
     const Caso casi[] = {
@@ -121,10 +121,7 @@ TEST_F(Verifica, IlComandoEIlNumeroDellAzienda) {
         {999, std::nullopt},
         {0, "Scelta non valida: riprova dall'elenco."},
         {1000, "Scelta non valida: riprova dall'elenco."},
-        {4294967295.0, "Scelta non valida: riprova dall'elenco."},
-        {1.5, "invalid args `azienda` for command `fatture_verifica`: invalid value: 1.5, expected u32"},
-        {-1, "invalid args `azienda` for command `fatture_verifica`: invalid value: -1.0, expected u32"},
-        {4294967296.0, "invalid args `azienda` for command `fatture_verifica`: invalid value: 4294967296.0, expected u32"},
+        {4294967295u, "Scelta non valida: riprova dall'elenco."},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.azienda ? std::to_string(*caso.azienda) : "nessuna");

@@ -317,6 +317,34 @@ TEST_F(Proposte, UnNoNonFaNiente) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// An approval that outlives its wait may have been carried out: the answer says so and lists the
+// proposals as the script's files stand, and the next approval's box warns before it runs again.
+TEST_F(Proposte, UnApprovazioneSenzaRispostaNonSiRipeteAlBuio) {
+    metti_script("collega-vercel", "collega_vercel.py");
+    proposta(id('c', "rollback"), {{"testo", "Torno al deploy di ieri"}}, vercel);
+    VariabileTemporanea limite("VRK_LIMITE_PROPOSTA", "1");
+    scena({{"esegui", {{"chiedi", {{{"domanda", "Scrivi SI per confermare: "}}}}, {"dormi", 4}}}});
+    dialoghi.rispondi({true});
+    const auto prima = gestisci(id('c', "rollback"), "approva", vercel);
+    EXPECT_EQ(prima["ok"], false);
+    EXPECT_EQ(prima["incerto"], true);
+    EXPECT_EQ(prima["messaggio"],
+              "Vercel ci sta mettendo troppo: l'azione forse è già stata fatta. Controlla su Vercel prima di riprovare.");
+    ASSERT_EQ(prima["proposte"].size(), 1u);
+    EXPECT_EQ(prima["proposte"][0]["id"], id('c', "rollback"));
+
+    scena({{"esegui", {{"chiedi", {{{"domanda", "Scrivi SI per confermare: "}}}}, {"uscita", "Fatto."}}}});
+    for (const bool avvisa : {true, false}) {
+        SCOPED_TRACE(avvisa);
+        dialoghi.rispondi({true});
+        EXPECT_EQ(gestisci(id('c', "rollback"), "approva", vercel)["ok"], true);
+        const auto conferme = dialoghi.conferme();
+        ASSERT_FALSE(conferme.empty());
+        EXPECT_EQ(conferme.back().testo.starts_with("Attenzione: l'ultima volta questa azione non ha dato risposta"), avvisa);
+        EXPECT_TRUE(conferme.back().testo.ends_with("Torno al deploy di ieri"));
+    }
+}
+
 TEST_F(Proposte, UnoScriptCheFallisce) {
     metti_script("collega-supabase", "collega_supabase.py");
     proposta(id('a'));

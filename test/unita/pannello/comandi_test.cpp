@@ -286,13 +286,23 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.valore, "STOP sconosciuto: «azioni» oppure «tutto».");
 
+    // Without the Kit's brakes the application sets the marker itself, and only such a marker
+    // is taken away again without the script.
     imposta("VRK_AUTO", "conferma-si");
     r = chiama("stop_accendi", con_cartella({{"livello", "azioni"}}));
     ASSERT_TRUE(r.ok) << r.valore;
     EXPECT_EQ(r.valore["costruzione"], -2);
     EXPECT_EQ(r.valore["freni"], "assenti");
-    EXPECT_EQ(r.valore["ok"], false);
+    EXPECT_EQ(r.valore["ok"], true);
+    EXPECT_EQ(r.valore["stop"], true);
+    EXPECT_EQ(r.valore["livello"], "azioni");
+    EXPECT_EQ(r.valore["messaggio"], "I freni del Kit non ci sono ancora: lo STOP l'ho segnato io.");
+    EXPECT_EQ(chiama("stop_stato").valore["livello"], "azioni");
+    r = chiama("stop_spegni", {{"quale", "tutto"}});
+    ASSERT_TRUE(r.ok) << r.valore;
+    EXPECT_EQ(r.valore["ok"], true);
     EXPECT_EQ(r.valore["stop"], false);
+    EXPECT_FALSE(fs::exists(controllo / "STOP"));
 
     metti_freni();
     metti_modulo({"moduli", "costruzione", "costruzione.mjs"}, "costruzione.mjs");
@@ -310,13 +320,19 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
     ASSERT_EQ(freni.size(), 1u);
     EXPECT_EQ(argv_di(freni[0]), (std::vector<std::string>{"ferma", "--tutto", "Ferma tutto premuto nell'app"}));
 
-    // A build script with no Node to run it stops the command before the brake.
+    // A build script with no Node to run it: the brake is pulled all the same, and what failed
+    // is told beside it.
+    fs::remove_all(controllo);
+    metti_freni();
     imposta("VRK_NASCONDI", "node");
     imposta("VRK_NODE_INCORPORATO", casa.testo() + "/nessun-node");
     r = chiama("stop_accendi", con_cartella({{"livello", "azioni"}}));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.valore, "Node.js non trovato, né sul Mac né dentro l'app.");
-    EXPECT_EQ(esecuzioni("freni.py").size(), 1u);
+    ASSERT_TRUE(r.ok) << r.valore;
+    EXPECT_EQ(r.valore["ok"], true);
+    EXPECT_EQ(r.valore["livello"], "azioni");
+    EXPECT_EQ(r.valore["costruzione"], -1);
+    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul Mac né dentro l'app.");
+    EXPECT_EQ(esecuzioni("freni.py").size(), 2u);
 }
 
 TEST_F(Pannello, StopSpentoSenzaDomandaQuandoNonCeNienteDaFare) {

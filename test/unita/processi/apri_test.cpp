@@ -1,3 +1,5 @@
+#include "guscio/gtk/apertura.hpp"
+#include "guscio/gtk/ui.hpp"
 #include "piattaforma/apri.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/terminale.hpp"
@@ -64,7 +66,7 @@ TEST(Indirizzi, Ammessi) {
     auto rifiutato = apri::apri_indirizzo("http://esempio.it");
     ASSERT_FALSE(rifiutato);
     EXPECT_EQ(rifiutato.error().tipo, TipoErrore::Argomenti);
-    EXPECT_EQ(rifiutato.error().messaggio, "IndirizzoNonAmmesso");
+    EXPECT_EQ(rifiutato.error().messaggio, "Questo indirizzo non lo apro: non è tra quelli che l'app può aprire.");
 }
 
 // GIO reads the XDG folders once per process, so every test of the opener shares one desktop:
@@ -119,10 +121,31 @@ TEST_F(Scrivania, UnErroreArrivaAlChiamante) {
     auto r = apri::apri_con_sistema(s_cartella->testo() + "/non-esiste.pdf");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tipo, TipoErrore::Figlio);
-    EXPECT_NE(r.error().messaggio.find("xdg-open ha risposto 4"), std::string::npos) << r.error().messaggio;
+    EXPECT_EQ(r.error().codice, 4);
+    EXPECT_EQ(r.error().messaggio, "Non riesco ad aprirlo: su questo computer manca un programma che lo apra.");
     auto relativo = apri::apri_con_sistema("documento.pdf");
     ASSERT_FALSE(relativo);
     EXPECT_EQ(relativo.error().tipo, TipoErrore::Argomenti);
+}
+
+// The window's opener answers later, on the loop: it has returned before xdg-open ends, and a
+// failure to open reaches the page as a failure.
+TEST_F(Scrivania, LaFinestraNonAspettaLApertura) {
+    guscio::gtk::segna_thread_ui();
+    for (const char* codice : {"4", "0"}) {
+        SCOPED_TRACE(codice);
+        VariabileTemporanea c("FINTO_CODICE", codice);
+        std::optional<Esito<>> esito;
+        guscio::gtk::apri_fuori("mailto:anna@esempio.it", [&esito](Esito<> e) { esito = std::move(e); });
+        EXPECT_FALSE(esito.has_value());
+        while (!esito) g_main_context_iteration(nullptr, TRUE);
+        if (std::string_view(codice) == "0") {
+            EXPECT_TRUE(*esito);
+        } else {
+            ASSERT_FALSE(*esito);
+            EXPECT_EQ(esito->error().messaggio, "Non riesco ad aprirlo: su questo computer manca un programma che lo apra.");
+        }
+    }
 }
 
 TEST(TerminaleWindows, VirgoletteEComando) {

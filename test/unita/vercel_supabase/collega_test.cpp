@@ -183,7 +183,6 @@ TEST_F(Collega, QuandoLaChiaveNonESalvata) {
     };
     const Caso casi[] = {
         {"uscito 0 senza file", {{"collega", {{"leggi_riga", true}}}}, false, "salvataggio"},
-        {"file aperto agli altri", salva("vercel.key", "0644"), false, "salvataggio"},
         {"rifiutata", {{"collega", {{"leggi_riga", true}, {"codice", 2}, {"errori", "RIFIUTATO: chiave {ingresso} non valida"}}}}, false, "rifiutata"},
         {"altro codice", {{"collega", {{"leggi_riga", true}, {"codice", 1}}}}, false, "salvataggio"},
         {"fermo vince", {{"collega", {{"leggi_riga", true}, {"codice", 2}}}}, true, "fermo"},
@@ -203,6 +202,18 @@ TEST_F(Collega, QuandoLaChiaveNonESalvata) {
         EXPECT_EQ(testo_json(risultato).find(token20), std::string::npos);
     }
     EXPECT_EQ(registro().size(), std::size(casi));  // never a verification
+}
+
+// A key file that the script left readable by others is made private, then the key counts as saved.
+TEST_F(Collega, FileApertoAgliAltriRiparato) {
+    for (const auto* modo : {"0644", "0660", "0604"}) {
+        SCOPED_TRACE(modo);
+        fs::remove_all(casa / ".config");
+        scena(salva("vercel.key", modo));
+        const auto risultato = vercel_collega(cartella.string(), token20).value();
+        EXPECT_EQ(risultato["salvato"], true);
+        EXPECT_EQ(fs::status(chiave("vercel.key")).permissions() & fs::perms::all, fs::perms(0600));
+    }
 }
 
 TEST_F(Collega, LaChiaveEchoataDiventaNascosta) {

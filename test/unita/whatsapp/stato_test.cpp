@@ -209,6 +209,24 @@ TEST(InstallatoreInCorso, TabellaDeiProcessi) {
     scrivi_file(proc / "abc" / "cmdline", "/casa/Ditta/x/installa.sh");
     scrivi_file(proc / std::to_string(::getpid()) / "cmdline", "/casa/Altra/moduli/collega-whatsapp/installa.sh");
     EXPECT_TRUE(posix::processo_con_riga("/casa/Ditta/moduli/collega-whatsapp/installa.sh", proc.testo()));
+    // Only a process that runs the script counts, not one whose command line merely names it.
+    const std::string script = "/casa/Terza/moduli/collega-whatsapp/installa.sh";
+    const std::pair<std::string, bool> righe[] = {
+        {"/usr/bin/bash\0"s + script + "\0--si\0"s, true},
+        {script + "\0--si\0"s, true},
+        {"/bin/sh\0"s + script + "\0"s, true},
+        {"vim\0"s + script + "\0"s, false},
+        {"grep\0-r\0"s + script + "\0"s, false},
+        {"bash\0"s + script + ".vecchio\0"s, false},
+        {"bash\0/x"s + script + "\0"s, false},
+        {"bash\0-c\0sleep 1; "s + script + "\0"s, false},
+    };
+    for (const auto& [riga, conta] : righe) {
+        SCOPED_TRACE(riga);
+        scrivi_file(proc / "456" / "cmdline", riga);
+        EXPECT_EQ(posix::processo_con_riga(script, proc.testo()), conta);
+    }
+    fs::remove_all(proc / "456");
     EXPECT_FALSE(posix::processo_con_riga("/casa/Altra/moduli/collega-whatsapp/installa.sh", proc.testo()));
     EXPECT_FALSE(posix::processo_con_riga("/casa/Ditta/x/installa.sh", proc.testo()));
     EXPECT_FALSE(posix::processo_con_riga("x", (proc / "manca").string()));
