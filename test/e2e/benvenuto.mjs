@@ -6,7 +6,7 @@
 //   node benvenuto.mjs <application> <WebKitWebDriver> <output folder> <Claude Code cache>
 // Exit status 77 when the real Claude Code is not installed (see test/contratto).
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -71,13 +71,7 @@ async function cammina(lingua) {
   const testo = (css) => driver.esegui(`const e = document.querySelector(${JSON.stringify(css)}); return e ? e.textContent.trim() : null;`);
   let riuscito = false;
   try {
-    await driver.avvia();
-    mkdirSync(join(driver.casa, 'Desktop'));
-    await driver.apri_sessione();
-    await driver.attendi_caricamento();
-
-    await quando(`return window.VRK && window.VRK.stato.schermata === 'claude' && !!window.VRK.stato.amb &&
-      !document.querySelector('#riga-claude .spia').classList.contains('attesa');`);
+    await driver.primo_avvio();
     if (lingua === 'en') {
       await clic('#btn-lingua-en');
       await quando(`return document.documentElement.lang === 'en' || document.getElementById('btn-lingua-en').getAttribute('aria-pressed') === 'true';`);
