@@ -91,7 +91,8 @@ async function cammina(lingua) {
     await clic('#btn-invia-racconto');
     await su('domande');
     await quando(`return document.querySelector('#domanda .scheda') !== null;`);
-    assert.equal(await testo('#saluto'), 'Ciao! Sono il modello finto e ho letto il tuo messaggio.');
+    assert.equal(await testo('#saluto'), lingua === 'en' ? 'Hi! I am the fake model and I read your message.'
+      : 'Ciao! Sono il modello finto e ho letto il tuo messaggio.');
     const capito = await testo('#capito');
     assert.ok(!capito.includes('@'), 'the e-mail address reached the screen: ' + capito);
     assert.ok(capito.includes('[email]'), capito);
