@@ -37,8 +37,17 @@ void variabili_a_secco(processo::DescrizioneComando& comando) {
     comando.imposta.emplace_back("INSTALLA_SENZA_RETE", "1");
 }
 
+constexpr Testo installatore_assente{
+    "L'installatore dei moduli del Kit («installa.mjs») non c'è ancora in questa app: l'installazione arriva "
+    "con un aggiornamento. Intanto la chat, la posta, il calendario e le altre funzioni dell'app funzionano.",
+    "The Kit’s module installer (“installa.mjs”) isn’t in this app yet: the installation comes with an "
+    "update. Meanwhile the chat, email, calendar and the app’s other features work."};
+
 json rapporto_assente(std::string messaggio) {
-    return {{"messaggio", std::move(messaggio)}, {"motivo", "in-arrivo"}, {"ok", false}, {"righe", json::array()}};
+    return {{"messaggio", std::move(messaggio)},
+            {"motivo", "in-arrivo"},
+            {"ok", false},
+            {"righe", json::array()}};
 }
 
 }  // namespace
@@ -47,11 +56,7 @@ std::optional<json> installazione_impossibile() {
     if (auto assente = pannello::pannello_assente()) return rapporto_assente(std::move(*assente));
     const auto script = script_installatore();
     if (script && comune::e_file_esistente(*script)) return std::nullopt;
-    return rapporto_assente(std::string(
-        tr("L'installatore dei moduli del Kit («installa.mjs») non c'è ancora in questa app: l'installazione arriva con un "
-           "aggiornamento. Intanto la chat, la posta, il calendario e le altre funzioni dell'app funzionano.",
-           "The Kit’s module installer (“installa.mjs”) isn’t in this app yet: the installation comes with an update. "
-           "Meanwhile the chat, email, calendar and the app’s other features work.")));
+    return rapporto_assente(std::string(installatore_assente()));
 }
 
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo_consenso,

@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::uint64_t secondi_pannello = 60;
 constexpr std::string_view inizio_timbro = "const TIMBRO = ";
+constexpr Testo script_assente{
+    "Manca lo script del pannello dell'app («pannello.mjs»): i collegamenti di Telegram e Stripe e i "
+    "consensi non si possono salvare. Il resto dell'app funziona; reinstallala per riaverlo.",
+    "The app’s panel script (“pannello.mjs”) is missing: the Telegram and Stripe links and the consents "
+    "can’t be saved. The rest of the app works; reinstall it to get it back."};
 
 // The last line of a child's standard error, without the carriage return of a Windows line end.
 std::string_view ultima_riga(std::string_view errori) {
@@ -33,10 +38,7 @@ Esito<std::string> script_pannello() {
 std::optional<std::string> pannello_assente() {
     const auto script = script_pannello();
     if (script && comune::e_file_esistente(*script)) return std::nullopt;
-    return std::string(tr("Manca lo script del pannello dell'app («pannello.mjs»): i collegamenti di Telegram e Stripe e i "
-                          "consensi non si possono salvare. Il resto dell'app funziona; reinstallala per riaverlo.",
-                          "The app’s panel script (“pannello.mjs”) is missing: the Telegram and Stripe links and the "
-                          "consents can’t be saved. The rest of the app works; reinstall it to get it back."));
+    return std::string(script_assente());
 }
 
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso) {

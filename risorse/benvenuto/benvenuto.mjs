@@ -387,6 +387,12 @@ const filePiano = (cartella) => path.join(cartellaPiano(cartella), 'piano.json')
 
 // Mail and calendar are the base of every system: their steps are there from the start, so that
 // the connection checks can close them whenever the customer links them.
+// A step as the plan file keeps it; the title is there for the readers of the file (the
+// technical report), the page takes it from the catalogue in its language.
+function passoNuovo(modello, funzione) {
+  return { id: modello.id, titolo: inglese ? modello.en : modello.it, funzione, chi: modello.chi, stato: 'da-fare', nota: '' };
+}
+
 function pianoVuoto() {
   return {
     formato: 'benvenuto-piano/1',
@@ -403,7 +409,7 @@ function pianoVuoto() {
     intervista_chiusa: false,
     scelte: [],
     confermate: false,
-    passi: PASSI.posta.slice(0, 2).map((p) => ({ id: p.id, funzione: 'posta', stato: 'da-fare', nota: '' })),
+    passi: PASSI.posta.slice(0, 2).map((p) => passoNuovo(p, 'posta')),
     aggiornato: '',
   };
 }
@@ -742,7 +748,7 @@ function confermaPannello(cartella, [elenco]) {
     p.domande = [];
     for (const id of p.scelte)
       for (const modello of PASSI[id] || [])
-        if (!p.passi.some((x) => x.id === modello.id)) p.passi.push({ id: modello.id, funzione: id, stato: 'da-fare', nota: '' });
+        if (!p.passi.some((x) => x.id === modello.id)) p.passi.push(passoNuovo(modello, id));
     for (const passo of p.passi) {
       const scelta = p.scelte.includes(passo.funzione);
       if (!scelta && passo.stato === 'da-fare') passo.stato = 'saltato';

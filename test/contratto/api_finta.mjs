@@ -59,14 +59,14 @@ function ultimoBlocco(corpo) {
   return Array.isArray(c) && c.length > 0 ? c.at(-1) : { type: 'text', text: '' };
 }
 
-// The welcome module's reading of a first message, in the JSON shape it asks for; the message's
-// own words come back, so a test sees what reached the model.
-export function letturaBenvenuto(messaggio) {
+// The welcome module's reading of a first message, in the JSON shape and the language it asks
+// for; the message's own words come back, so a test sees what reached the model.
+export function letturaBenvenuto(messaggio, inglese = false) {
   return {
-    saluto: 'Ciao! Sono il modello finto e ho letto il tuo messaggio.',
+    saluto: inglese ? 'Hi! I am the fake model and I read your message.' : 'Ciao! Sono il modello finto e ho letto il tuo messaggio.',
     capito: [
-      { etichetta: 'Il tuo lavoro', valore: messaggio.slice(0, 200) },
-      { etichetta: 'Cosa ti porta via tempo', valore: 'La posta e le fatture' },
+      { etichetta: inglese ? 'Your work' : 'Il tuo lavoro', valore: messaggio.slice(0, 200) },
+      { etichetta: inglese ? 'What takes your time' : 'Cosa ti porta via tempo', valore: inglese ? 'Email and invoices' : 'La posta e le fatture' },
     ],
     profilo: 'lavoro',
     funzioni: ['posta', 'fatture', 'inventata'],
@@ -85,7 +85,8 @@ export function scegliRisposta(corpo) {
   const errore = testo.match(/scenario-errore-(\d{3})/);
   if (errore) return { tipo: 'errore', stato: Number(errore[1]) };
   const benvenuto = testo.match(/<messaggio>\n([\s\S]*?)\n<\/messaggio>/);
-  if (benvenuto && testo.includes('"saluto"')) return { tipo: 'testo', pezzi: [JSON.stringify(letturaBenvenuto(benvenuto[1]))] };
+  if (benvenuto && testo.includes('"saluto"'))
+    return { tipo: 'testo', pezzi: [JSON.stringify(letturaBenvenuto(benvenuto[1], testo.includes('in English')))] };
   if (!conStrumenti) return { tipo: 'testo', pezzi: TESTO_RISPOSTA };
   if (testo.includes('scenario-bash-claude'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };

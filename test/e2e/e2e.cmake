@@ -20,6 +20,14 @@ if(vrk_xvfb_run AND vrk_webdriver AND vrk_node)
     # xvfb-run -a picks the first free display, and two that start together can pick the same one.
     set_tests_properties(e2e_${nome} PROPERTIES LABELS "e2e" TIMEOUT 180 RESOURCE_LOCK vrk_xvfb)
   endforeach()
+  # A new user's first run with the real Claude Code, installed by the contract tests' fixture
+  # (the walk skips with 77 without it).
+  add_test(NAME e2e_benvenuto
+           COMMAND ${vrk_xvfb_run} -a -s "-screen 0 1280x900x24"
+                   ${vrk_node} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/benvenuto.mjs $<TARGET_FILE:velandrino>
+                   ${vrk_webdriver} ${CMAKE_BINARY_DIR}/e2e ${CMAKE_BINARY_DIR}/claude-code)
+  set_tests_properties(e2e_benvenuto PROPERTIES LABELS "e2e" TIMEOUT 300 RESOURCE_LOCK vrk_xvfb
+    FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77)
 else()
   message(WARNING "end-to-end tests left out: xvfb-run, WebKitWebDriver or node is missing")
 endif()

@@ -4,7 +4,7 @@
 // Kit client and a starter fixture, up to the next screen.
 //   node preparazione.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -57,15 +57,8 @@ async function foto(nome) {
 const righe_registro = () => readFileSync(registro, 'utf8').split('\n').filter(Boolean).map((r) => JSON.parse(r));
 
 try {
-  await driver.avvia();
-  mkdirSync(join(driver.casa, 'Desktop'));
-  await driver.apri_sessione();
-  await driver.attendi_caricamento();
-
   // A first start opens on the Claude screen; once `ambiente` has answered, no row waits.
-  await quando(`return window.VRK && window.VRK.stato.schermata === 'claude' && !!window.VRK.stato.amb &&
-    !document.querySelector('#riga-claude .spia').classList.contains('attesa') &&
-    !document.querySelector('#riga-claude .spia').classList.contains('boh');`);
+  await driver.primo_avvio();
   assert.deepEqual(await driver.esegui(RIGHE), [
     ['spia ok', 'Claude sul tuo PC', 'installato'],
     ['spia no', 'Il tuo accesso a Claude', 'da fare: si apre la pagina di Claude nel browser'],

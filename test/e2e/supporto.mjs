@@ -89,6 +89,18 @@ export class Driver {
     return v;
   }
 
+  // A first start as a new user makes it: a Desktop in the home, the window, the page loaded,
+  // until the Claude screen has its rows.
+  async primo_avvio() {
+    await this.avvia();
+    mkdirSync(join(this.casa, 'Desktop'));
+    await this.apri_sessione();
+    await this.attendi_caricamento();
+    await this.quando(`return window.VRK && window.VRK.stato.schermata === 'claude' && !!window.VRK.stato.amb &&
+      !document.querySelector('#riga-claude .spia').classList.contains('attesa') &&
+      !document.querySelector('#riga-claude .spia').classList.contains('boh');`, 20000);
+  }
+
   s(percorso) { return `/session/${this.sessione}${percorso}`; }
 
   esegui(script, args = []) { return this.richiesta('POST', this.s('/execute/sync'), { script, args }); }

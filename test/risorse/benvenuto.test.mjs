@@ -199,7 +199,8 @@ test('the confirmation writes the plan; once made, another confirmation only add
 test('the plan steps: a known step changes, an unknown one fails; the file is private and a broken one is kept', () => {
   const luogo = casa();
   let r = benvenuto(luogo, ['passo', 'calendario-1', 'fatto', '--nota', 'collegato sul tuo account Claude']);
-  assert.deepEqual([r.codice, r.risposta.passo], [0, { id: 'calendario-1', funzione: 'posta', stato: 'fatto', nota: 'collegato sul tuo account Claude' }]);
+  assert.deepEqual([r.codice, r.risposta.passo],
+    [0, { id: 'calendario-1', titolo: 'Collega il calendario', funzione: 'posta', chi: 'tu', stato: 'fatto', nota: 'collegato sul tuo account Claude' }]);
   for (const sbagliato of [['passo', 'inventato-1', 'fatto'], ['passo', 'posta-1', 'finito']]) assert.equal(benvenuto(luogo, sbagliato).codice, 1);
   const dir = path.join(luogo.cartella, '.vrk', 'benvenuto');
   assert.equal(modo(path.join(dir, 'piano.json')), 0o600);

@@ -6,11 +6,13 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { BUILD, casa, esegui, modo, pulisci } from './supporto.mjs';
 
 after(pulisci);
 
 const CHIAVE = '123456789:AAH_abcdefghijklmnopqrstuvwxyz0123456';
+const FINTI_INSTALLA = fileURLToPath(new URL('../finti/installa.mjs', import.meta.url));
 const pannello = (luogo, comando, ingresso = '') => esegui('pannello/pannello.mjs', [comando], { home: luogo.home, ingresso, ambiente: { COLLEGA_FINTO: '1' } });
 const configurazione = (luogo) => path.join(luogo.home, 'dorvanta', 'telegram', 'config.env');
 
@@ -94,6 +96,21 @@ test('the native commands run the shipped script: the Telegram state reads what 
   const stato = comando(luogo, 'connessioni_stato', { cartella: luogo.cartella, veloce: true }).risposta.ok;
   assert.equal(stato.telegram.chiave, true);
   assert.equal(stato.telegram.collegato, true);
+});
+
+test('a module installation records its consent through the shipped script and hands the record to the installer', () => {
+  const luogo = casa();
+  const registro = path.join(luogo.home, 'registro.jsonl');
+  const r = comando(luogo, 'installa_modulo', { cartella: luogo.cartella, modulo: 'impara' },
+    { VRK_AUTO: 'conferma-si', VRK_INSTALLA: FINTI_INSTALLA, VRK_FINTO_REGISTRO: registro });
+  assert.equal(r.risposta.ok.ok, true, JSON.stringify(r));
+  const corsa = JSON.parse(fs.readFileSync(registro, 'utf8').trim().split('\n').at(-1));
+  const file = corsa.argv[corsa.argv.indexOf('--consenso') + 1];
+  assert.ok(file.startsWith(path.join(luogo.cartella, '.vrk', 'consensi') + path.sep), file);
+  const record = JSON.parse(fs.readFileSync(file, 'utf8'));
+  assert.deepEqual([record.azione, record.modulo, record.livello], ['installa-modulo', 'impara', 'L1']);
+  assert.match(record.testo, /^Collego le tue regole alla mappa/);
+  assert.equal(modo(file), 0o600);
 });
 
 test('an installation without the Kit installer is reported before any confirm, and no consent is written', () => {

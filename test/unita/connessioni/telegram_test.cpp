@@ -168,6 +168,37 @@ TEST_F(ConKit, InstallatoreSenzaRisposta) {
     EXPECT_EQ(esito.error().messaggio, "Installazione senza risposta. ultima riga");
 }
 
+// A script the application names but does not find: the report says what is missing, before
+// any confirm, consent record or Node run.
+TEST_F(ConKit, ScriptAssentiDettiPrimaDiTutto) {
+    bot_collegato();
+    struct Caso {
+        const char* variabile;
+        const char* inizio;
+    };
+    const Caso casi[] = {
+        {"VRK_INSTALLA", "L'installatore dei moduli del Kit («installa.mjs»)"},
+        {"VRK_PANNELLO_AIUTO", "Manca lo script del pannello dell'app («pannello.mjs»)"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.variabile);
+        VariabileTemporanea assente{caso.variabile, (casa / "non-esiste.mjs").string()};
+        for (const bool attivazione : {true, false}) {
+            const auto esito = attivazione ? telegram_attiva(guscio.app, lavoro.string())
+                                           : crea_consenso(lavoro.string(), "vocali", "Testo accettato", {});
+            ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+            EXPECT_EQ((*esito)["ok"], false);
+            EXPECT_EQ((*esito)["motivo"], "in-arrivo");
+            EXPECT_EQ((*esito)["righe"], json::array());
+            EXPECT_TRUE((*esito)["messaggio"].get<std::string>().starts_with(caso.inizio)) << *esito;
+        }
+    }
+    EXPECT_TRUE(guscio.dialoghi.conferme().empty());
+    EXPECT_TRUE(esecuzioni("pannello.mjs").empty());
+    EXPECT_TRUE(esecuzioni("installa.mjs").empty());
+    EXPECT_FALSE(fs::exists(configurazione()));
+}
+
 TEST_F(ConKit, SenzaClaudeNessunaConfigurazione) {
     VariabileTemporanea senza{"VRK_CLAUDE_BIN", (casa / "non-esiste").string()};
     const auto esito = telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato");

@@ -223,7 +223,9 @@ TEST_F(Pannello, AccendereVuoleIlBotPrimaDiOgniDomanda) {
     r = chiama("velandrino_accendi", con_cartella());
     EXPECT_EQ(r.valore["motivo"], "in-arrivo");
     EXPECT_EQ(r.valore["righe"], json::array());
-    EXPECT_TRUE(r.valore["messaggio"].get<std::string>().starts_with("L'installatore dei moduli del Kit («installa.mjs»)")) << r.valore;
+    EXPECT_TRUE(r.valore["messaggio"].get<std::string>().starts_with(
+        "L'installatore dei moduli del Kit («installa.mjs»)"))
+        << r.valore;
     EXPECT_EQ(r.errori.find("conferma:"), std::string::npos);
 
     imposta("VRK_INSTALLA", claude::prove::finti + "/installa.mjs");
@@ -631,12 +633,17 @@ TEST_F(Pannello, BenvenutoControllaGliArgomentiEPassaLaRisposta) {
     EXPECT_EQ(chiama("benvenuto", {{"cartella", (casa / "Altro").string()}, {"argomenti", {"dati"}}}).valore,
               "La cartella non esiste ancora.");
     // Without a Kit copy the application's own answers.
-    EXPECT_EQ(chiama("benvenuto", con_cartella({{"argomenti", {"dati"}}})).valore["dati"]["piano"]["passi"][0]["id"], "posta-1");
+    EXPECT_EQ(chiama("benvenuto", con_cartella({{"argomenti", {"dati"}}}))
+                  .valore["dati"]["piano"]["passi"][0]["id"],
+              "posta-1");
     // A Kit copy that has not the first message is never used, whatever its version.
     scrivi_file(lavoro / "moduli" / "benvenuto" / "benvenuto.mjs", "const VERSIONE = '9.0.0';\n");
-    EXPECT_EQ(chiama("benvenuto", con_cartella({{"argomenti", {"dati"}}})).valore["dati"]["piano"]["passi"][0]["id"], "posta-1");
+    EXPECT_EQ(chiama("benvenuto", con_cartella({{"argomenti", {"dati"}}}))
+                  .valore["dati"]["piano"]["passi"][0]["id"],
+              "posta-1");
     scrivi_file(lavoro / "moduli" / "benvenuto" / "benvenuto.mjs",
-                "// 'primo-messaggio'\nconst VERSIONE = '9.0.0';\nimport '" + claude::prove::finti + "/benvenuto.mjs';\n");
+                "// 'primo-messaggio'\nconst VERSIONE = '9.0.0';\nimport '" + claude::prove::finti +
+                    "/benvenuto.mjs';\n");
 
     const std::vector<json> rifiutati = {
         {"dati", "a", "b", "c", "d", "e", "f"},
