@@ -22,6 +22,7 @@ namespace reg = regole::registro;
 constexpr Testo testo_conferma_mac{"Mi fermo qui: questa azione va confermata sul Mac.",
                                    "I’ll stop here: this action needs to be confirmed on the Mac."};
 constexpr std::size_t massimo_cosa = 300;
+constexpr std::size_t messaggi_ricordati = 8;
 
 // A member of the expected type; a member of another type counts as absent.
 const std::string* testo_di(const json& oggetto, std::string_view chiave) {
@@ -104,11 +105,11 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
             if (id_uso && !regole::e_strumento_sola_lettura(nome))
                 stato.strumenti_in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
         } else if (tipo == "text" && !sintetico) {
-            // Text already streamed as deltas reaches the page once.
-            if (stato.messaggi_mostrati.contains(id)) continue;
+            // Each block reaches the page once: streamed blocks are part of the joined deltas.
             const auto* testo = testo_di(blocco, "text");
             if (!testo || testo->empty()) continue;
-            stato.messaggi_mostrati.insert(id);
+            auto& mostrato = stato.messaggi_mostrati[id];
+            if (mostrato.flusso.find(*testo) != std::string::npos || !mostrato.blocchi.insert(*testo).second) continue;
             lotto.eventi.push_back({{"delta", *testo}, {"tipo", "testo"}});
         }
     }
@@ -291,10 +292,13 @@ void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto&
     if (!evento.evento || !evento.tipo) return;
     if (*evento.tipo == "message_start") {
         stato.messaggio_corrente = evento.id_messaggio.value_or("");
+        // A whole copy follows its own stream closely: older messages need not be remembered.
+        if (stato.messaggi_mostrati.size() >= messaggi_ricordati)
+            std::erase_if(stato.messaggi_mostrati, [&](const auto& voce) { return voce.first != stato.messaggio_corrente; });
         return;
     }
     if (*evento.tipo != "content_block_delta" || evento.tipo_delta != "text_delta" || !evento.testo) return;
-    stato.messaggi_mostrati.insert(stato.messaggio_corrente);
+    stato.messaggi_mostrati[stato.messaggio_corrente].flusso += *evento.testo;
     lotto.eventi.push_back({{"delta", *evento.testo}, {"tipo", "testo"}});
 }
 
