@@ -23,6 +23,9 @@ constexpr Testo testo_conferma_mac{"Mi fermo qui: questa azione va confermata su
                                    "I’ll stop here: this action needs to be confirmed on the Mac."};
 constexpr std::size_t massimo_cosa = 300;
 constexpr std::size_t messaggi_ricordati = 8;
+// The tool input is read where it stands in the parsed line, not copied: only a question kept
+// for the customer takes a copy.
+const json json_nullo;
 
 // A member of the expected type; a member of another type counts as absent.
 const std::string* testo_di(const json& oggetto, std::string_view chiave) {
@@ -99,7 +102,7 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
         if (tipo == "tool_use") {
             const auto nome = testo_o_vuoto(blocco, "name");
             const json* trovato = membro(blocco, "input");
-            const json ingresso = trovato ? *trovato : json(nullptr);
+            const json& ingresso = trovato ? *trovato : json_nullo;
             lotto.eventi.push_back({{"nome", nome}, {"testo", regole::descrivi_strumento(nome, ingresso, cartella)}, {"tipo", "strumento"}});
             const auto* id_uso = testo_di(blocco, "id");
             if (id_uso && !regole::e_strumento_sola_lettura(nome))
@@ -227,7 +230,7 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
     }
     const auto strumento = testo_o_vuoto(*richiesta, "tool_name");
     const json* trovato = membro(*richiesta, "input");
-    const json ingresso = trovato ? *trovato : json(nullptr);
+    const json& ingresso = trovato ? *trovato : json_nullo;
     const auto stop = regole::interruttori_stop(configurazione.home);
     // The call is registered here, with the decision, and not again at its result.
     if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) stato.strumenti_in_corso.erase(*id_uso);

@@ -197,6 +197,8 @@ Lotto gestisci_messaggio_claude(const json& messaggio, const ConfigurazioneChat&
 
 // The text of a JSON line read from Claude Code: one object, or nothing.
 std::optional<json> leggi_messaggio(std::string_view riga);
+// The line without Unicode white space at either end.
+std::string_view taglia_riga(std::string_view riga) noexcept;
 
 // What the chat reads of a stream_event: its event's type, the message id of a message_start,
 // the type and text of a delta. A field missing or of another type is absent.
