@@ -89,6 +89,7 @@
     inCorso: false,
     bolla: null,
     testo: '',
+    flusso: null,
     indicatore: null,
     stato: null,
     primo: true,
@@ -101,8 +102,36 @@
   const messaggi = $('chat-messaggi');
   const campo = $('chat-testo');
 
-  function scorri() {
-    messaggi.scrollTop = messaggi.scrollHeight;
+  // The view follows the conversation only while the customer is at its end, and moves at most
+  // once a frame: reading the list's height forces a layout of the whole list.
+  let alFondo = true;
+  messaggi.addEventListener('scroll', () => {
+    alFondo = messaggi.scrollHeight - messaggi.scrollTop - messaggi.clientHeight < 24;
+  }, { passive: true });
+
+  let quadro = null;
+  let daScorrere = false;
+
+  function disegnaQuadro() {
+    if (quadro) {
+      cancelAnimationFrame(quadro.fotogramma);
+      clearTimeout(quadro.riserva);
+      quadro = null;
+    }
+    if (chat.flusso) aggiornaBolla(chat.flusso);
+    if (daScorrere && alFondo) messaggi.scrollTop = messaggi.scrollHeight;
+    daScorrere = false;
+  }
+
+  // A hidden window gets no frames: the timer draws there, so nothing waits for the overlay.
+  function pianificaQuadro() {
+    if (!quadro) quadro = { fotogramma: requestAnimationFrame(disegnaQuadro), riserva: setTimeout(disegnaQuadro, 100) };
+  }
+
+  function scorri(forza) {
+    if (forza) alFondo = true;
+    daScorrere = true;
+    pianificaQuadro();
   }
 
   // New items go before the typing indicator, which is always last.
@@ -128,7 +157,10 @@
     if (chat.indicatore) chat.indicatore.remove();
   }
 
+  // What is still waiting for a frame is drawn before the bubble ends.
   function chiudiBolla() {
+    if (chat.flusso) aggiornaBolla(chat.flusso);
+    chat.flusso = null;
     chat.bolla = null;
     chat.testo = '';
   }
@@ -186,49 +218,67 @@
 
   // Lines become pieces: text (with its line breaks), lists (a blank line inside does not end
   // one) and headings; line breaks next to a list or heading are dropped, the layout spaces them.
-  function pezziDi(t) {
-    const pezzi = [];
-    let lista = null;
-    let vuote = 0;
-    let corrente = null;
-    const riga = (r) => {
-      if (!corrente) {
-        corrente = { tipo: 'testo', righe: [] };
-        pezzi.push(corrente);
+  // The reader takes one line at a time, so a stream can go on from where it stopped.
+  function nuovoLettore() {
+    return { pezzi: [], lista: null, vuote: 0, corrente: null };
+  }
+
+  function leggiRiga(s, r) {
+    const riga = (testo) => {
+      if (!s.corrente) {
+        s.corrente = { tipo: 'testo', righe: [] };
+        s.pezzi.push(s.corrente);
       }
-      corrente.righe.push(r);
+      s.corrente.righe.push(testo);
     };
-    for (const r of t.split('\n')) {
-      const punto = PUNTO.exec(r);
-      const numero = punto ? null : NUMERO.exec(r);
-      if (punto || numero) {
-        const tipo = punto ? 'punti' : 'numeri';
-        if (!lista || lista.tipo !== tipo) {
-          lista = { tipo, voci: [], inizio: numero ? Number(numero[1]) : 1 };
-          pezzi.push(lista);
-        }
-        lista.voci.push(punto ? punto[1] : numero[2]);
-        vuote = 0;
-        corrente = null;
-        continue;
+    const punto = PUNTO.exec(r);
+    const numero = punto ? null : NUMERO.exec(r);
+    if (punto || numero) {
+      const tipo = punto ? 'punti' : 'numeri';
+      if (!s.lista || s.lista.tipo !== tipo) {
+        s.lista = { tipo, voci: [], inizio: numero ? Number(numero[1]) : 1 };
+        s.pezzi.push(s.lista);
       }
-      if (lista && r.trim() === '') {
-        vuote++;
-        continue;
-      }
-      if (lista) {
-        lista = null;
-        for (; vuote > 0; vuote--) riga('');
-      }
-      const titolo = TITOLO.exec(r);
-      if (titolo) {
-        pezzi.push({ tipo: 'titolo', testo: titolo[1].replace(/\*\*/g, '') });
-        corrente = null;
-        continue;
-      }
-      riga(r);
+      s.lista.voci.push(punto ? punto[1] : numero[2]);
+      s.vuote = 0;
+      s.corrente = null;
+      return;
     }
-    return pezzi;
+    if (s.lista && r.trim() === '') {
+      s.vuote++;
+      return;
+    }
+    if (s.lista) {
+      s.lista = null;
+      for (; s.vuote > 0; s.vuote--) riga('');
+    }
+    const titolo = TITOLO.exec(r);
+    if (titolo) {
+      s.pezzi.push({ tipo: 'titolo', testo: titolo[1].replace(/\*\*/g, '') });
+      s.corrente = null;
+      return;
+    }
+    riga(r);
+  }
+
+  function pezziDi(t) {
+    const s = nuovoLettore();
+    for (const r of t.split('\n')) leggiRiga(s, r);
+    return s.pezzi;
+  }
+
+  function nodiTitolo(pezzo) {
+    return pezzo.testo.trim() ? [el('strong', { class: 'chat-titolo' }, inLinea(pezzo.testo))] : [];
+  }
+
+  function elementoLista(pezzo, voci) {
+    return pezzo.tipo === 'punti'
+      ? el('ul', { class: 'chat-lista' }, voci)
+      : el('ol', { class: 'chat-lista', start: pezzo.inizio !== 1 ? pezzo.inizio : null }, voci);
+  }
+
+  function voce(testo) {
+    return el('li', null, inLinea(testo));
   }
 
   function formatta(t) {
@@ -241,12 +291,9 @@
         if (i < pezzi.length - 1) corpo = corpo.replace(/\n+$/, '');
         if (corpo) nodi.push(...inLinea(corpo));
       } else if (pezzo.tipo === 'titolo') {
-        if (pezzo.testo.trim()) nodi.push(el('strong', { class: 'chat-titolo' }, inLinea(pezzo.testo)));
+        nodi.push(...nodiTitolo(pezzo));
       } else {
-        const voci = pezzo.voci.map((v) => el('li', null, inLinea(v)));
-        nodi.push(pezzo.tipo === 'punti'
-          ? el('ul', { class: 'chat-lista' }, voci)
-          : el('ol', { class: 'chat-lista', start: pezzo.inizio !== 1 ? pezzo.inizio : null }, voci));
+        nodi.push(elementoLista(pezzo, pezzo.voci.map(voce)));
       }
     });
     return nodi;
@@ -337,18 +384,145 @@
 
   // ---- Events ---------------------------------------------------------------------------------
 
+  function pulisci(t) {
+    return t.replace(/\r\n?/g, '\n').replace(SEGNO, '').replace(SEGNO_A_META, '').replace(/\n{3,}/g, '\n\n');
+  }
+
+  // No mark, line break or carriage return holds such a character, so the text cleaned up to it
+  // and the text cleaned after it join into the whole text cleaned.
+  const TAGLIO = /[^\r\n[\]:a-z]/;
+  // The longest mark of a known service: a new piece can only complete a mark that started this
+  // far before it.
+  const SEGNO_PIU_LUNGO = '[[collega:]]'.length + Math.max(...SERVIZI.map((x) => x.length));
+
+  // A streamed answer: its raw text, how much of it is cleaned for good, the finished lines read
+  // into pieces, and how much of the bubble is drawn for good. Finished lines are formatted once;
+  // each frame redraws only what a later piece can still change.
+  function nuovoFlusso(bolla) {
+    return {
+      bolla,
+      pulito: 0,
+      sospeso: '',
+      lettore: nuovoLettore(),
+      sporco: false,
+      fatti: 0,
+      righeFatte: 0,
+      emesso: false,
+      lista: null,
+      nodi: 0,
+    };
+  }
+
+  function aggiungiNodi(genitore, nodi) {
+    for (const n of nodi) genitore.append(n);
+  }
+
+  // Lines `da` onwards of a text piece, as the whole text would render them.
+  function codaTesto(f, pezzo, j, ultimo, da, emesso) {
+    let fine = pezzo.righe.length;
+    let inizio = da;
+    if (!emesso && j > 0) while (inizio < fine && pezzo.righe[inizio] === '') inizio++;
+    if (!ultimo) while (fine > inizio && pezzo.righe[fine - 1] === '') fine--;
+    if (inizio === fine) return;
+    const corpo = (emesso ? '\n' : '') + pezzo.righe.slice(inizio, fine).join('\n');
+    if (corpo) aggiungiNodi(f.bolla, inLinea(corpo));
+  }
+
+  // Draws for good what finished lines decided: every piece before the last whole, and the last
+  // one up to its last line that is not blank (blank lines at its end depend on what follows).
+  function fissa(f) {
+    const pezzi = f.lettore.pezzi;
+    for (let j = f.fatti; j < pezzi.length; j++) {
+      const pezzo = pezzi[j];
+      const finito = j < pezzi.length - 1;
+      if (pezzo.tipo === 'titolo') {
+        aggiungiNodi(f.bolla, nodiTitolo(pezzo));
+      } else if (pezzo.tipo === 'testo') {
+        let ultima = pezzo.righe.length;
+        while (ultima > f.righeFatte && pezzo.righe[ultima - 1] === '') ultima--;
+        if (ultima > f.righeFatte) {
+          codaTesto(f, { righe: pezzo.righe.slice(0, ultima) }, j, true, f.righeFatte, f.emesso);
+          f.emesso = f.emesso || j === 0 || pezzo.righe.slice(f.righeFatte, ultima).some((r) => r !== '');
+          f.righeFatte = ultima;
+        }
+        if (!finito) break;
+      } else {
+        if (!f.lista) {
+          f.lista = elementoLista(pezzo, []);
+          f.bolla.append(f.lista);
+        }
+        for (let q = f.righeFatte; q < pezzo.voci.length; q++) f.lista.append(voce(pezzo.voci[q]));
+        f.righeFatte = pezzo.voci.length;
+        if (!finito) break;
+        f.lista = null;
+      }
+      f.fatti = j + 1;
+      f.righeFatte = 0;
+      f.emesso = false;
+    }
+    f.nodi = f.bolla.childNodes.length;
+  }
+
+  function aggiornaBolla(f) {
+    if (!f.sporco) return;
+    f.sporco = false;
+    const grezzo = chat.testo;
+    let taglio = grezzo.length;
+    while (taglio > f.pulito && !TAGLIO.test(grezzo[taglio - 1])) taglio--;
+    if (taglio > f.pulito) {
+      f.sospeso += pulisci(grezzo.slice(f.pulito, taglio));
+      f.pulito = taglio;
+    }
+    // What an earlier frame drew of the unfinished lines goes; the finished ones stay.
+    while (f.bolla.childNodes.length > f.nodi) f.bolla.lastChild.remove();
+    if (f.lista) while (f.lista.childNodes.length > f.righeFatte) f.lista.lastChild.remove();
+    const a = f.sospeso.lastIndexOf('\n');
+    if (a >= 0) {
+      for (const r of f.sospeso.slice(0, a).split('\n')) leggiRiga(f.lettore, r);
+      f.sospeso = f.sospeso.slice(a + 1);
+      fissa(f);
+    }
+    // The unfinished lines are read on top of the finished ones, drawn, and then taken back.
+    const s = f.lettore;
+    const prima = { n: s.pezzi.length, lista: s.lista, vuote: s.vuote, corrente: s.corrente };
+    const ultimo = s.pezzi.at(-1);
+    const righeUltimo = ultimo && (ultimo.righe || ultimo.voci) ? (ultimo.righe || ultimo.voci).length : 0;
+    for (const r of (f.sospeso + pulisci(grezzo.slice(f.pulito))).split('\n')) leggiRiga(s, r);
+    for (let j = f.fatti; j < s.pezzi.length; j++) {
+      const pezzo = s.pezzi[j];
+      const ultimoPezzo = j === s.pezzi.length - 1;
+      const iniziato = j === f.fatti;
+      if (pezzo.tipo === 'testo') codaTesto(f, pezzo, j, ultimoPezzo, iniziato ? f.righeFatte : 0, iniziato && f.emesso);
+      else if (pezzo.tipo === 'titolo') aggiungiNodi(f.bolla, nodiTitolo(pezzo));
+      else if (iniziato && f.lista) for (let q = f.righeFatte; q < pezzo.voci.length; q++) f.lista.append(voce(pezzo.voci[q]));
+      else f.bolla.append(elementoLista(pezzo, pezzo.voci.map(voce)));
+    }
+    s.pezzi.length = prima.n;
+    if (ultimo && (ultimo.righe || ultimo.voci)) (ultimo.righe || ultimo.voci).length = righeUltimo;
+    s.lista = prima.lista;
+    s.vuote = prima.vuote;
+    s.corrente = prima.corrente;
+  }
+
+  // A piece is only appended; the bubble is drawn at the next frame. A link mark completed by
+  // this piece draws at once, because its card ends the bubble right here.
   function testoStreaming(delta) {
     if (!chat.bolla) {
       chat.bolla = el('div', { class: 'msg-claude' });
       chat.testo = '';
+      chat.flusso = nuovoFlusso(chat.bolla);
       aggiungi(chat.bolla);
     }
+    const prima = chat.testo.length;
     chat.testo += delta;
-    const pulito = chat.testo.replace(/\r\n?/g, '\n').replace(SEGNO, '').replace(SEGNO_A_META, '').replace(/\n{3,}/g, '\n\n');
-    chat.bolla.replaceChildren(...formatta(pulito));
+    chat.flusso.sporco = true;
     togliIndicatore();
-    // A card ends the bubble: the answer goes on in a new one below it.
-    for (const servizio of segniDi(chat.testo)) mostraScheda(servizio);
+    const segni = segniDi(chat.testo.slice(Math.max(0, prima - SEGNO_PIU_LUNGO + 1)));
+    if (segni.length) {
+      aggiornaBolla(chat.flusso);
+      // A card ends the bubble: the answer goes on in a new one below it.
+      for (const servizio of segni) mostraScheda(servizio);
+    }
     scorri();
   }
 
@@ -1115,5 +1289,6 @@
     riquadroClaudeTerminale,
   };
   // The text rules, for checks without a conversation.
-  window.CHAT_LOGICA = { chiestiDalCliente, segniDi, COMANDO_DOMANDE };
+  // `disegnaOra` draws what waits for the next frame, for checks that must not wait for one.
+  window.CHAT_LOGICA = { chiestiDalCliente, segniDi, COMANDO_DOMANDE, formatta, pulisci, disegnaOra: disegnaQuadro };
 })();

@@ -21,7 +21,13 @@ std::string testo_json(const json_ordinato& valore, int rientro = -1);
 // A pointer rather than an iterator, so the absent case is a plain test at the call.
 const json* membro(const json& oggetto, std::string_view chiave);
 
-// Parses a whole text; nothing when it is not JSON.
+// Copying, writing and comparing a value recurse once per level of nesting, so a text from
+// outside nested deeper than this is refused before it is parsed: no real message comes close,
+// and a hundred thousand levels would end the thread's stack.
+inline constexpr int annidamento_massimo = 256;
+bool troppo_annidato(std::string_view testo);
+
+// Parses a whole text; nothing when it is not JSON or is nested deeper than `annidamento_massimo`.
 std::optional<json> analizza_json(std::string_view testo);
 
 }  // namespace vrk

@@ -22,6 +22,10 @@ namespace reg = regole::registro;
 constexpr Testo testo_conferma_mac{"Mi fermo qui: questa azione va confermata sul Mac.",
                                    "I’ll stop here: this action needs to be confirmed on the Mac."};
 constexpr std::size_t massimo_cosa = 300;
+constexpr std::size_t messaggi_ricordati = 8;
+// The tool input is read where it stands in the parsed line, not copied: only a question kept
+// for the customer takes a copy.
+const json json_nullo;
 
 // A member of the expected type; a member of another type counts as absent.
 const std::string* testo_di(const json& oggetto, std::string_view chiave) {
@@ -98,17 +102,17 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
         if (tipo == "tool_use") {
             const auto nome = testo_o_vuoto(blocco, "name");
             const json* trovato = membro(blocco, "input");
-            const json ingresso = trovato ? *trovato : json(nullptr);
+            const json& ingresso = trovato ? *trovato : json_nullo;
             lotto.eventi.push_back({{"nome", nome}, {"testo", regole::descrivi_strumento(nome, ingresso, cartella)}, {"tipo", "strumento"}});
             const auto* id_uso = testo_di(blocco, "id");
             if (id_uso && !regole::e_strumento_sola_lettura(nome))
                 stato.strumenti_in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
         } else if (tipo == "text" && !sintetico) {
-            // Text already streamed as deltas reaches the page once.
-            if (stato.messaggi_mostrati.contains(id)) continue;
+            // Each block reaches the page once: streamed blocks are part of the joined deltas.
             const auto* testo = testo_di(blocco, "text");
             if (!testo || testo->empty()) continue;
-            stato.messaggi_mostrati.insert(id);
+            auto& mostrato = stato.messaggi_mostrati[id];
+            if (mostrato.flusso.find(*testo) != std::string::npos || !mostrato.blocchi.insert(*testo).second) continue;
             lotto.eventi.push_back({{"delta", *testo}, {"tipo", "testo"}});
         }
     }
@@ -223,7 +227,7 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
     }
     const auto strumento = testo_o_vuoto(*richiesta, "tool_name");
     const json* trovato = membro(*richiesta, "input");
-    const json ingresso = trovato ? *trovato : json(nullptr);
+    const json& ingresso = trovato ? *trovato : json_nullo;
     const auto stop = regole::interruttori_stop(configurazione.home);
     // The call is registered here, with the decision, and not again at its result.
     if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) stato.strumenti_in_corso.erase(*id_uso);
@@ -288,10 +292,13 @@ void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto&
     if (!evento.evento || !evento.tipo) return;
     if (*evento.tipo == "message_start") {
         stato.messaggio_corrente = evento.id_messaggio.value_or("");
+        // A whole copy follows its own stream closely: older messages need not be remembered.
+        if (stato.messaggi_mostrati.size() >= messaggi_ricordati)
+            std::erase_if(stato.messaggi_mostrati, [&](const auto& voce) { return voce.first != stato.messaggio_corrente; });
         return;
     }
     if (*evento.tipo != "content_block_delta" || evento.tipo_delta != "text_delta" || !evento.testo) return;
-    stato.messaggi_mostrati.insert(stato.messaggio_corrente);
+    stato.messaggi_mostrati[stato.messaggio_corrente].flusso += *evento.testo;
     lotto.eventi.push_back({{"delta", *evento.testo}, {"tipo", "testo"}});
 }
 

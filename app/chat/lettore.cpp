@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <chrono>
@@ -23,8 +25,29 @@ constexpr std::size_t buffer_lettura = 8192;
 constexpr std::size_t caratteri_fine = 500;
 constexpr auto attesa_errori = std::chrono::milliseconds(500);
 
+bool solo_ascii(std::string_view t) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t parola;
+        std::memcpy(&parola, t.data() + i, 8);
+        if (parola & 0x8080808080808080ULL) return false;
+    }
+    for (; i < t.size(); ++i)
+        if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+    return true;
+}
+
+// A line as valid UTF-8: most lines are ASCII or already valid and are copied once; only a bad
+// line pays for the replacement, character by character.
+std::string utf8_riga(std::string_view riga) {
+    if (solo_ascii(riga) || testo::utf8_valido(riga)) return std::string(riga);
+    return testo::utf8_sostituisci(riga);
+}
+
 // Lines of a pipe through a fixed buffer. A line that is not valid UTF-8 comes with replacement
-// characters: one bad byte from Claude Code must not end the reading of the rest.
+// characters: one bad byte from Claude Code must not end the reading of the rest. Lines are
+// taken from the front of the buffer by moving a mark; what is left is moved down only when
+// more is read.
 class LettoreRighe {
 public:
     explicit LettoreRighe(Fd fd) : m_fd(std::move(fd)) {}
@@ -33,20 +56,23 @@ public:
     std::optional<std::string> leggi() {
         for (;;) {
             if (const auto a_capo = m_attesa.find('\n', m_cercato); a_capo != std::string::npos) {
-                std::string_view riga(m_attesa.data(), a_capo);
+                std::string_view riga(m_attesa.data() + m_inizio, a_capo - m_inizio);
                 if (riga.ends_with('\r')) riga.remove_suffix(1);
-                std::string uscita = testo::utf8_sostituisci(riga);
-                m_attesa.erase(0, a_capo + 1);
-                m_cercato = 0;
+                std::string uscita = utf8_riga(riga);
+                m_inizio = m_cercato = a_capo + 1;
                 return uscita;
             }
             m_cercato = m_attesa.size();
             if (m_fine) {
-                if (m_attesa.empty()) return std::nullopt;
-                std::string uscita = testo::utf8_sostituisci(m_attesa);
+                if (m_inizio == m_attesa.size()) return std::nullopt;
+                std::string uscita = utf8_riga(std::string_view(m_attesa).substr(m_inizio));
                 m_attesa.clear();
+                m_inizio = m_cercato = 0;
                 return uscita;
             }
+            m_attesa.erase(0, m_inizio);
+            m_cercato -= m_inizio;
+            m_inizio = 0;
             char buffer[buffer_lettura];
             const ssize_t letti = ::read(m_fd.get(), buffer, sizeof buffer);
             if (letti < 0 && errno == EINTR) continue;
@@ -61,7 +87,8 @@ public:
 private:
     Fd m_fd;
     std::string m_attesa;
-    std::size_t m_cercato = 0;  // no line feed before this position
+    std::size_t m_inizio = 0;   // the start of the next line
+    std::size_t m_cercato = 0;  // no line feed between m_inizio and this position
     bool m_fine = false;
 };
 
@@ -162,11 +189,31 @@ void leggi_fino_alla_fine(ContestoChat contesto, std::uint64_t generazione, Fd u
 
 }  // namespace
 
+// White space off both ends; the end is walked backwards, so a long line is not decoded twice.
+std::string_view taglia_riga(std::string_view riga) noexcept {
+    riga = testo::taglia_inizio(riga);
+    while (!riga.empty()) {
+        std::size_t inizio = riga.size() - 1;
+        while (inizio > 0 && (static_cast<unsigned char>(riga[inizio]) & 0xC0) == 0x80 && riga.size() - inizio < 4) --inizio;
+        std::size_t pos = inizio;
+        const auto c = testo::leggi_carattere(riga, pos);
+        if (!c || pos != riga.size() || !testo::e_spazio(*c)) break;
+        riga.remove_suffix(riga.size() - inizio);
+    }
+    return riga;
+}
+
 Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& configurazione, StatoChat& stato) {
-    const auto tagliata = testo::taglia(riga);
+    const auto tagliata = taglia_riga(riga);
     Lotto lotto;
     if (auto evento = leggi_evento_flusso(tagliata)) {
         gestisci_evento_flusso(*evento, stato, lotto);
+        return lotto;
+    }
+    if (troppo_annidato(tagliata)) {
+        // One line too deep to handle is left out; the turn goes on with the next.
+        std::fprintf(stderr, "Velandrino VRK78: a line of Claude Code's output nested deeper than %d levels was left out\n",
+                     annidamento_massimo);
         return lotto;
     }
     if (auto messaggio = leggi_messaggio(tagliata)) return gestisci_messaggio_claude(*messaggio, configurazione, stato);

@@ -79,6 +79,15 @@ struct StrumentoInCorso {
     std::string descrizione;
 };
 
+// What of one answer message already reached the page: its streamed deltas, joined, and the text
+// blocks sent whole. Claude Code may send a message's blocks in several lines, or whole after
+// streaming it.
+struct TestoMostrato {
+    std::string flusso;
+    std::unordered_set<std::string> blocchi;
+    bool operator==(const TestoMostrato&) const = default;
+};
+
 struct StatoChat {
     std::optional<SessioneClaude> figlio;
     std::uint64_t generazione = 0;
@@ -90,7 +99,7 @@ struct StatoChat {
     std::optional<std::string> messaggio_in_sospeso;
     std::optional<std::string> id_sessione;
     std::string messaggio_corrente;
-    std::unordered_set<std::string> messaggi_mostrati;
+    std::unordered_map<std::string, TestoMostrato> messaggi_mostrati;  // by message id
     std::unordered_map<std::string, StrumentoInCorso> strumenti_in_corso;
     // Keyed by the question's number: "p7" is 7, so the questions close in the order they came.
     std::map<std::uint64_t, Domanda> domande;
@@ -188,6 +197,8 @@ Lotto gestisci_messaggio_claude(const json& messaggio, const ConfigurazioneChat&
 
 // The text of a JSON line read from Claude Code: one object, or nothing.
 std::optional<json> leggi_messaggio(std::string_view riga);
+// The line without Unicode white space at either end.
+std::string_view taglia_riga(std::string_view riga) noexcept;
 
 // What the chat reads of a stream_event: its event's type, the message id of a message_start,
 // the type and text of a delta. A field missing or of another type is absent.

@@ -90,6 +90,8 @@ Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
     if (byte) {
         opzioni.corpo = guscio::Byte{std::string(testo_argomenti)};
     } else {
+        if (troppo_annidato(testo_argomenti))
+            return uso_errato("the arguments are nested deeper than " + std::to_string(annidamento_massimo) + " levels");
         auto valore = analizza_json(testo_argomenti);
         if (!valore) return uso_errato("the arguments are not JSON: " + std::string(testo_argomenti));
         opzioni.corpo = std::move(*valore);
@@ -199,14 +201,15 @@ void Sessione::leggi_chiamate(std::string& accumulo, std::string_view letti) {
 
 void Sessione::chiudi() { m_motore.chiudi_record(); }
 
-int Sessione::esegui(const Opzioni& opzioni, int ingresso) {
+int Sessione::esegui(Opzioni opzioni, int ingresso) {
     // The language as the application's set-up chooses it.
     imposta_inglese(avvio::lingua_di_avvio(comune::percorso_app_json(m_app.cartella_configurazione)) == "en");
     {
         std::lock_guard blocco(m_mutex);
         m_attesa = opzioni.attesa;
     }
-    chiama(opzioni.nome, opzioni.corpo, true);
+    // Moved, not copied: a copy of a JSON body recurses once per level.
+    chiama(opzioni.nome, std::move(opzioni.corpo), true);
 
     const auto scadenza = std::chrono::steady_clock::now() + opzioni.limite;
     // Further calls are read while the reply is awaited too: a cancel reaches a sign-in that way.
@@ -293,7 +296,7 @@ void esegui_senza_finestra(int argc, char** argv) {
     // process ends without running destructors.
     auto* sessione = new senza_finestra::Sessione(std::cout, std::cerr, gestori());
     chiudi_ai_segnali(*sessione);
-    const int stato = sessione->esegui(*opzioni, STDIN_FILENO);
+    const int stato = sessione->esegui(std::move(*opzioni), STDIN_FILENO);
     sessione->chiudi();
     std::cout.flush();
     std::cerr.flush();

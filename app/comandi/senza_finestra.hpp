@@ -72,7 +72,7 @@ public:
 
     // Runs the command of `opzioni` and waits as they say; further calls are read from the
     // descriptor `ingresso` while the reply or an event is awaited. Returns the exit status.
-    int esegui(const Opzioni& opzioni, int ingresso);
+    int esegui(Opzioni opzioni, int ingresso);
     // Ends what the managed records keep running (the chat's child), before the process exits.
     void chiudi();
 

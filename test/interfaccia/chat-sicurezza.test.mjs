@@ -50,6 +50,8 @@ test('no element and no script comes out of any chat event or answer', async () 
   await p.pagina.reload();
   const evento = async (payload) => {
     await p.emetti('chat-evento', payload);
+    // Streamed text is drawn at the next frame.
+    await p.pagina.evaluate(() => window.CHAT_LOGICA.disegnaOra());
     await calma(p, 1);
   };
   try {

@@ -40,8 +40,12 @@ async function avvia(gestori = {}, opzioni = {}) {
   return p;
 }
 
+// Streamed text is drawn at the next frame: draw it now before looking.
+const fotogramma = (p) => p.pagina.evaluate(() => window.CHAT_LOGICA.disegnaOra());
+
 const evento = async (p, payload) => {
   await p.emetti('chat-evento', payload);
+  await fotogramma(p);
   await calma(p, 1);
 };
 

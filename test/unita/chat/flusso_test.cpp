@@ -62,6 +62,17 @@ TEST_F(Flusso, IlTestoArrivaUnaVolta) {
         {"streamed, then another message that was not",
          {inizio("msg_e"), delta("Uno"), assistente("msg_e", {blocco_testo("Uno")}), assistente("msg_f", {blocco_testo("Due")})},
          {testo_evento("Uno"), testo_evento("Due")}},
+        {"several text blocks, not streamed",
+         {assistente("msg_h", {blocco_testo("Primo"), uso("toolu_x", "Bash", {{"command", "ls"}}), blocco_testo("Secondo")})},
+         {testo_evento("Primo"), {{"nome", "Bash"}, {"testo", "Comando: ls"}, {"tipo", "strumento"}}, testo_evento("Secondo")}},
+        {"one message in several lines, each with its own block",
+         {assistente("msg_i", {blocco_testo("Uno")}), assistente("msg_i", {blocco_testo("Due")}),
+          assistente("msg_i", {blocco_testo("Uno"), blocco_testo("Due")})},
+         {testo_evento("Uno"), testo_evento("Due")}},
+        {"two streamed blocks, then each whole and the whole copy",
+         {inizio("msg_j"), delta("Ecco"), delta(" qui."), delta("Poi"), assistente("msg_j", {blocco_testo("Ecco qui.")}),
+          assistente("msg_j", {blocco_testo("Poi")}), assistente("msg_j", {blocco_testo("Ecco qui."), blocco_testo("Poi")})},
+         {testo_evento("Ecco"), testo_evento(" qui."), testo_evento("Poi")}},
         {"fields of the wrong type", {{{"type", "stream_event"}, {"event", "delta"}}, {{"type", 3}}, assistente("msg_g", "testo")}, {}},
     };
     for (const auto& caso : casi) {

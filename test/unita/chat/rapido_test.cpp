@@ -83,5 +83,33 @@ TEST_F(Rapido, UnaProfonditaEccessivaVaPerLaStradaOrdinaria) {
     EXPECT_TRUE(prova.uscita_altro.empty()) << "still a JSON object";
 }
 
+TEST(TagliaRiga, ComeIlTaglioDiTuttoIlTesto) {
+    const std::string_view righe[] = {
+        "", "   ", "\t{\"a\":1}\r\n ", "{}\xC2\xA0", "{}\xE3\x80\x80\xE3\x80\x80", "\xC2\xA0{} x\xE2\x80\xA9",
+        "{}\xC2", "{}\x80\x80", "{}\xE3\x80", "\xC2\xA0", "é ", "{}\xF0\x9F\x98\x80 \xC2\x85",
+    };
+    for (const auto riga : righe) EXPECT_EQ(taglia_riga(riga), testo::taglia(riga)) << riga;
+}
+
+TEST_F(Rapido, UnaRigaAnnidataTroppoNonFermaIlTurno) {
+    // 100,000 levels (600 KB) in a tool input and in a permission request used to end the
+    // reader thread's stack; each line is left out and the next one is handled.
+    std::string livelli;
+    for (int i = 0; i < 100000; ++i) livelli += R"({"a":)";
+    livelli += "1";
+    livelli += std::string(100000, '}');
+    const std::string righe[] = {
+        R"({"type":"assistant","message":{"id":"m","content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + livelli + "}]}}",
+        R"({"type":"control_request","request_id":"r","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" + livelli + "}}",
+    };
+    for (const auto& riga : righe) {
+        StatoChat prova;
+        EXPECT_TRUE(gestisci_riga_claude(riga, configurazione, prova).eventi.empty());
+        const auto dopo = gestisci_riga_claude(R"({"type":"assistant","message":{"id":"m2","content":[{"type":"text","text":"ok"}]}})",
+                                               configurazione, prova);
+        EXPECT_EQ(dopo.eventi, (std::vector<json>{{{"delta", "ok"}, {"tipo", "testo"}}}));
+    }
+}
+
 }  // namespace
 }  // namespace vrk::chat::interno

@@ -65,6 +65,12 @@ TEST(LeggiOpzioni, ErroriDUso) {
         SCOPED_TRACE(riga.empty() ? "(nulla)" : std::string(riga[0]) + " …");
         EXPECT_FALSE(leggi_opzioni(riga).has_value());
     }
+    // A body nested a hundred thousand levels deep is refused in words, before any copy of it.
+    const std::string profondo = std::string(100000, '[') + std::string(100000, ']');
+    const std::vector<std::string_view> annidata{"chat_invia", profondo};
+    const auto rifiuto = leggi_opzioni(annidata);
+    ASSERT_FALSE(rifiuto.has_value());
+    EXPECT_EQ(rifiuto.error().messaggio, "the arguments are nested deeper than 256 levels");
 }
 
 // Bodies of a pretend chat: the turn asks a question and ends only after the answer came.
@@ -116,7 +122,7 @@ protected:
         if (::write(tubo[1], ingresso.data(), ingresso.size()) != static_cast<ssize_t>(ingresso.size())) std::abort();
         ::close(tubo[1]);
         Sessione sessione(uscita, diagnostica, m_righe);
-        const int stato = sessione.esegui(*opzioni, tubo[0]);
+        const int stato = sessione.esegui(std::move(*opzioni), tubo[0]);
         ::close(tubo[0]);
         return stato;
     }
