@@ -36,7 +36,8 @@ test('a STOP already on stops the answer in progress even when the customer canc
 });
 
 test('"Ferma tutto" stops the answer and sets the brake even with no Node for the build and no brakes script', async () => {
-  const c = preparaChat({ claude: CLAUDE, extra: { VRK_AUTO: 'conferma-si', VRK_NASCONDI: 'node' } });
+  // No Node anywhere: none on the PATH and none beside the programs.
+  const c = preparaChat({ claude: CLAUDE, extra: { VRK_AUTO: 'conferma-si', VRK_NASCONDI: 'node', VRK_NODE_INCORPORATO: '/nessun-node-qui' } });
   chat.push(c);
   fs.mkdirSync(c.file('moduli', 'costruzione'), { recursive: true });
   fs.writeFileSync(c.file('moduli', 'costruzione', 'costruzione.mjs'), '');
