@@ -3,6 +3,7 @@
 # wine64 in a Wine prefix made for this run and removed after it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/prepara.sh
 cmake --preset windows
 cmake --build --preset windows
 prefisso=$(mktemp -d "${TMPDIR:-/tmp}/vrk-wine-XXXXXX")

@@ -1,20 +1,11 @@
 #include "piattaforma/blocco.hpp"
+#include "piattaforma/windows/sistema.hpp"
 
 #include <windows.h>
 
 #include <thread>
 
 namespace vrk {
-
-namespace {
-std::wstring in_utf16(const std::string& testo) {
-    if (testo.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), nullptr, 0);
-    std::wstring uscita(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), uscita.data(), n);
-    return uscita;
-}
-}  // namespace
 
 struct BloccoFile::Nativo {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -30,7 +21,7 @@ BloccoFile::~BloccoFile() = default;
 
 Esito<BloccoFile> BloccoFile::prendi(const std::string& percorso, std::chrono::milliseconds limite) {
     auto nativo = std::make_unique<Nativo>();
-    nativo->file = ::CreateFileW(in_utf16(percorso).c_str(), GENERIC_READ | GENERIC_WRITE,
+    nativo->file = ::CreateFileW(win::largo(percorso).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (nativo->file == INVALID_HANDLE_VALUE) return errore(TipoErrore::Sistema, "CreateFileW", static_cast<int>(::GetLastError()));

@@ -20,7 +20,8 @@ TEST(ApriWindows, IlRifiutoDellaShellEUnErrore) {
     }
     auto rifiutato = apri::apri_indirizzo("file:///C:/Windows/win.ini");
     ASSERT_FALSE(rifiutato);
-    EXPECT_EQ(rifiutato.error().messaggio, "IndirizzoNonAmmesso");
+    EXPECT_EQ(rifiutato.error().tipo, TipoErrore::Argomenti);
+    EXPECT_EQ(rifiutato.error().messaggio, "Questo indirizzo non lo apro: non è tra quelli che l'app può aprire.");
 }
 
 } // namespace
