@@ -32,8 +32,15 @@ endif()
 add_custom_target(vrk_risorse ALL DEPENDS ${vrk_risorse_copiate})
 
 # The set-up's tests run the headless runner and the application with their resources beside
-# them: all are built before the test program. Deferred until both kinds of target exist.
+# them: all are built before the test program. The programs themselves carry their resources, so
+# that building only the application (as the run command does) still gives it its own scripts, its
+# Node and its mark. Deferred until both kinds of target exist.
 function(vrk_risorse_dipendenze)
+  foreach(programma IN ITEMS velandrino velandrino-comando)
+    if(TARGET ${programma})
+      add_dependencies(${programma} vrk_risorse)
+    endif()
+  endforeach()
   if(TARGET test_claude)
     add_dependencies(test_claude velandrino velandrino-comando vrk_risorse)
   endif()
