@@ -3,6 +3,7 @@
 #include "app/chat/figlio.hpp"
 #include "app/chat/regole/regole.hpp"
 #include "app/chat/stato.hpp"
+#include "app/comune/fidata.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -91,5 +94,33 @@ void lettore_di_righe(benchmark::State& misura) {
     misura.SetItemsProcessed(static_cast<std::int64_t>(misura.iterations()) * static_cast<std::int64_t>(righe));
 }
 BENCHMARK(lettore_di_righe)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Marking the folder trusted at each child start, with a 5 MiB ~/.claude.json as a long-used one
+// grows: read and parsed every time, against once while the file stays the same.
+struct CasaGrande {
+    std::filesystem::path home = std::filesystem::temp_directory_path() / ("vrk-bench-fidata-" + std::to_string(::getpid()));
+    std::string cartella = (home / "lavoro").string();
+    CasaGrande() {
+        std::filesystem::create_directories(cartella);
+        json progetti = json::object();
+        // About 450 bytes a project: some 11,700 projects make 5 MiB.
+        for (int i = 0; i < 11700; ++i)
+            progetti["/home/anna/progetto-" + std::to_string(i)] = {{"allowedTools", json::array()}, {"history", std::string(400, 'x')}};
+        std::ofstream(home / ".claude.json") << json{{"projects", progetti}}.dump();
+    }
+    ~CasaGrande() { std::filesystem::remove_all(home); }
+};
+
+void fidata_ogni_volta(benchmark::State& misura) {
+    const CasaGrande casa;
+    for (auto _ : misura) vrk::comune::segna_cartella_fidata(casa.home.string(), casa.cartella);
+}
+BENCHMARK(fidata_ogni_volta)->Unit(benchmark::kMillisecond);
+
+void fidata_ricordata(benchmark::State& misura) {
+    const CasaGrande casa;
+    for (auto _ : misura) segna_fidata(casa.home.string(), casa.cartella);
+}
+BENCHMARK(fidata_ricordata)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -108,6 +108,9 @@ Esito<json> chat_invia(guscio::Applicazione& app, Chat& chat, std::string cartel
         return rifiuto("Scrivi un messaggio (al massimo 8000 caratteri).", "Write a message (8000 characters at most).");
     PROVA_ASSEGNA(contesto, prepara_contesto_chat(app, chat));
     const auto stop = regole::interruttori_stop(contesto.configurazione->home);
+    // Reading ~/.claude.json takes milliseconds per MiB: not under the lock that the window's
+    // own commands take too.
+    prepara_fidata(contesto.configurazione->home, cartella);
 
     Lotto lotto;
     bool ripresa = false;

@@ -4,14 +4,21 @@
 #include "app/chat/sessioni.hpp"
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/fidata.hpp"
+#include "app/comune/lingua_file.hpp"
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -260,13 +267,59 @@ std::string rifiuto_npm() {
            std::string(installazione_ufficiale) + ". Poi riapri la chat.";
 }
 
+namespace {
+
+struct FirmaFile {
+    off_t dimensione = 0;
+    std::int64_t modifica_ns = 0;
+    bool operator==(const FirmaFile&) const = default;
+};
+
+std::optional<FirmaFile> firma_file(const std::string& percorso) {
+    struct stat info{};
+    if (::stat(percorso.c_str(), &info) != 0) return std::nullopt;
+    return FirmaFile{info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+struct FidataVista {
+    std::string home;
+    std::string cartella;
+    FirmaFile firma;
+};
+std::mutex g_fidate;
+std::vector<FidataVista> g_fidate_viste;  // guarded by g_fidate
+
+}  // namespace
+
+void segna_fidata(std::string_view home, std::string_view cartella) {
+    // In dry-run mode with a real home only the installer log records it, every time.
+    if (e_a_secco() && !comune::e_cartella_temporanea(home)) return comune::segna_cartella_fidata(home, cartella);
+    const auto file = (std::filesystem::path(home) / ".claude.json").string();
+    const auto vista = [&](const FidataVista& v) { return v.home == home && v.cartella == cartella; };
+    if (const auto firma = firma_file(file)) {
+        std::lock_guard blocco(g_fidate);
+        const auto trovata = std::find_if(g_fidate_viste.begin(), g_fidate_viste.end(), vista);
+        if (trovata != g_fidate_viste.end() && trovata->firma == *firma) return;
+    }
+    comune::segna_cartella_fidata(home, cartella);
+    const auto dopo = firma_file(file);
+    if (!dopo) return;
+    std::lock_guard blocco(g_fidate);
+    std::erase_if(g_fidate_viste, vista);
+    g_fidate_viste.push_back({std::string(home), std::string(cartella), *dopo});
+}
+
+void prepara_fidata(std::string_view home, std::string_view cartella) {
+    if (!e_a_secco() || comune::e_cartella_temporanea(home)) segna_fidata(home, cartella);
+}
+
 Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, std::string_view cartella,
                               std::string_view stop, Lotto& lotto) {
     const auto& configurazione = *contesto.configurazione;
     const json voce = voce_cartella_chat(configurazione.file_chat, cartella);
     const auto sessione = sessione_cartella(voce);
     const auto sempre = regole_sempre(voce);
-    comune::segna_cartella_fidata(configurazione.home, cartella);
+    segna_fidata(configurazione.home, cartella);
     if (e_claude_npm(configurazione.claude)) return errore(TipoErrore::Argomenti, rifiuto_npm());
 
     // With a stop switch on, Claude Code's own automatic mode must not approve what the customer

@@ -35,6 +35,13 @@ std::string rifiuto_npm();
 // Starts a child for the folder, with the lock held and no child running; its first request
 // (initialize) goes into `lotto`. Answers whether it resumes the folder's session, or the refusal.
 // On a refusal the state is unchanged.
+// Marks the folder trusted for Claude Code in ~/.claude.json; a folder already marked in a file
+// unchanged since (size and modification time) is not read again. Called before the chat's lock
+// is taken, so that the start under the lock finds it done.
+void segna_fidata(std::string_view home, std::string_view cartella);
+// The same ahead of a start, without the dry-run record: that one belongs to the start itself.
+void prepara_fidata(std::string_view home, std::string_view cartella);
+
 Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, std::string_view cartella,
                               std::string_view stop, Lotto& lotto);
 

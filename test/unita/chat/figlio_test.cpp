@@ -2,11 +2,14 @@
 
 #include "app/chat/figlio.hpp"
 #include "app/chat/regole/regole.hpp"
+#include "app/comune/file.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace vrk::chat::interno {
 namespace {
@@ -92,6 +95,39 @@ TEST(RigaDiComando, ClaudeDiNpm) {
     }
     LinguaTemporanea italiano(false);
     EXPECT_TRUE(rifiuto_npm().ends_with(". Poi riapri la chat."));
+}
+
+TEST(CartellaFidata, SiRileggeSoloUnFileCambiato) {
+    prova::CartellaTemporanea home;
+    const auto file = home / ".claude.json";
+    const auto cartella = (home / "lavoro").string();
+    std::filesystem::create_directories(cartella);
+    const auto fidata = [&] {
+        const auto valore = analizza_json(comune::leggi_testo(file.string()).value_or(""));
+        return valore && valore->contains("projects") && (*valore)["projects"].contains(cartella) &&
+               (*valore)["projects"][cartella]["hasTrustDialogAccepted"] == json(true);
+    };
+    // The file's mark taken away behind the application's back, keeping size and time.
+    const auto togli_segno = [&] {
+        const auto prima = std::filesystem::last_write_time(file);
+        auto testo_file = comune::leggi_testo(file.string()).value_or("");
+        const auto pos = testo_file.find("true");
+        ASSERT_NE(pos, std::string::npos);
+        testo_file.replace(pos, 4, "null");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << testo_file;
+        std::filesystem::last_write_time(file, prima);
+    };
+    std::ofstream(file) << R"({"numStartups": 3})";
+    segna_fidata(home.testo(), cartella);
+    EXPECT_TRUE(fidata());
+
+    togli_segno();  // unchanged to the application: not read again
+    segna_fidata(home.testo(), cartella);
+    EXPECT_FALSE(fidata());
+
+    std::ofstream(file) << R"({"numStartups": 40})";
+    segna_fidata(home.testo(), cartella);
+    EXPECT_TRUE(fidata()) << "a changed file is read and marked again";
 }
 
 TEST(ErroriDelFiglio, UnCarattereTagliatoDaDuePezzi) {
