@@ -1,6 +1,7 @@
 // The chat page under a long answer and a long conversation, in headless Chromium: the time from
 // the first piece written to the last one shown, the handler's cost per piece at the start and at
-// the end of the answer, and the time per turn early and late in 1,000 short turns.
+// the end of the answer, and the time per turn early and late in 1,000 short turns, with its
+// layout share and what the page's heap and node count grew by over them.
 // Run by hand: node bench/chat-pagina.mjs (not a test; figures depend on the machine).
 import { ambiente, apriPagina, avviaBrowser, avviaServer, calma } from '../test/interfaccia/supporto.mjs';
 
@@ -50,22 +51,42 @@ try {
       `per pezzo ${r.primi.toFixed(3)} ms all'inizio, ${r.ultimi.toFixed(3)} ms alla fine`);
   }
 
-  const turni = await p.pagina.evaluate(() => {
-    const emetti = (payload) => window.__emetti('chat-evento', payload);
-    const m = document.getElementById('chat-messaggi');
-    const tempi = [];
-    for (let i = 0; i < 1000; i++) {
-      const t = performance.now();
-      emetti({ tipo: 'testo', delta: 'Risposta breve numero ' + i + ' con **un** elenco:\n- uno\n- due' });
-      emetti({ tipo: 'fine', ok: true });
-      if (window.CHAT_LOGICA.disegnaOra) window.CHAT_LOGICA.disegnaOra();
-      void m.scrollHeight;
-      tempi.push(performance.now() - t);
-    }
-    const media = (a) => a.reduce((x, y) => x + y, 0) / a.length;
-    return { primi: media(tempi.slice(0, 100)), ultimi: media(tempi.slice(-100)) };
-  });
-  console.log(`1000 turni brevi: ${turni.primi.toFixed(3)} ms a turno nei primi 100, ${turni.ultimi.toFixed(3)} ms negli ultimi 100`);
+  // The turns run in ten rounds of 100, so the browser's own counters split a round's time into
+  // layout and the rest, and the heap and node counts show what the conversation keeps.
+  const cdp = await p.pagina.context().newCDPSession(p.pagina);
+  await cdp.send('Performance.enable');
+  const contatori = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const metriche = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((x) => [x.name, x.value]));
+    return { ...metriche, heap: (await cdp.send('Runtime.getHeapUsage')).usedSize };
+  };
+  const giri = [];
+  const partenza = await contatori();
+  for (let giro = 0; giro < 10; giro++) {
+    const prima = await contatori();
+    const ms = await p.pagina.evaluate((da) => {
+      const emetti = (payload) => window.__emetti('chat-evento', payload);
+      const m = document.getElementById('chat-messaggi');
+      let totale = 0;
+      for (let i = da; i < da + 100; i++) {
+        const t = performance.now();
+        emetti({ tipo: 'testo', delta: 'Risposta breve numero ' + i + ' con **un** elenco:\n- uno\n- due' });
+        emetti({ tipo: 'fine', ok: true });
+        if (window.CHAT_LOGICA.disegnaOra) window.CHAT_LOGICA.disegnaOra();
+        void m.scrollHeight;
+        totale += performance.now() - t;
+      }
+      return totale / 100;
+    }, giro * 100);
+    const dopo = await contatori();
+    giri.push({ ms, layout: ((dopo.LayoutDuration - prima.LayoutDuration) * 1000) / 100 });
+  }
+  const arrivo = await contatori();
+  const [primo, ultimo] = [giri[0], giri.at(-1)];
+  console.log(`1000 turni brevi: ${primo.ms.toFixed(3)} ms a turno nei primi 100 (layout ${primo.layout.toFixed(3)}), ` +
+    `${ultimo.ms.toFixed(3)} ms negli ultimi 100 (layout ${ultimo.layout.toFixed(3)})`);
+  console.log(`memoria della pagina dopo 1000 turni: heap JS +${((arrivo.heap - partenza.heap) / 1048576).toFixed(2)} MiB, ` +
+    `nodi +${arrivo.Nodes - partenza.Nodes}`);
   await p.chiudi();
 } finally {
   await browser.close();
