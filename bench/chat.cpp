@@ -4,6 +4,7 @@
 #include "app/chat/regole/regole.hpp"
 #include "app/chat/stato.hpp"
 #include "app/comune/fidata.hpp"
+#include "app/comune/programmi.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +123,34 @@ void fidata_ricordata(benchmark::State& misura) {
     for (auto _ : misura) segna_fidata(casa.home.string(), casa.cartella);
 }
 BENCHMARK(fidata_ricordata)->Unit(benchmark::kMicrosecond);
+
+// Choosing the Node for a child: its --version asked at every start, against once while the
+// program stays the same file. The home's Node is this machine's own.
+constexpr std::string_view node_di_sistema = "/usr/bin/node";
+
+struct CasaConNode {
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("vrk-bench-node-" + std::to_string(::getpid()));
+    CasaConNode() {
+        std::filesystem::create_directories(home / ".local/bin");
+        std::filesystem::create_symlink(node_di_sistema, home / ".local/bin/node");
+    }
+    ~CasaConNode() { std::filesystem::remove_all(home); }
+};
+
+void node_ogni_volta(benchmark::State& misura) {
+    const CasaConNode casa;
+    if (!vrk::comune::scegli_node(casa.home.string())) misura.SkipWithError("no Node on this machine");
+    for (auto _ : misura) benchmark::DoNotOptimize(vrk::comune::scegli_node(casa.home.string()));
+}
+BENCHMARK(node_ogni_volta)->Unit(benchmark::kMillisecond);
+
+void node_ricordato(benchmark::State& misura) {
+    const CasaConNode casa;
+    if (!vrk::comune::scegli_node_ricordato(casa.home.string()))
+        misura.SkipWithError("no Node on this machine");
+    for (auto _ : misura) benchmark::DoNotOptimize(vrk::comune::scegli_node_ricordato(casa.home.string()));
+}
+BENCHMARK(node_ricordato)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/log.hpp"
+#include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
 #include "piattaforma/lingua.hpp"
@@ -111,6 +112,8 @@ Esito<json> chat_invia(guscio::Applicazione& app, Chat& chat, std::string cartel
     // Reading ~/.claude.json takes milliseconds per MiB: not under the lock that the window's
     // own commands take too.
     prepara_fidata(contesto.configurazione->home, cartella);
+    // Likewise the Node's answer to --version: asked here, remembered for the start below.
+    (void)comune::scegli_node_ricordato(contesto.configurazione->home);
 
     Lotto lotto;
     bool ripresa = false;

@@ -5,6 +5,7 @@
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/fidata.hpp"
 #include "app/comune/lingua_file.hpp"
+#include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -338,7 +339,10 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
         .cartella_lavoro = std::string(cartella),
         .console = processo::Console::Nascosta,
     };
-    comune::ambiente_claude_code(comando, configurazione.home, configurazione.claude);
+    // Remembered, so that only a changed Node is asked its version here, under the chat lock.
+    auto node = comune::scegli_node_ricordato(configurazione.home);
+    comune::ambiente_claude_code(comando, configurazione.home, configurazione.claude,
+                                 node ? std::optional(std::move(node->percorso)) : std::nullopt);
     comando.imposta.emplace_back("CLAUDE_CODE_DISABLE_AUTO_MEMORY", "1");
 
     auto avviato = processo::Figlio::avvia(comando, {processo::Flusso::Tubo, processo::Flusso::Tubo, processo::Flusso::Tubo});

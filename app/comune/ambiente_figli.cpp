@@ -108,13 +108,20 @@ void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
 
 void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_view home,
                           std::string_view percorso_claude) {
+    auto node = scegli_node(home);
+    ambiente_claude_code(comando, home, percorso_claude,
+                         node ? std::optional(std::move(node->percorso)) : std::nullopt);
+}
+
+void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_view home,
+                          std::string_view percorso_claude, const std::optional<std::string>& node) {
     const auto risorse = cartella_risorse();
     std::vector<std::string> extra;
     if (risorse && e_cartella_esistente(*risorse))
         for (auto& cartella : cartelle_extra_claude(*risorse))
             if (e_cartella_vera(cartella)) extra.push_back(std::move(cartella));
     std::vector<std::string> programmi = {std::string(percorso_claude)};
-    if (auto node = scegli_node(home)) programmi.push_back(std::move(node->percorso));
+    if (node) programmi.push_back(*node);
     ambiente_base(comando, home, programmi, extra);
 
     const auto bash = trova_git_bash(risorse ? std::optional<std::string_view>(*risorse) : std::nullopt);

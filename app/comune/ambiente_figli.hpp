@@ -55,6 +55,9 @@ void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
 // found.
 void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_view home,
                           std::string_view percorso_claude);
+// The same with the Node already chosen (none: no Node folder on PATH).
+void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_view home,
+                          std::string_view percorso_claude, const std::optional<std::string>& node);
 
 // The first Git Bash that exists and is not a folder.
 std::optional<std::string> trova_git_bash(std::optional<std::string_view> risorse);

@@ -6,6 +6,7 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -181,15 +182,55 @@ std::optional<std::string> percorso_node_incorporato() {
     return percorso;
 }
 
-std::optional<SceltaNode> scegli_node(std::string_view home) {
-    if (auto sistema = trova_in_cartelle_node("node", home))
+namespace {
+
+std::optional<SceltaNode> scegli_tra(std::optional<std::string> sistema,
+                                     std::optional<std::string> incorporato) {
+    if (sistema)
         if (auto versione = versione_node(*sistema); versione && node_abbastanza_recente(*versione))
             return SceltaNode{std::move(*sistema), std::move(*versione), "sistema"};
     // The application's own Node is what it ships; it is not held to the minimum.
-    if (auto incorporato = percorso_node_incorporato())
+    if (incorporato)
         if (auto versione = versione_node(*incorporato))
             return SceltaNode{std::move(*incorporato), std::move(*versione), "incorporato"};
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SceltaNode> scegli_node(std::string_view home) {
+    return scegli_tra(trova_in_cartelle_node("node", home), percorso_node_incorporato());
+}
+
+std::optional<RicordoNode::Candidato> RicordoNode::candidato(std::optional<std::string> percorso) {
+    if (!percorso) return std::nullopt;
+    struct stat info{};
+    if (::stat(percorso->c_str(), &info) != 0) return Candidato{.percorso = std::move(*percorso)};
+    return Candidato{.percorso = std::move(*percorso),
+                     .dimensione = static_cast<std::int64_t>(info.st_size),
+                     .modifica_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     .inode = static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<SceltaNode> RicordoNode::scegli(std::string_view home) {
+    Base base{.home = std::string(home),
+              .sistema = candidato(trova_in_cartelle_node("node", home)),
+              .incorporato = candidato(percorso_node_incorporato())};
+    {
+        std::lock_guard blocco(m_mutex);
+        if (m_base == base) return m_scelta;
+    }
+    auto scelta = scegli_tra(base.sistema ? std::optional(base.sistema->percorso) : std::nullopt,
+                             base.incorporato ? std::optional(base.incorporato->percorso) : std::nullopt);
+    std::lock_guard blocco(m_mutex);
+    m_base = std::move(base);
+    m_scelta = scelta;
+    return scelta;
+}
+
+std::optional<SceltaNode> scegli_node_ricordato(std::string_view home) {
+    static RicordoNode ricordo;
+    return ricordo.scegli(home);
 }
 
 std::optional<std::string> RicordoRicerca::cerca(const Ricerca& ricerca, const Esiste& esiste,

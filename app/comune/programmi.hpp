@@ -8,6 +8,7 @@
 #include "piattaforma/processo.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,37 @@ bool node_abbastanza_recente(std::string_view versione);
 std::optional<std::string> percorso_node_incorporato();
 // The customer's Node when recent enough, else the application's, else nothing.
 std::optional<SceltaNode> scegli_node(std::string_view home);
+
+// The choice of `scegli_node`, remembered: reused while the same candidates are found and neither
+// file changed (size, modification time, inode), so a Node upgraded in place is asked again. The
+// lock is never held while a Node answers.
+class RicordoNode {
+public:
+    std::optional<SceltaNode> scegli(std::string_view home);
+
+private:
+    struct Candidato {
+        std::string percorso;
+        std::int64_t dimensione = 0;
+        std::int64_t modifica_ns = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const Candidato&) const = default;
+    };
+    struct Base {
+        std::string home;
+        std::optional<Candidato> sistema;
+        std::optional<Candidato> incorporato;
+        bool operator==(const Base&) const = default;
+    };
+    static std::optional<Candidato> candidato(std::optional<std::string> percorso);
+
+    std::mutex m_mutex;
+    std::optional<Base> m_base;
+    std::optional<SceltaNode> m_scelta;
+};
+
+// `scegli_node` through one process-wide RicordoNode: for callers that start children often.
+std::optional<SceltaNode> scegli_node_ricordato(std::string_view home);
 
 // The remembered answer of the slow Claude Code lookup: a found path is reused while it exists,
 // no answer for 60 seconds. The lock is never held during the lookup itself.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 namespace vrk {
@@ -83,6 +84,32 @@ TEST_F(CasaFinta, NodeCheNonRisponde) {
     VariabileTemporanea assente("VRK_NODE_INCORPORATO", fuori("nessuno").string());
     EXPECT_FALSE(comune::scegli_node(home()));
     EXPECT_EQ(comune::versione_node(fuori("nessuno").string()).error().tipo, TipoErrore::Avvio);
+}
+
+// The fake answers from a file beside it, so a changed answer with the same program shows whether
+// the program was asked again.
+TEST_F(CasaFinta, SceltaNodeRicordataFinoAUnCambioDelProgramma) {
+    VariabileTemporanea nascondi("VRK_NASCONDI", "node");  // this machine's own Node stays out
+    comune::RicordoNode ricordo;
+    const auto sistema = node_in(casa(".local/bin"), "v22.0.0");
+    const auto versione = [&] {
+        const auto scelta = ricordo.scegli(home());
+        return scelta ? scelta->origine + " " + scelta->versione : std::string("nessuno");
+    };
+    EXPECT_EQ(versione(), "sistema v22.0.0");
+    scrivi_file(casa(".local/bin/versione"), "v23.0.0\n");
+    EXPECT_EQ(versione(), "sistema v22.0.0");
+
+    // Upgraded in place: the same path, another file.
+    std::ofstream(sistema, std::ios::app) << "# aggiornato\n";
+    EXPECT_EQ(versione(), "sistema v23.0.0");
+
+    fs::remove(sistema);
+    const auto incorporato = node_in(fuori("app"), "v20.11.0");
+    VariabileTemporanea app("VRK_NODE_INCORPORATO", incorporato.string());
+    EXPECT_EQ(versione(), "incorporato v20.11.0");
+    fs::remove(incorporato);
+    EXPECT_EQ(versione(), "nessuno");
 }
 
 TEST_F(CasaFinta, NascostoSiCercaSoloNellaCasa) {
