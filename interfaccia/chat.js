@@ -134,13 +134,39 @@
     pianificaQuadro();
   }
 
-  // New items go before the typing indicator, which is always last.
-  function aggiungi(nodo) {
+  // Items go into blocks of a fixed size, and a full block leaves layout while out of view with
+  // the height it had: the browser then lays out a few blocks, not every item of a long
+  // conversation, each time the view follows the end.
+  const PER_BLOCCO = 50;
+  let blocco = null;
+
+  function chiudiBlocco(b) {
+    // A hidden window has no height to give: the style's estimate stands until it is drawn.
+    const alto = b.offsetHeight;
+    if (alto) b.style.containIntrinsicSize = `auto ${alto}px`;
+    b.classList.add('piena');
+  }
+
+  function bloccoCorrente() {
+    if (blocco && blocco.childElementCount < PER_BLOCCO) return blocco;
+    if (blocco) chiudiBlocco(blocco);
+    blocco = el('div', { class: 'chat-blocco' });
     const indicatore = chat.indicatore;
-    if (indicatore && indicatore.parentNode === messaggi) messaggi.insertBefore(nodo, indicatore);
-    else messaggi.appendChild(nodo);
+    if (indicatore && indicatore.parentNode === messaggi) messaggi.insertBefore(blocco, indicatore);
+    else messaggi.appendChild(blocco);
+    return blocco;
+  }
+
+  // New items go into the last block, before the typing indicator, which is always last.
+  function aggiungi(nodo) {
+    bloccoCorrente().appendChild(nodo);
     scorri();
     return nodo;
+  }
+
+  function svuotaConversazione() {
+    messaggi.replaceChildren();
+    blocco = null;
   }
 
   function mostraIndicatore(chiave) {
@@ -174,7 +200,7 @@
   }
 
   function conversazioneVuota() {
-    return [...messaggi.children].every((figlio) => figlio === chat.indicatore);
+    return !messaggi.querySelector('.chat-blocco > *');
   }
 
   function segnaTurno(acceso) {
@@ -770,7 +796,7 @@
     }
     togliIndicatore();
     segnaTurno(false);
-    messaggi.replaceChildren();
+    svuotaConversazione();
     chiudiBolla();
     chat.allegati = [];
     disegnaAllegati();

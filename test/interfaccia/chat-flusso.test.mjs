@@ -65,7 +65,7 @@ test('an answer streamed in pieces of every size ends as the whole answer drawn 
             if (n % 3 === 0) await fotogramma();
           }
           await fotogramma();
-          const bolla = [...document.querySelectorAll('#chat-messaggi > .msg-claude')].at(-1);
+          const bolla = [...document.querySelectorAll('#chat-messaggi .msg-claude')].at(-1);
           if (bolla.innerHTML !== attesa.innerHTML) scarti.push({ risposta, misura, visto: bolla.innerHTML, atteso: attesa.innerHTML });
         }
       }
@@ -86,7 +86,7 @@ test('a turn ending within the frame of its last piece keeps the whole text', as
       window.__emetti('chat-evento', { tipo: 'strumento', nome: 'Read', testo: 'Leggo' });
       window.__emetti('chat-evento', { tipo: 'testo', delta: 'dopo' });
       window.__emetti('chat-evento', { tipo: 'fine', ok: true });
-      return [...document.querySelectorAll('#chat-messaggi > .msg-claude')].map((b) => b.innerHTML);
+      return [...document.querySelectorAll('#chat-messaggi .msg-claude')].map((b) => b.innerHTML);
     });
     assert.deepEqual(visto, ['<ul class="chat-lista"><li>uno</li><li>due</li></ul>fine', 'dopo']);
   } finally {

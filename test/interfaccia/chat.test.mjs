@@ -55,10 +55,13 @@ async function manda(p, testo) {
   await calma(p);
 }
 
-// The conversation as [class, text] pairs, the typing indicator included.
+// The conversation's items in order across its blocks, the typing indicator included.
+const VOCI = '#chat-messaggi > .chat-blocco > *, #chat-messaggi > :not(.chat-blocco)';
+
+// The conversation as [class, text] pairs.
 function conversazione(p) {
-  return p.pagina.evaluate(() => [...document.getElementById('chat-messaggi').children]
-    .map((e) => [e.className, e.textContent]));
+  return p.pagina.evaluate((s) => [...document.querySelectorAll(s)]
+    .map((e) => [e.className, e.textContent]), VOCI);
 }
 
 function tasti(p, selettore) {
@@ -95,7 +98,7 @@ describe('the answer', () => {
       for (const delta of ['## Il **tuo** piano\n- uno\n\n', '- due\n', '1) tre\n', '**non\ngrassetto** e `codice`']) {
         await evento(p, { tipo: 'testo', delta });
       }
-      const bolla = () => p.pagina.evaluate(() => [...document.querySelectorAll('#chat-messaggi > .msg-claude')].at(-1).innerHTML);
+      const bolla = () => p.pagina.evaluate(() => [...document.querySelectorAll('#chat-messaggi .msg-claude')].at(-1).innerHTML);
       assert.equal(await bolla(),
         '<strong class="chat-titolo">Il tuo piano</strong><ul class="chat-lista"><li>uno</li><li>due</li></ul>' +
         '<ol class="chat-lista"><li>tre</li></ol>**non\ngrassetto** e <code>codice</code>');
@@ -355,11 +358,11 @@ describe('turns', () => {
       for (const [fine, messaggio, tasto] of casi) {
         await manda(p, 'Domanda ' + fine.motivo);
         await evento(p, { tipo: 'fine', ok: false, ...fine });
-        const bolla = await p.pagina.evaluate(() => {
-          const b = document.querySelector('#chat-messaggi > :last-child');
+        const bolla = await p.pagina.evaluate((s) => {
+          const b = [...document.querySelectorAll(s)].at(-1);
           const t = b.querySelector('button');
           return [b.className, b.firstChild.textContent, t ? t.textContent : null];
-        });
+        }, VOCI);
         assert.deepEqual(bolla, ['msg-claude errore', messaggio, tasto], fine.motivo);
       }
       // A stopped turn is never an error, whatever else it says.
@@ -385,6 +388,48 @@ describe('turns', () => {
       await calma(p);
       assert.deepEqual(await p.pagina.evaluate(() => [document.getElementById('chat').hidden, window.VRK.stato.schermata, window.VRK.stato.ritornaA]),
         [true, 'claude', 'casa']);
+      assert.deepEqual(p.errori, []);
+    } finally {
+      await p.chiudi();
+    }
+  });
+
+  test('a long conversation keeps its order, its open cards and its typing indicator last; a new one starts empty', async () => {
+    const p = await avvia();
+    try {
+      await evento(p, { tipo: 'permesso', id: 'p1', titolo: 'Claude vuole eseguire un comando', spiegazione: 'serve', comando: 'ls', sempre: true });
+      await p.pagina.evaluate(() => {
+        for (let i = 0; i < 120; i++) {
+          window.__emetti('chat-evento', { tipo: 'testo', delta: 'Risposta ' + i });
+          window.__emetti('chat-evento', { tipo: 'fine', ok: true });
+        }
+      });
+      await fotogramma(p);
+      await manda(p, 'Ancora');
+      const voci = await conversazione(p);
+      assert.equal(voci.length, 123);
+      assert.equal(voci[0][0], 'chat-permesso');
+      assert.deepEqual(voci.slice(1, -2).map(([, t]) => t), Array.from({ length: 120 }, (_, i) => 'Risposta ' + i));
+      assert.deepEqual(voci.slice(-2), [['msg-tu', 'Ancora'], ['msg-claude attesa chat-indicatore', 'Claude sta scrivendo...']]);
+      assert.equal(await p.pagina.evaluate(() => document.querySelector('#chat-messaggi > :last-child').className), 'msg-claude attesa chat-indicatore');
+      // Past blocks leave layout while out of view; the open one, with the newest items, does not.
+      assert.deepEqual(await p.pagina.evaluate(() => [...document.querySelectorAll('#chat-messaggi > .chat-blocco')]
+        .map((b) => getComputedStyle(b).contentVisibility)), ['auto', 'auto', 'visible']);
+
+      // A card in a past block is still found and closed.
+      await evento(p, { tipo: 'permesso-chiuso', id: 'p1', scelta: 'scaduto' });
+      assert.deepEqual(await p.pagina.evaluate(() => {
+        const c = document.querySelector('.chat-permesso[data-id="p1"]');
+        return [c.dataset.stato, c.querySelector('.chat-esito').textContent];
+      }), ['decisa', 'Non serve più: Claude ha finito o è stato fermato.']);
+
+      await p.pagina.click('#btn-chat-nuova');
+      await calma(p);
+      await evento(p, { tipo: 'testo', delta: 'Di nuovo' });
+      assert.deepEqual(await conversazione(p), [
+        ['chat-nota', 'Conversazione nuova: Claude non ricorda quella di prima. Le regole della tua mappa valgono sempre.'],
+        ['msg-claude', 'Di nuovo'],
+      ]);
       assert.deepEqual(p.errori, []);
     } finally {
       await p.chiudi();
@@ -728,7 +773,7 @@ describe('language', () => {
 
       await p.pagina.evaluate(() => document.getElementById('btn-lingua-en').click());
       await calma(p);
-      const inglese = await p.pagina.evaluate(() => ({
+      const inglese = await p.pagina.evaluate((voci) => ({
         testa: [...document.querySelectorAll('.chat-testa > *')].map((e) => e.textContent),
         nota: document.querySelector('.chat-nota-titolo').textContent,
         campo: document.getElementById('chat-testo').placeholder,
@@ -736,10 +781,10 @@ describe('language', () => {
         avviso: document.querySelector('.chat-avviso.stop').textContent,
         rapidi: document.querySelector('#chat-rapidi button').textContent,
         account: document.getElementById('chat-account').textContent,
-        conversazione: [...document.getElementById('chat-messaggi').children].map((e) => e.textContent),
+        conversazione: [...document.querySelectorAll(voci)].map((e) => e.textContent),
         permessi: document.querySelector('#chat-permessi p').textContent.slice(0, 40),
         titoloSempre: document.querySelector('.chat-permesso button:nth-child(2)').title,
-      }));
+      }), VOCI);
       assert.deepEqual(inglese, {
         testa: ['Ask Claude', '', 'New conversation', 'Permissions (1)', 'Log', 'Close'],
         nota: 'Claude works in your system’s folder, with your subscription. It does the safe things on its own and stops to ask you before the risky ones.',
