@@ -365,8 +365,14 @@
     } catch (errore) {
       r = { ok: false, messaggio: testoErrore(errore) };
     }
+    // With the Kit's brakes missing or failing, the STOP is still set (by the app itself) and the
+    // answer says so beside whatever else failed: the customer reads both.
+    const nota = r.ok === true ? nativo(r.messaggio) : '';
     if (r.annullato === true) esito(idRiga, tt('Va bene: niente è cambiato.'));
-    else if (r.freni === 'assenti') esito(idRiga, tt('Ho fermato la costruzione. I freni arrivano con la costruzione del sistema: da lì in poi questo pulsante ferma anche le azioni.'), 'attesa');
+    else if (nota) {
+      const fatto = tt(livello === 'tutto' ? 'Tutto fermo. Lo riprendi dalla casa, con una conferma del Mac.' : 'Azioni in pausa. Le riprendi dalla casa, con una conferma del Mac.');
+      esito(idRiga, fineFrase(fatto) + ' ' + nota, 'attesa');
+    } else if (r.freni === 'assenti') esito(idRiga, tt('Ho fermato la costruzione. I freni arrivano con la costruzione del sistema: da lì in poi questo pulsante ferma anche le azioni.'), 'attesa');
     else if (r.ok === true) {
       esito(idRiga, tt(livello === 'tutto' ? 'Tutto fermo. Lo riprendi dalla casa, con una conferma del Mac.' : 'Azioni in pausa. Le riprendi dalla casa, con una conferma del Mac.'), 'ok');
     } else esito(idRiga, nativo(r.messaggio) || tt('Non riuscito: riprova.'), 'errore');

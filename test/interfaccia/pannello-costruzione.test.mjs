@@ -538,6 +538,9 @@ test('Pausa azioni: each answer of the STOP', async () => {
       [() => ({ annullato: true }), ['Va bene: niente è cambiato.', 'aiuto']],
       [() => ({ ok: true, freni: 'assenti' }), ['Ho fermato la costruzione. I freni arrivano con la costruzione del sistema: da lì in poi questo pulsante ferma anche le azioni.', 'aiuto attesa']],
       [() => ({ ok: true }), ['Azioni in pausa. Le riprendi dalla casa, con una conferma del PC.', 'aiuto ok']],
+      // The Kit's brakes missing and no Node for the build: the STOP is set all the same, and what failed is told beside it.
+      [() => ({ ok: true, freni: 'assenti', messaggio: "I freni del Kit non ci sono ancora: lo STOP l'ho segnato io. Node.js non trovato." }),
+        ["Azioni in pausa. Le riprendi dalla casa, con una conferma del PC. I freni del Kit non ci sono ancora: lo STOP l'ho segnato io. Node.js non trovato.", 'aiuto attesa']],
       [() => ({ ok: false, messaggio: 'STOP sconosciuto: «azioni» oppure «tutto».' }), ['STOP sconosciuto: «azioni» oppure «tutto».', 'aiuto errore']],
       [() => { throw new Rifiuto('La cartella non esiste ancora.'); }, ['La cartella non esiste ancora.', 'aiuto errore']],
       [() => ({}), ['Non riuscito: riprova.', 'aiuto errore']],
