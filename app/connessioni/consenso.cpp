@@ -65,7 +65,6 @@ Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, st
     if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
     const json richiesta = {{"azione", "installa-modulo"}, {"cartella", cartella}, {"livello", "L1"},
                             {"modulo", modulo}, {"testo", testo_consenso}};
-    // An absent installer is said before anything runs or any consent is written.
     PROVA_ASSEGNA(script, script_installatore());
     PROVA_ASSEGNA(risposta, pannello::esegui_pannello_mjs("consenso", testo_json(richiesta)));
     const json* file = membro(risposta, "file");

@@ -44,7 +44,7 @@ std::optional<std::string> pannello_assente() {
 Esito<json> esegui_pannello_mjs(std::string_view comando, std::optional<std::string_view> ingresso) {
     PROVA_ASSEGNA(script, script_pannello());
     // Said before Node is looked for: Node's own complaint about a missing file means nothing to anyone.
-    if (auto assente = pannello_assente()) return errore(TipoErrore::Avvio, std::move(*assente));
+    if (!comune::e_file_esistente(script)) return errore(TipoErrore::Avvio, std::string(script_assente()));
     const auto home = percorsi::cartella_home();
     const auto node = comune::scegli_node(home);
     if (!node)
