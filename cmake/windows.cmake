@@ -1,14 +1,14 @@
 # The Windows build, included from the top CMakeLists.txt when the toolchain targets Windows.
 # Sources are found by folder as on Linux; posix/ folders (and gtk/, the Linux window) are left
-# out and the windows/ folders come in. What is built here is the platform library with its
-# Windows backends; modules whose code still calls POSIX directly join when they have moved it
-# behind the platform headers.
+# out and the windows/ folders come in. The platform library with its Windows backends is always
+# built; with VRK_WINDOWS_APP the application's modules and the headless command runner join it.
 find_package(Threads REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VRK_NLOHMANN_HEADER /usr/include/nlohmann CACHE PATH "Debian's nlohmann-json headers")
 set(VRK_GOOGLETEST_SORGENTI /usr/src/googletest CACHE PATH "Debian's GoogleTest sources")
-set(VRK_MODULI_TEST_WINDOWS piattaforma CACHE STRING "The test/unita folders built for Windows")
+set(VRK_MODULI_TEST_WINDOWS piattaforma CACHE STRING "The test/unita folders built whole for Windows")
+option(VRK_WINDOWS_APP "Build the application's modules and velandrino-comando.exe" OFF)
 
 # nlohmann-json is header-only: Debian's copy of the headers, copied beside the build so that the
 # host's /usr/include (its C library) never reaches the cross compiler.
@@ -18,12 +18,21 @@ target_include_directories(vrk_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/terzi)
 add_library(nlohmann_json::nlohmann_json ALIAS vrk_json)
 
 file(GLOB_RECURSE vrk_sorgenti CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/piattaforma/*.cpp)
-list(FILTER vrk_sorgenti EXCLUDE REGEX "^${vrk_radice_regex}/(.*/)?posix/")
-
 set(vrk_cartella_generati ${CMAKE_BINARY_DIR}/generati)
 file(MAKE_DIRECTORY ${vrk_cartella_generati})
 set(vrk_generati "")
 include(${CMAKE_SOURCE_DIR}/strumenti/unicode.cmake)
+if(VRK_WINDOWS_APP)
+  # The window's own sources stay out: its web view has no Windows backend here, and the embedded
+  # front end would need Brotli built for Windows.
+  file(GLOB_RECURSE vrk_sorgenti_app CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/guscio/*.cpp)
+  list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/main\\.cpp$")
+  list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/eseguibili/")
+  list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/guscio/contenuti\\.cpp$")
+  list(APPEND vrk_sorgenti ${vrk_sorgenti_app})
+  include(${CMAKE_SOURCE_DIR}/strumenti/comandi/strumento.cmake)
+endif()
+list(FILTER vrk_sorgenti EXCLUDE REGEX "^${vrk_radice_regex}/(.*/)?(posix|gtk)/")
 
 add_library(velandrino_lib STATIC ${vrk_sorgenti} ${vrk_generati})
 target_include_directories(velandrino_lib PUBLIC ${CMAKE_SOURCE_DIR} ${vrk_cartella_generati})
@@ -33,6 +42,12 @@ target_compile_definitions(velandrino_lib PUBLIC VRK_VERSIONE="${PROJECT_VERSION
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 target_link_libraries(velandrino_lib PUBLIC Threads::Threads nlohmann_json::nlohmann_json
   advapi32 shell32 ole32 uuid bcrypt wintrust crypt32 user32)
+
+if(VRK_WINDOWS_APP)
+  add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp)
+  target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
+  target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
+endif()
 
 if(NOT VRK_TEST)
   return()
@@ -44,15 +59,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${VRK_GOOGLETEST_SORGENTI} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# One program per module folder, as on Linux, from the files outside posix/; each runs as one
-# process under the emulator (one start of Wine per program, not per test case).
-foreach(modulo IN LISTS VRK_MODULI_TEST_WINDOWS)
-  set(cartella ${CMAKE_SOURCE_DIR}/test/unita/${modulo})
-  file(GLOB_RECURSE sorgenti CONFIGURE_DEPENDS ${cartella}/*.cpp)
-  list(FILTER sorgenti EXCLUDE REGEX "^${vrk_radice_regex}/(.*/)?posix/")
-  if(NOT sorgenti)
-    continue()
-  endif()
+# One program per module folder, as on Linux; each runs as one process under the emulator (one
+# start of Wine per program, not per test case). The folders named in VRK_MODULI_TEST_WINDOWS are
+# built whole (outside posix/); of the application's modules, whose tests drive POSIX stand-ins,
+# only the windows/ subfolder is.
+function(vrk_test_windows modulo sorgenti)
   add_executable(test_${modulo} ${sorgenti} ${CMAKE_SOURCE_DIR}/test/supporto/supporto.cpp
                  ${CMAKE_SOURCE_DIR}/test/supporto/windows/sistema.cpp)
   target_include_directories(test_${modulo} PRIVATE ${CMAKE_SOURCE_DIR}/test)
@@ -65,4 +76,26 @@ foreach(modulo IN LISTS VRK_MODULI_TEST_WINDOWS)
   target_link_libraries(test_${modulo} PRIVATE velandrino_lib GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME test_${modulo} COMMAND test_${modulo})
   set_tests_properties(test_${modulo} PROPERTIES LABELS ${modulo} ENVIRONMENT "WINEDEBUG=-all")
+endfunction()
+
+foreach(modulo IN LISTS VRK_MODULI_TEST_WINDOWS)
+  file(GLOB_RECURSE sorgenti CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/unita/${modulo}/*.cpp)
+  list(FILTER sorgenti EXCLUDE REGEX "^${vrk_radice_regex}/(.*/)?posix/")
+  if(sorgenti)
+    vrk_test_windows(${modulo} "${sorgenti}")
+  endif()
 endforeach()
+
+if(VRK_WINDOWS_APP)
+  file(GLOB cartelle_test LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/test/unita/*)
+  foreach(cartella IN LISTS cartelle_test)
+    get_filename_component(modulo ${cartella} NAME)
+    if(modulo IN_LIST VRK_MODULI_TEST_WINDOWS OR NOT IS_DIRECTORY ${cartella}/windows)
+      continue()
+    endif()
+    file(GLOB_RECURSE sorgenti CONFIGURE_DEPENDS ${cartella}/windows/*.cpp)
+    if(sorgenti)
+      vrk_test_windows(${modulo} "${sorgenti}")
+    endif()
+  endforeach()
+endif()
