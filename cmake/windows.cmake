@@ -37,9 +37,9 @@ list(FILTER vrk_sorgenti EXCLUDE REGEX "^${vrk_radice_regex}/(.*/)?(posix|gtk)/"
 add_library(velandrino_lib STATIC ${vrk_sorgenti} ${vrk_generati})
 target_include_directories(velandrino_lib PUBLIC ${CMAKE_SOURCE_DIR} ${vrk_cartella_generati})
 target_compile_options(velandrino_lib PRIVATE ${vrk_avvisi})
-# Unicode (wide) Win32 entry points, Windows 10 as the oldest system (the pseudo-console).
+# Unicode (wide) Win32 entry points, Windows 10 1809 as the oldest system (the pseudo-console).
 target_compile_definitions(velandrino_lib PUBLIC VRK_VERSIONE="${PROJECT_VERSION}"
-  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
 target_link_libraries(velandrino_lib PUBLIC Threads::Threads nlohmann_json::nlohmann_json
   advapi32 shell32 ole32 uuid bcrypt wintrust crypt32 user32)
 

@@ -1,7 +1,7 @@
 // The invisible terminal ("terminale finto"): a program that wants a terminal runs attached to a
 // pseudo-terminal of 80 by 40 cells (or the size the caller asks for), everything it writes to its
 // screen is collected (the last 4 MiB), and the caller can type into it. The Linux answer is
-// posix/pseudo.cpp (openpty).
+// posix/pseudo.cpp (openpty), the Windows one windows/pseudo.cpp (the pseudo-console).
 #pragma once
 
 #include "piattaforma/esito.hpp"
@@ -98,8 +98,15 @@ private:
     bool m_ingresso_aperto = true;
 
     std::mutex m_mutex_terminale;
-    Fd m_terminale;  // the master side; closed only once the reader has stopped
-    Fd m_ferma;      // an eventfd that tells the reader to stop
+    // POSIX: the master side; Windows: the console's output pipe. Closed only once the reader
+    // has stopped.
+    Fd m_terminale;
+#ifdef _WIN32
+    Fd m_scrittura;              // the console's input pipe
+    void* m_console = nullptr;   // the pseudo-console; closing it ends the reader's last read
+#else
+    Fd m_ferma;  // an eventfd that tells the reader to stop
+#endif
     std::thread m_lettore;
     std::mutex m_mutex_fine;
     std::condition_variable m_fine_lettore;
@@ -111,6 +118,11 @@ private:
 // Without `permetti_batch` a batch program is refused before anything is created.
 Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando& descrizione,
                                                     PermettiBatch permetti_batch, Misura misura = {});
+
+namespace interno {
+// The start's error when the terminal itself could not be made, with the system's code in hex.
+std::unexpected<Errore> console_non_creata(int numero);
+}  // namespace interno
 
 inline constexpr std::string_view testo_batch_rifiutato = "un .cmd o un .bat non parte nel terminale finto";
 

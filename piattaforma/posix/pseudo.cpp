@@ -23,44 +23,11 @@ namespace vrk::pseudo {
 using namespace std::chrono_literals;
 using Orologio = std::chrono::steady_clock;
 
-void Anello::aggiungi(std::string_view dati) {
-    m_totale += dati.size();
-    if (m_capacita == 0) return;
-    if (dati.size() >= m_capacita) {
-        m_dati.assign(dati.substr(dati.size() - m_capacita));
-        m_inizio = 0;
-        return;
-    }
-    if (m_dati.size() < m_capacita) {
-        const auto primo = dati.substr(0, std::min(m_capacita - m_dati.size(), dati.size()));
-        m_dati.append(primo);
-        dati.remove_prefix(primo.size());
-    }
-    // Full: the newest bytes overwrite the oldest, which start at m_inizio.
-    while (!dati.empty()) {
-        const auto n = std::min(dati.size(), m_capacita - m_inizio);
-        std::memcpy(m_dati.data() + m_inizio, dati.data(), n);
-        m_inizio = (m_inizio + n) % m_capacita;
-        dati.remove_prefix(n);
-    }
-}
-
-std::string Anello::testo() const {
-    if (m_inizio == 0) return m_dati;
-    return m_dati.substr(m_inizio) + m_dati.substr(0, m_inizio);
-}
-
 namespace {
 
 constexpr auto attesa_chiusura = 3s;
 // How long the reader goes on reading what is already there once it is told to stop.
 constexpr auto drenaggio = 100ms;
-
-std::unexpected<Errore> console_non_creata(int numero) {
-    char testo[64];
-    std::snprintf(testo, sizeof testo, "pseudo-console non creata (0x%08x)", static_cast<unsigned>(numero));
-    return errore(TipoErrore::Avvio, testo, numero);
-}
 
 struct Terminale {
     Fd padrone;
@@ -69,14 +36,14 @@ struct Terminale {
 
 Esito<Terminale> apri_terminale(Misura dimensioni) {
     Fd padrone(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!padrone) return console_non_creata(errno);
-    if (::grantpt(padrone.get()) != 0 || ::unlockpt(padrone.get()) != 0) return console_non_creata(errno);
+    if (!padrone) return interno::console_non_creata(errno);
+    if (::grantpt(padrone.get()) != 0 || ::unlockpt(padrone.get()) != 0) return interno::console_non_creata(errno);
     char nome[128];
-    if (::ptsname_r(padrone.get(), nome, sizeof nome) != 0) return console_non_creata(errno);
+    if (::ptsname_r(padrone.get(), nome, sizeof nome) != 0) return interno::console_non_creata(errno);
     winsize misura{};
     misura.ws_row = dimensioni.righe;
     misura.ws_col = dimensioni.colonne;
-    if (::ioctl(padrone.get(), TIOCSWINSZ, &misura) != 0) return console_non_creata(errno);
+    if (::ioctl(padrone.get(), TIOCSWINSZ, &misura) != 0) return interno::console_non_creata(errno);
     return Terminale{std::move(padrone), nome};
 }
 
@@ -85,11 +52,6 @@ Esito<Terminale> apri_terminale(Misura dimensioni) {
 SessionePseudo::SessionePseudo(processo::Figlio figlio, Fd terminale)
     : m_figlio(std::move(figlio)), m_pid(m_figlio.pid()), m_terminale(std::move(terminale)),
       m_ferma(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-SessionePseudo::~SessionePseudo() {
-    chiudi();
-    termina();
-}
 
 void SessionePseudo::leggi() {
     char blocco[8192];
@@ -121,25 +83,6 @@ void SessionePseudo::leggi() {
     std::lock_guard fine(m_mutex_fine);
     m_lettore_finito = true;
     m_fine_lettore.notify_all();
-}
-
-std::string SessionePseudo::leggi_uscita() const {
-    std::string grezzo;
-    {
-        std::lock_guard blocco(m_mutex_uscita);
-        grezzo = m_uscita.testo();
-    }
-    return testo::utf8_sostituisci(grezzo);
-}
-
-std::size_t SessionePseudo::byte_ricevuti() const {
-    std::lock_guard blocco(m_mutex_uscita);
-    return m_uscita.totale();
-}
-
-bool SessionePseudo::ingresso_aperto() const {
-    std::lock_guard blocco(m_mutex_ingresso);
-    return m_ingresso_aperto;
 }
 
 Esito<> SessionePseudo::scrivi(std::string_view byte) {
@@ -174,34 +117,6 @@ void SessionePseudo::chiudi() {
     m_terminale.chiudi();
 }
 
-void SessionePseudo::attendi_uscita_ferma() const {
-    const auto inizio = Orologio::now();
-    for (auto prima = byte_ricevuti();;) {
-        std::this_thread::sleep_for(150ms);
-        const auto adesso = byte_ricevuti();
-        if (adesso == prima || Orologio::now() - inizio > 1500ms) break;
-        prima = adesso;
-    }
-}
-
-std::string SessionePseudo::concludi() {
-    attendi_uscita_ferma();
-    chiudi();
-    auto testo = leggi_uscita();
-    termina();
-    return testo;
-}
-
-Esito<std::optional<int>> SessionePseudo::controlla() {
-    std::lock_guard blocco(m_mutex_figlio);
-    return m_figlio.controlla();
-}
-
-void SessionePseudo::termina() {
-    std::lock_guard blocco(m_mutex_figlio);
-    m_figlio.termina();
-}
-
 Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneComando& descrizione,
                                                     PermettiBatch permetti_batch, Misura misura) {
     PROVA_ASSEGNA(avvio, processo::interno::prepara(descrizione));
@@ -211,7 +126,7 @@ Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneC
     // Held open until the child has its own copy, so that the terminal is never without a holder
     // of its other side before the program starts.
     Fd servo(::open(terminale.nome_servo.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!servo) return console_non_creata(errno);
+    if (!servo) return interno::console_non_creata(errno);
 
     posix_spawn_file_actions_t azioni;
     ::posix_spawn_file_actions_init(&azioni);

@@ -7,6 +7,7 @@
 #include "piattaforma/processo.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
+#include "piattaforma/windows/avvio.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
 #include <fcntl.h>
@@ -124,34 +125,6 @@ DWORD flag_console(Console console) {
     return 0;
 }
 
-// Only the listed handles reach the child, whatever else of ours is inheritable.
-class ListaEreditati {
-public:
-    Esito<> prepara(std::span<HANDLE> maniglie_figlio) {
-        SIZE_T misura = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &misura);
-        m_memoria.resize(misura);
-        m_lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_memoria.data());
-        if (!::InitializeProcThreadAttributeList(m_lista, 1, 0, &misura))
-            return win::fallito("InitializeProcThreadAttributeList");
-        m_pronta = true;
-        if (!::UpdateProcThreadAttribute(m_lista, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                         maniglie_figlio.data(), maniglie_figlio.size_bytes(), nullptr,
-                                         nullptr))
-            return win::fallito("UpdateProcThreadAttribute");
-        return {};
-    }
-    ~ListaEreditati() {
-        if (m_pronta) ::DeleteProcThreadAttributeList(m_lista);
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return m_lista; }
-
-private:
-    std::vector<std::byte> m_memoria;
-    LPPROC_THREAD_ATTRIBUTE_LIST m_lista = nullptr;
-    bool m_pronta = false;
-};
-
 // cmd.exe reads a batch file's command line by rules of its own: "%", "!", "^", "&", "|", "<",
 // ">", parentheses and quotes can turn an argument into commands whatever the quoting. A batch
 // file runs only when its path and every argument are free of them; each is then one quoted word.
@@ -246,6 +219,11 @@ bool Annullamento::annullato() const noexcept {
 Figlio::Figlio(pid_t pid) : m_pid(pid) {}
 
 Figlio Figlio::adotta(pid_t pid) {
+    {
+        // Started by our own `interno::genera`: its process and job are kept already.
+        std::lock_guard blocco(guardia());
+        if (maniglie().contains(pid)) return Figlio(pid);
+    }
     const HANDLE h = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
                                    static_cast<DWORD>(pid));
     if (!h) return Figlio();
@@ -259,11 +237,7 @@ Figlio::~Figlio() {
 }
 
 Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi) {
-    Ambiente ambiente = windows::ambiente_figlio(ambiente_attuale(), descrizione);
-    PROVA_ASSEGNA(programma, risolvi_programma(descrizione.programma, ambiente));
-    PROVA_ASSEGNA(comando, riga_per(programma, descrizione.argomenti));
-    auto& [eseguibile, riga_stretta] = comando;
-    std::wstring riga = win::largo(riga_stretta);
+    PROVA_ASSEGNA(avvio, interno::prepara(descrizione));
 
     win::Handle figlio_estremi[3];
     win::Handle nostri_estremi[3];
@@ -297,30 +271,64 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
         }
     }
     HANDLE ereditati[3] = {figlio_estremi[0].get(), figlio_estremi[1].get(), figlio_estremi[2].get()};
-    ListaEreditati lista;
-    PROVA(lista.prepara(ereditati));
+    // Only the listed handles reach the child, whatever else of ours is inheritable.
+    interno::ListaAttributi lista;
+    PROVA(lista.prepara(PROC_THREAD_ATTRIBUTE_HANDLE_LIST, ereditati, sizeof ereditati));
 
-    STARTUPINFOEXW avvio{};
-    avvio.StartupInfo.cb = sizeof avvio;
-    avvio.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    avvio.StartupInfo.hStdInput = ereditati[0];
-    avvio.StartupInfo.hStdOutput = ereditati[1];
-    avvio.StartupInfo.hStdError = ereditati[2];
-    avvio.lpAttributeList = lista.get();
+    STARTUPINFOEXW informazioni{};
+    informazioni.StartupInfo.cb = sizeof informazioni;
+    informazioni.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    informazioni.StartupInfo.hStdInput = ereditati[0];
+    informazioni.StartupInfo.hStdOutput = ereditati[1];
+    informazioni.StartupInfo.hStdError = ereditati[2];
+    informazioni.lpAttributeList = lista.get();
+    PROVA_ASSEGNA(pid, interno::genera(avvio, informazioni, flag_console(descrizione.console), true));
 
+    Figlio figlio(pid);
+    figlio.m_ingresso = nostri_estremi[0] ? descrittore(std::move(nostri_estremi[0]), false) : Fd();
+    figlio.m_uscita = nostri_estremi[1] ? descrittore(std::move(nostri_estremi[1]), true) : Fd();
+    figlio.m_errori = nostri_estremi[2] ? descrittore(std::move(nostri_estremi[2]), true) : Fd();
+    return figlio;
+}
+
+Esito<> interno::ListaAttributi::prepara(DWORD_PTR attributo, void* valore, std::size_t misura) {
+    SIZE_T spazio = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &spazio);
+    m_memoria.resize(spazio);
+    m_lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_memoria.data());
+    if (!::InitializeProcThreadAttributeList(m_lista, 1, 0, &spazio))
+        return win::fallito("InitializeProcThreadAttributeList");
+    m_pronta = true;
+    if (!::UpdateProcThreadAttribute(m_lista, 0, attributo, valore, misura, nullptr, nullptr))
+        return win::fallito("UpdateProcThreadAttribute");
+    return {};
+}
+
+interno::ListaAttributi::~ListaAttributi() {
+    if (m_pronta) ::DeleteProcThreadAttributeList(m_lista);
+}
+
+Esito<interno::Avvio> interno::prepara(const DescrizioneComando& descrizione) {
+    Ambiente ambiente = windows::ambiente_figlio(ambiente_attuale(), descrizione);
+    PROVA_ASSEGNA(programma, risolvi_programma(descrizione.programma, ambiente));
+    PROVA_ASSEGNA(comando, riga_per(programma, descrizione.argomenti));
+    auto& [eseguibile, riga] = comando;
+    const bool batch = windows::e_batch(programma);
+    return Avvio{std::move(eseguibile), win::largo(riga), blocco_ambiente(std::move(ambiente)),
+                 descrizione.cartella_lavoro ? std::optional(win::largo(*descrizione.cartella_lavoro)) : std::nullopt,
+                 batch};
+}
+
+Esito<pid_t> interno::genera(Avvio& avvio, STARTUPINFOEXW& informazioni, DWORD flag, bool eredita_maniglie) {
     win::Handle lavoro(::CreateJobObjectW(nullptr, nullptr));
     if (!lavoro) return win::fallito("CreateJobObjectW");
-
-    std::wstring blocco = blocco_ambiente(ambiente);
-    const std::wstring programma_largo = win::largo(eseguibile);
-    const std::optional<std::wstring> cartella =
-        descrizione.cartella_lavoro ? std::optional(win::largo(*descrizione.cartella_lavoro)) : std::nullopt;
+    const std::wstring programma = win::largo(avvio.programma);
     PROCESS_INFORMATION info{};
     // Started suspended and put in its job before it runs, so nothing it starts escapes the job.
-    const DWORD flag = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
-                       flag_console(descrizione.console);
-    if (!::CreateProcessW(programma_largo.c_str(), riga.data(), nullptr, nullptr, TRUE, flag, blocco.data(),
-                          cartella ? cartella->c_str() : nullptr, &avvio.StartupInfo, &info))
+    flag |= CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+    if (!::CreateProcessW(programma.c_str(), avvio.riga.data(), nullptr, nullptr, eredita_maniglie ? TRUE : FALSE,
+                          flag, avvio.ambiente.data(), avvio.cartella ? avvio.cartella->c_str() : nullptr,
+                          &informazioni.StartupInfo, &info))
         return errore_avvio(win::errore_sistema("", ::GetLastError()).messaggio);
     win::Handle processo(info.hProcess);
     const win::Handle thread(info.hThread);
@@ -332,15 +340,9 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
     ::ResumeThread(thread.get());
 
     const auto pid = static_cast<pid_t>(info.dwProcessId);
-    {
-        std::lock_guard blocco_maniglie(guardia());
-        maniglie()[pid] = Maniglie{std::move(processo), std::move(lavoro)};
-    }
-    Figlio figlio(pid);
-    figlio.m_ingresso = nostri_estremi[0] ? descrittore(std::move(nostri_estremi[0]), false) : Fd();
-    figlio.m_uscita = nostri_estremi[1] ? descrittore(std::move(nostri_estremi[1]), true) : Fd();
-    figlio.m_errori = nostri_estremi[2] ? descrittore(std::move(nostri_estremi[2]), true) : Fd();
-    return figlio;
+    std::lock_guard blocco_maniglie(guardia());
+    maniglie()[pid] = Maniglie{std::move(processo), std::move(lavoro)};
+    return pid;
 }
 
 Esito<std::optional<int>> Figlio::controlla() {
