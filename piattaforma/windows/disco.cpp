@@ -30,24 +30,36 @@ int numero_errno(DWORD codice) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
     case ERROR_CANT_RESOLVE_FILENAME:
-    case ERROR_CANT_ACCESS_FILE: return ELOOP;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_CANT_ACCESS_FILE:
+        return ELOOP;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    case ERROR_OPERATION_ABORTED: return EINTR;
-    default: return EIO;
+    case ERROR_NO_DATA:
+        return EPIPE;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_OPERATION_ABORTED:
+        return EINTR;
+    default:
+        return EIO;
     }
 }
 
@@ -59,8 +71,8 @@ std::unexpected<Errore> fallito(std::string_view chiamata, DWORD codice = ::GetL
 }
 
 std::unexpected<Errore> collegamento_rifiutato(const std::string& percorso) {
-    return errore(TipoErrore::Sistema, "open " + percorso + ": " + std::string(tr("è un collegamento", "is a link")),
-                  ELOOP);
+    return errore(TipoErrore::Sistema,
+                  "open " + percorso + ": " + std::string(tr("è un collegamento", "is a link")), ELOOP);
 }
 
 std::int64_t nanosecondi(const FILETIME& t) {
@@ -90,24 +102,27 @@ std::optional<Stato> stato_handle(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
     return Stato{tipo_da_attributi(info.dwFileAttributes),
-                 (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, nanosecondi(info.ftLastWriteTime),
-                 nanosecondi(info.ftLastAccessTime), 0};
+                 (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                 nanosecondi(info.ftLastWriteTime), nanosecondi(info.ftLastAccessTime), 0};
 }
 
-HANDLE handle_di(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+HANDLE handle_di(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
 
 // Only what the attributes and names need: no read or write access, so no sharing conflict.
 vrk::win::Handle apri_per_attributi(const std::string& percorso, DWORD bandiere) {
-    return vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), FILE_READ_ATTRIBUTES, condivisione,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | bandiere, nullptr));
+    return vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), FILE_READ_ATTRIBUTES,
+                                          condivisione, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | bandiere, nullptr));
 }
 
 struct Apertura {
     DWORD accesso;
     DWORD disposizione;
     bool rifiuta_collegamenti;
-    bool privato;      // a file this call creates gets the private list
-    int bandiere_crt;  // how the C runtime treats the descriptor
+    bool privato;     // a file this call creates gets the private list
+    int bandiere_crt; // how the C runtime treats the descriptor
 };
 
 Esito<Fd> apri(const std::string& percorso, const Apertura& a) {
@@ -119,10 +134,11 @@ Esito<Fd> apri(const std::string& percorso, const Apertura& a) {
         attributi = descrittore->attributi();
     }
     // Opening the reparse point itself is how a link is refused: what it names is never reached.
-    const DWORD bandiere =
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (a.rifiuta_collegamenti ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    auto h = vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), a.accesso, condivisione,
-                                            a.privato ? &attributi : nullptr, a.disposizione, bandiere, nullptr));
+    const DWORD bandiere = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
+                           (a.rifiuta_collegamenti ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    auto h =
+        vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), a.accesso, condivisione,
+                                       a.privato ? &attributi : nullptr, a.disposizione, bandiere, nullptr));
     if (!h) return fallito("open " + percorso);
     if (a.rifiuta_collegamenti) {
         BY_HANDLE_FILE_INFORMATION info{};
@@ -131,27 +147,34 @@ Esito<Fd> apri(const std::string& percorso, const Apertura& a) {
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), a.bandiere_crt | _O_BINARY);
     if (fd < 0) return errore_errno("open " + percorso, EMFILE);
-    h.release();  // the C runtime's descriptor owns the handle now
+    h.release(); // the C runtime's descriptor owns the handle now
     return Fd(fd);
 }
 
 constexpr DWORD scrittura = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
-}  // namespace
+} // namespace
 
 std::optional<Stato> stato_voce(const std::string& percorso) {
     WIN32_FILE_ATTRIBUTE_DATA dati{};
-    if (!::GetFileAttributesExW(vrk::win::largo(percorso).c_str(), GetFileExInfoStandard, &dati)) return std::nullopt;
-    return Stato{tipo_da_attributi(dati.dwFileAttributes), (std::uint64_t{dati.nFileSizeHigh} << 32) | dati.nFileSizeLow,
+    if (!::GetFileAttributesExW(vrk::win::largo(percorso).c_str(), GetFileExInfoStandard, &dati))
+        return std::nullopt;
+    return Stato{tipo_da_attributi(dati.dwFileAttributes),
+                 (std::uint64_t{dati.nFileSizeHigh} << 32) | dati.nFileSizeLow,
                  nanosecondi(dati.ftLastWriteTime), nanosecondi(dati.ftLastAccessTime), 0};
 }
 
-std::optional<Stato> stato(const std::string& percorso) { return stato_handle(apri_per_attributi(percorso, 0).get()); }
+std::optional<Stato> stato(const std::string& percorso) {
+    return stato_handle(apri_per_attributi(percorso, 0).get());
+}
 
-std::optional<Stato> stato_aperto(int fd) { return stato_handle(handle_di(fd)); }
+std::optional<Stato> stato_aperto(int fd) {
+    return stato_handle(handle_di(fd));
+}
 
 Esito<Fd> apri_lettura(const std::string& percorso, Collegamenti collegamenti) {
-    return apri(percorso, {GENERIC_READ, OPEN_EXISTING, collegamenti == Collegamenti::Rifiuta, false, _O_RDONLY});
+    return apri(percorso,
+                {GENERIC_READ, OPEN_EXISTING, collegamenti == Collegamenti::Rifiuta, false, _O_RDONLY});
 }
 
 Esito<Fd> apri_aggiunta(const std::string& percorso, unsigned) {
@@ -178,7 +201,9 @@ Esito<> sincronizza(int fd) {
     return {};
 }
 
-Esito<> imposta_permessi(int, unsigned) { return {}; }
+Esito<> imposta_permessi(int, unsigned) {
+    return {};
+}
 
 Esito<> copia_tempi(int fd, const Stato& da) {
     const FILETIME accesso = tempo_di_sistema(da.accesso_ns);
@@ -197,7 +222,8 @@ Esito<std::size_t> leggi_da(int fd, std::span<char> dati, std::uint64_t posizion
         const auto parte = static_cast<DWORD>(std::min<std::size_t>(dati.size() - letti, 1 << 20));
         DWORD questa_volta = 0;
         if (!::ReadFile(handle_di(fd), dati.data() + letti, parte, &questa_volta, &dove)) {
-            if (const DWORD codice = ::GetLastError(); codice != ERROR_HANDLE_EOF) return fallito("read", codice);
+            if (const DWORD codice = ::GetLastError(); codice != ERROR_HANDLE_EOF)
+                return fallito("read", codice);
             break;
         }
         if (questa_volta == 0) break;
@@ -275,7 +301,7 @@ DWORD WINAPI scrivi_tutto_bloccante(void* p) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 Esito<> scrivi_entro(int fd, std::string_view dati, std::chrono::steady_clock::time_point scadenza) {
     if (dati.empty()) return {};
@@ -287,11 +313,14 @@ Esito<> scrivi_entro(int fd, std::string_view dati, std::chrono::steady_clock::t
         return fallito("write");
     auto scrittura = std::make_shared<Scrittura>(Scrittura{vrk::win::handle(copia), std::string(dati)});
     auto quota = std::make_unique<std::shared_ptr<Scrittura>>(scrittura);
-    const auto filo = vrk::win::handle(::CreateThread(nullptr, 0, scrivi_tutto_bloccante, quota.get(), 0, nullptr));
+    const auto filo =
+        vrk::win::handle(::CreateThread(nullptr, 0, scrivi_tutto_bloccante, quota.get(), 0, nullptr));
     if (!filo) return fallito("CreateThread");
-    quota.release();  // the thread frees its share
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - std::chrono::steady_clock::now());
-    const DWORD attesa = resta.count() > 0 ? static_cast<DWORD>(std::min<std::int64_t>(resta.count(), INFINITE - 1)) : 0;
+    quota.release(); // the thread frees its share
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - std::chrono::steady_clock::now());
+    const DWORD attesa =
+        resta.count() > 0 ? static_cast<DWORD>(std::min<std::int64_t>(resta.count(), INFINITE - 1)) : 0;
     if (::WaitForSingleObject(filo.get(), attesa) == WAIT_OBJECT_0) {
         if (scrittura->codice != NO_ERROR) return fallito("write", scrittura->codice);
         return {};
@@ -303,4 +332,4 @@ Esito<> scrivi_entro(int fd, std::string_view dati, std::chrono::steady_clock::t
     return errore(TipoErrore::TempoScaduto, std::string(processo::testo_tempo_scaduto));
 }
 
-}  // namespace vrk::disco
+} // namespace vrk::disco

@@ -27,7 +27,9 @@ std::string u8(const fs::path& percorso) {
     return std::string(testo.begin(), testo.end());
 }
 
-fs::path da_u8(const std::string& testo) { return fs::path(std::u8string(testo.begin(), testo.end())); }
+fs::path da_u8(const std::string& testo) {
+    return fs::path(std::u8string(testo.begin(), testo.end()));
+}
 
 // Wine makes no symbolic links (the call fails or leaves nothing behind); Windows itself and
 // Linux do.
@@ -56,8 +58,8 @@ TEST_F(Voci, CheCosaEUnaVoceSenzaSeguireICollegamenti) {
     struct Caso {
         fs::path percorso;
         bool e_collegamento;
-        std::optional<disco::Tipo> voce;  // stato_voce
-        std::optional<disco::Tipo> meta;  // stato, the link followed
+        std::optional<disco::Tipo> voce; // stato_voce
+        std::optional<disco::Tipo> meta; // stato, the link followed
         bool file_vero, cartella_vera;
     };
     const Caso casi[] = {
@@ -203,7 +205,8 @@ Tubo tubo() {
 TEST(ScriviEntro, UnTuboCheNessunoLeggeScadeEUnoConPostoRiceveTutto) {
     {
         auto [lettura, scrittura] = tubo();
-        ASSERT_TRUE(disco::scrivi_entro(scrittura.get(), "ciao", std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+        ASSERT_TRUE(disco::scrivi_entro(scrittura.get(), "ciao",
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(30)));
         scrittura.chiudi();
         EXPECT_EQ(leggi_tutto(lettura.get()), "ciao");
     }
@@ -217,5 +220,5 @@ TEST(ScriviEntro, UnTuboCheNessunoLeggeScadeEUnoConPostoRiceveTutto) {
     EXPECT_EQ(esito.error().messaggio, processo::testo_tempo_scaduto);
 }
 
-}  // namespace
-}  // namespace vrk
+} // namespace
+} // namespace vrk
