@@ -211,6 +211,7 @@ TEST(ScriviEntro, UnTuboCheNessunoLeggeScadeEUnoConPostoRiceveTutto) {
         EXPECT_EQ(leggi_tutto(lettura.get()), "ciao");
     }
     auto [lettura, scrittura] = tubo();
+    EXPECT_EQ(disco::stato_aperto(scrittura.get())->tipo, disco::Tipo::Altro);
     // Far more than any pipe buffers, so the write must wait for a reader that never comes.
     const std::string molto(4 << 20, 'x');
     const auto esito = disco::scrivi_entro(scrittura.get(), molto,
