@@ -1,7 +1,7 @@
 #include "guscio/istanza.hpp"
 
 #include "piattaforma/ambiente.hpp"
-#include "piattaforma/json.hpp"
+#include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
@@ -19,6 +19,11 @@
 #include <thread>
 
 namespace vrk::guscio {
+
+struct IstanzaUnica::Nativo {
+    Fd blocco;  // the flock lasts as long as this descriptor
+    Fd ascolto;
+};
 
 namespace {
 
@@ -91,8 +96,7 @@ Esito<> bussa(const std::string& percorso_socket, const Richiamo& richiamo) {
             if (!stesso_utente(fd.get()))
                 return errore(TipoErrore::Sistema, std::string(tr("l'applicazione in esecuzione è di un altro utente",
                                                                   "the running application belongs to another user")));
-            const json messaggio = {{"argomenti", richiamo.argomenti}, {"cartella", richiamo.cartella}};
-            if (!scrivi_tutto(fd.get(), testo_json(messaggio) + "\n")) return errore_errno("send", errno);
+            if (!scrivi_tutto(fd.get(), messaggio_richiamo(richiamo))) return errore_errno("send", errno);
             leggi_riga(fd.get(), 2000);  // the acknowledgement; its absence changes nothing
             return {};
         }
@@ -135,22 +139,24 @@ Esito<std::optional<IstanzaUnica>> IstanzaUnica::prendi(const std::string& carte
     // access to our files, and connecting needs write access.
     if (::chmod(percorso_socket.c_str(), 0600) != 0) return errore_errno("chmod " + percorso_socket, errno);
     if (::listen(ascolto.get(), 8) != 0) return errore_errno("listen", errno);
-    return std::optional<IstanzaUnica>(IstanzaUnica(std::move(blocco), std::move(ascolto)));
+    return std::optional<IstanzaUnica>(
+        IstanzaUnica(std::make_unique<Nativo>(Nativo{std::move(blocco), std::move(ascolto)})));
 }
 
+IstanzaUnica::IstanzaUnica(std::unique_ptr<Nativo> nativo) : m_nativo(std::move(nativo)) {}
+IstanzaUnica::IstanzaUnica(IstanzaUnica&&) noexcept = default;
+IstanzaUnica& IstanzaUnica::operator=(IstanzaUnica&&) noexcept = default;
+IstanzaUnica::~IstanzaUnica() = default;
+
+int IstanzaUnica::descrittore() const noexcept { return m_nativo->ascolto.get(); }
+
 std::optional<Richiamo> IstanzaUnica::accetta() {
-    Fd fd(::accept4(m_ascolto.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    Fd fd(::accept4(m_nativo->ascolto.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!fd || !stesso_utente(fd.get())) return std::nullopt;
     const auto riga = leggi_riga(fd.get(), attesa_lettura_ms);
     if (!riga) return std::nullopt;
-    const auto messaggio = analizza_json(*riga);
-    if (!messaggio || !messaggio->is_object()) return std::nullopt;
-    Richiamo richiamo;
-    if (const auto it = messaggio->find("argomenti"); it != messaggio->end() && it->is_array())
-        for (const auto& a : *it)
-            if (a.is_string()) richiamo.argomenti.push_back(a.get<std::string>());
-    if (const auto it = messaggio->find("cartella"); it != messaggio->end() && it->is_string())
-        richiamo.cartella = it->get<std::string>();
+    auto richiamo = leggi_richiamo(*riga);
+    if (!richiamo) return std::nullopt;
     scrivi_tutto(fd.get(), "ok\n");
     return richiamo;
 }

@@ -87,6 +87,21 @@ bool concede_ad_altri(const ACL* lista, std::span<const PSID> ammessi) {
     return false;
 }
 
+Esito<DescrittorePrivato> DescrittorePrivato::crea(bool ereditabile) {
+    PROVA_ASSEGNA(record, utente_del_token());
+    PROVA_ASSEGNA(sistema, sid_noto(WinLocalSystemSid));
+    DescrittorePrivato d;
+    PROVA_ASSEGNA(lista, lista_privata(sid_utente(record), sistema.data(), ereditabile));
+    d.m_lista = std::move(lista);
+    if (!::InitializeSecurityDescriptor(&d.m_descrittore, SECURITY_DESCRIPTOR_REVISION))
+        return vrk::win::fallito("InitializeSecurityDescriptor");
+    if (!::SetSecurityDescriptorDacl(&d.m_descrittore, TRUE, reinterpret_cast<ACL*>(d.m_lista.data()), FALSE))
+        return vrk::win::fallito("SetSecurityDescriptorDacl");
+    if (!::SetSecurityDescriptorControl(&d.m_descrittore, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return vrk::win::fallito("SetSecurityDescriptorControl");
+    return d;
+}
+
 } // namespace win
 
 Esito<> rendi_privato(const std::string& percorso, bool ereditabile) {

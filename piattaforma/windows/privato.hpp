@@ -22,3 +22,23 @@ Esito<std::vector<std::byte>> lista_privata(PSID utente, PSID sistema, bool ered
 bool concede_ad_altri(const ACL* lista, std::span<const PSID> ammessi);
 
 } // namespace vrk::privato::win
+
+namespace vrk::privato::win {
+
+// A security descriptor holding the private list, protected from what the parent folder would
+// hand down, so that a file or folder is created private instead of restricted afterwards.
+class DescrittorePrivato {
+public:
+    static Esito<DescrittorePrivato> crea(bool ereditabile);
+    // For CreateFileW or CreateDirectoryW; valid while this object lives, handles not inherited.
+    SECURITY_ATTRIBUTES attributi() noexcept {
+        return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &m_descrittore, FALSE};
+    }
+
+private:
+    DescrittorePrivato() = default;
+    std::vector<std::byte> m_lista;  // the descriptor points into it; the buffer survives a move
+    SECURITY_DESCRIPTOR m_descrittore{};
+};
+
+} // namespace vrk::privato::win
