@@ -1,12 +1,17 @@
-// Starting again on Windows: renames that never replace, and the desktop shortcut as the shell's
-// .lnk file.
+// Starting again on Windows: renames that never replace, and the application's desktop shortcut
+// as the shell's link object reads it.
 #include "app/ricomincia/ricomincia.hpp"
 
-#include "app/scrivania/scrivania.hpp"
+#include "app/comune/processo.hpp"
 #include "piattaforma/disco.hpp"
+#include "piattaforma/testo.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
 namespace vrk::ricomincia {
+
+namespace {
+constexpr std::uint64_t secondi_collegamento = 30;
+} // namespace
 
 int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
     // Without MOVEFILE_REPLACE_EXISTING the system itself refuses a name that is taken.
@@ -19,16 +24,17 @@ std::string descrizione_errore(int numero) {
 }
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
-    const auto scrivania = scrivania::windows::cartella_scrivania();
-    if (!scrivania) return std::nullopt;
-    const auto file = percorsi::unisci_percorso(*scrivania, {std::string(scrivania::nome_collegamento) +
-                                                             std::string(scrivania::windows::estensione)});
-    if (!disco::e_file_vero(file)) return std::nullopt;
-    const auto letto = scrivania::windows::leggi_collegamento(file);
-    if (!letto || letto->descrizione != scrivania::segno_collegamento) return std::nullopt;
-    if (letto->destinazione.empty()) return file;
-    if (stessa_cartella(letto->destinazione, cartella) || !disco::stato(letto->destinazione)) return file;
-    return std::nullopt;
+    // The shell's own shortcut object, through PowerShell, judges the shortcut; it may take a while
+    // to start, never longer than the bound.
+    const auto comando =
+        windows::comando_collegamento(percorsi::cerca_cartelle_programmi().systemroot, cartella);
+    const auto uscita = comune::esegui_processo(comando, std::nullopt, secondi_collegamento);
+    if (!uscita) return std::nullopt;
+    auto file = windows::riga_collegamento(testo::utf8_sostituisci(uscita->uscita));
+    if (!file) return std::nullopt;
+    const auto voce = disco::stato(*file);
+    if (!voce || voce->tipo == disco::Tipo::Cartella) return std::nullopt;
+    return file;
 }
 
 } // namespace vrk::ricomincia
