@@ -48,7 +48,9 @@ void adatta_finestra(guscio::Finestra& finestra);
 // entries, the Node link for the terminal and the application's Git in the work folder's Claude
 // settings; answers the report's lines, the services line first.
 std::vector<std::string> pulisci();
-// Where the clean-up's report goes: the user's runtime folder, else ~/.cache.
+// Where the clean-up's report goes: the user's runtime folder, else ~/.cache (on Windows the
+// user's temporary folder), under this name.
+inline constexpr std::string_view nome_rapporto_pulizia = "velandrino-vrk77-pulizia.txt";
 std::string file_rapporto_pulizia();
 
 // Whether the self-tests may run: dry-run mode and a temporary home.

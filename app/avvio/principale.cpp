@@ -130,8 +130,10 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
 
 void principale(std::vector<std::string> argomenti) {
     const auto inizio = std::chrono::steady_clock::now();
+#ifndef _WIN32
     // A child that closes its input early must give EPIPE, not kill the application.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     switch (scegli_strada(argomenti)) {
     case Strada::Pulizia: esegui_pulizia();
     case Strada::ProvaAutonoma: esegui_prova(argomenti);

@@ -9,11 +9,10 @@
 #include "app/comune/rapporto_ambiente.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -51,10 +50,7 @@ void scrivi_rapporto(const std::string& percorso, std::string_view testo_rapport
     file.write(testo_rapporto.data(), static_cast<std::streamsize>(testo_rapporto.size()));
 }
 
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0;
-}
+bool esiste(const std::string& percorso) { return disco::stato(percorso).has_value(); }
 
 json_ordinato voce_risorsa(const RisorsaAttesa& risorsa) {
     json_ordinato voce;

@@ -9,24 +9,24 @@
 #include "app/comune/programmi.hpp"
 #include "app/pannello/pannello.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/path_utente.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace vrk::avvio {
 
 namespace {
 
-constexpr std::string_view nome_rapporto = "velandrino-vrk77-pulizia.txt";
-
-std::string testo_errno(int numero) { return Errore::da_errno("", numero).messaggio; }
+// Paths are UTF-8 text here; on Windows only a UTF-8 path reaches the right file.
+std::filesystem::path percorso_fs(std::string_view percorso) {
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(percorso.data()), percorso.size()));
+}
 
 std::string riga_servizi() {
     const std::string azione[] = {"togli-per-disinstallazione"};
@@ -60,18 +60,28 @@ std::optional<std::string> riga_path(std::string_view home) {
         }
     }
     // The record goes only once the PATH is right, so a failed write leaves it for a later try.
-    ::unlink(registro.c_str());
+    std::error_code ignorato;
+    std::filesystem::remove(percorso_fs(registro), ignorato);
     return "PATH dell'utente: tolte le voci dell'app (" + std::to_string(aggiunte.size()) + ")";
 }
 
 std::optional<std::string> riga_node(std::string_view home) {
     const auto bin = percorsi::unisci_percorso(comune::cartella_supporto(home), {"bin"});
     const auto node = percorsi::unisci_percorso(bin, {comune::node_incorporato});
-    struct stat info{};
-    if (::lstat(node.c_str(), &info) != 0) return std::nullopt;
+    const auto voce = disco::stato_voce(node);
+    if (!voce) return std::nullopt;
+    std::error_code ec;
+    // Only a file goes, as unlinking it would: a folder under that name stays and is reported.
+    if (voce->tipo == disco::Tipo::Cartella)
+        ec = std::make_error_code(std::errc::is_a_directory);
+    else
+        std::filesystem::remove(percorso_fs(node), ec);
     std::string riga = "Node per il terminale tolto";
-    if (::unlink(node.c_str()) != 0) riga = "Node per il terminale non tolto: " + testo_errno(errno);
-    ::rmdir(bin.c_str());
+    if (ec) riga = "Node per il terminale non tolto: " + ec.message();
+    if (disco::e_cartella_vera(bin)) {
+        std::error_code ignorato;
+        std::filesystem::remove(percorso_fs(bin), ignorato);  // only when empty
+    }
     return riga;
 }
 
@@ -101,15 +111,6 @@ std::optional<std::string> riga_git(std::string_view home, const std::optional<s
 
 }  // namespace
 
-std::string file_rapporto_pulizia() {
-    if (const auto runtime = variabile_non_vuota("XDG_RUNTIME_DIR"); runtime && runtime->front() == '/') {
-        struct stat info{};
-        if (::stat(runtime->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-            return percorsi::unisci_percorso(*runtime, {nome_rapporto});
-    }
-    return percorsi::unisci_percorso(percorsi::cartella_home(), {".cache", nome_rapporto});
-}
-
 std::vector<std::string> pulisci() {
     const auto cartella_programma = comune::cartella_eseguibile();
     const auto home = percorsi::cartella_home();
@@ -123,7 +124,7 @@ void esegui_pulizia() {
     const auto righe = pulisci();
     const auto file = file_rapporto_pulizia();
     // The report is the user's: private, in a folder of theirs, never written through a link.
-    const auto cartella = file.substr(0, file.rfind('/'));
+    const auto cartella = file.substr(0, file.size() - nome_rapporto_pulizia.size() - 1);
     (void)privato::crea_cartella_privata(cartella);
     (void)privato::scrivi_file_privato(file, testo::unisci(righe, "\n") + "\n");
     std::fflush(nullptr);

@@ -5,24 +5,20 @@
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/cartella.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <charconv>
 
 namespace vrk::pannello::interno {
 
 bool e_file(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const auto s = disco::stato(percorso);
+    return s && s->tipo == disco::Tipo::File;
 }
 
-bool e_file_non_collegamento(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool e_file_non_collegamento(const std::string& percorso) { return disco::e_file_vero(percorso); }
 
 Esito<std::string> cartella_accettata(std::string_view cartella) {
     return comune::valida_cartella(cartella, percorsi::cartella_home(), e_a_secco());

@@ -7,10 +7,9 @@
 #include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <array>
 
@@ -57,8 +56,8 @@ std::vector<std::string> passi_del_piano(const json& piano, Scelta scelta) {
 }
 
 bool esiste_non_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const auto info = disco::stato(percorso);
+    return info && info->tipo != disco::Tipo::Cartella;
 }
 
 bool carattere_di_controllo(std::string_view testo) {

@@ -8,11 +8,11 @@
 #include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
 
 #include <array>
 #include <cerrno>
@@ -109,13 +109,13 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
     std::filesystem::create_directories(cartella_log, ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
-    Fd log(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!log) return errore(TipoErrore::Sistema, std::strerror(errno), errno);
+    auto log = disco::apri_aggiunta(file, 0600);
+    if (!log) return errore(TipoErrore::Sistema, std::strerror(log.error().codice), log.error().codice);
 
     processo::Flussi flussi{.ingresso = processo::Flusso::Nullo,
                             .uscita = processo::Flusso::Descrittore,
                             .errori = processo::Flusso::Descrittore};
-    flussi.descrittori = {-1, log.get(), log.get()};
+    flussi.descrittori = {-1, log->get(), log->get()};
     auto figlio = processo::Figlio::avvia(comando, flussi);
     if (!figlio)
         return errore(TipoErrore::Avvio, std::string(tr("la costruzione non parte: ", "the build doesn’t start: ")) +

@@ -3,6 +3,7 @@
 #include "app/ricomincia/ricomincia.hpp"
 
 #include "app/ricomincia/interno.hpp"
+#include "app/scrivania/scrivania.hpp"
 
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
@@ -99,6 +100,23 @@ std::string script_collegamento(std::string_view nome, std::string_view descrizi
            "  if ($c.Description -ne " + virgolette_powershell(descrizione) + ") { exit 0 }\n"
            "  if (($c.TargetPath -eq " + virgolette_powershell(cartella) + ") -or -not (Test-Path -LiteralPath $c.TargetPath)) { Write-Output $file }\n"
            "} catch { exit 1 }\n";
+}
+
+processo::DescrizioneComando comando_collegamento(std::string_view systemroot, std::string_view cartella) {
+    return {
+        .programma = percorsi::windows::unisci_percorso(systemroot, {"System32", "WindowsPowerShell", "v1.0", "powershell.exe"}),
+        .argomenti = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                      script_collegamento(scrivania::nome_collegamento, scrivania::segno_collegamento, cartella)},
+        .console = processo::Console::Nascosta,
+    };
+}
+
+std::optional<std::string> riga_collegamento(std::string_view uscita) {
+    const auto righe = testo::righe(testo::taglia(uscita));
+    if (righe.empty()) return std::nullopt;
+    const auto prima = testo::taglia(righe.front());
+    if (prima.empty()) return std::nullopt;
+    return std::string(prima);
 }
 
 bool da_riprovare(int codice) { return codice == accesso_negato || codice == in_uso_altrove; }

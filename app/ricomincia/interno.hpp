@@ -1,7 +1,7 @@
 // Inside starting again: what kind of entry a path names, with or without following a link.
 #pragma once
 
-#include <sys/stat.h>
+#include "piattaforma/disco.hpp"
 
 #include <string>
 
@@ -9,23 +9,21 @@ namespace vrk::ricomincia::interno {
 
 // Anything at all under that name, a link included.
 inline bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
+    return disco::esiste_voce(percorso);
 }
 // A folder, also through a link.
 inline bool e_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const auto s = disco::stato(percorso);
+    return s && s->tipo == disco::Tipo::Cartella;
 }
 // A folder itself, not a link to one.
 inline bool cartella_vera(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return disco::e_cartella_vera(percorso);
 }
 // Something under that name that is not a folder (a link counts as itself).
 inline bool non_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const auto s = disco::stato_voce(percorso);
+    return s && s->tipo != disco::Tipo::Cartella;
 }
 
-}  // namespace vrk::ricomincia::interno
+} // namespace vrk::ricomincia::interno

@@ -10,6 +10,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/percorsi.hpp"
+#include "piattaforma/processo.hpp"
 
 #include <chrono>
 #include <functional>
@@ -40,6 +41,11 @@ std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartell
 VRK_OSPITE_WINDOWS namespace windows {
 // The PowerShell script that prints the shortcut file under those conditions.
 std::string script_collegamento(std::string_view nome, std::string_view descrizione, std::string_view cartella);
+// Windows PowerShell running that script for the application's shortcut and `cartella`, in a
+// hidden console.
+processo::DescrizioneComando comando_collegamento(std::string_view systemroot, std::string_view cartella);
+// The file the script named: the first line of its output, trimmed; nothing when it named none.
+std::optional<std::string> riga_collegamento(std::string_view uscita);
 // Access denied and sharing violation: a file manager or a scanner holds the folder for a while.
 bool da_riprovare(int codice);
 }  // namespace windows
@@ -61,6 +67,8 @@ struct Attesa {
 // Renames without ever replacing what is at `a`; the system's error number, or 0.
 using Rinomina = std::function<int(const std::string& da, const std::string& a)>;
 int rinomina_senza_sostituire(const std::string& da, const std::string& a);
+// The system's text for an error number that a rename gave.
+std::string descrizione_errore(int numero);
 // Renames, trying again while the error is one that passes, until the time limit.
 int rinomina_con_attesa(const std::string& da, const std::string& a, const Attesa& attesa = {},
                         const Rinomina& rinomina = rinomina_senza_sostituire);

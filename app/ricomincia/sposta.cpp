@@ -26,8 +26,6 @@ using interno::cartella_vera;
 using interno::e_cartella;
 using interno::non_cartella;
 
-std::string descrizione(int numero) { return Errore::da_errno("", numero).messaggio; }
-
 std::string con_motivo(std::string_view it, std::string_view en, std::string_view motivo) {
     return testo::sostituisci_tutto(tr(it, en), "{}", motivo);
 }
@@ -113,7 +111,7 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
             return errore(TipoErrore::Sistema,
                           con_motivo("Non riesco a spostare la cartella del tuo sistema ({}). Chiudi le finestre del Finder che la mostrano e riprova: non è cambiato niente.",
                                      "I couldn’t move your system’s folder ({}). Close the Finder windows that show it and try again: nothing has changed.",
-                                     descrizione(numero)),
+                                     descrizione_errore(numero)),
                           numero);
         spostate.push_back({*in.cartella, nuovo});
     }
@@ -122,7 +120,7 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
     if (e_cartella(dorvanta)) {
         const auto nuovo = nome_libero(dorvanta, in.data);
         if (const int numero = rinomina_con_attesa(dorvanta, nuovo, in.attesa, in.rinomina); numero != 0) {
-            const auto motivo = descrizione(numero);
+            const auto motivo = descrizione_errore(numero);
             if (spostate.empty() || in.rinomina(spostate.front().a, spostate.front().da) == 0)
                 return errore(TipoErrore::Sistema,
                               con_motivo("Non riesco a spostare la cartella ~/dorvanta ({}). Non è cambiato niente: riprova.",

@@ -6,12 +6,11 @@
 #include "app/comune/log.hpp"
 #include "app/scrivania/interno.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -51,11 +50,6 @@ EsitoScrivania da_risposta(std::string_view risposta) {
     return esito_di("errore", risposta);
 }
 
-bool e_cartella_vera(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string file_record(std::string_view cartella) { return percorsi::unisci_percorso(cartella, {".kit", "scrivania.json"}); }
 
 void scrivi_record(const std::string& cartella, bool attivo, const EsitoScrivania& esito, bool dato) {
@@ -92,7 +86,7 @@ json leggi_scrivania_kit(std::string_view cartella) {
 Esito<EsitoScrivania> collegamento_scrivania(std::string_view cartella_data, bool attivo) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(cartella, comune::valida_cartella(cartella_data, home, e_a_secco()));
-    if (!e_cartella_vera(cartella))
+    if (!disco::e_cartella_vera(cartella))
         return errore(TipoErrore::Argomenti,
                       std::string(tr("La cartella non esiste ancora.", "The folder doesn’t exist yet.")));
     if (e_a_secco() && !comune::e_cartella_temporanea(home)) {

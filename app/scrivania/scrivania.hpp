@@ -19,6 +19,19 @@ inline constexpr std::string_view segno_collegamento = "Collegamento creato da V
 VRK_OSPITE_WINDOWS namespace windows {
 inline constexpr std::string_view estensione = ".lnk";
 inline constexpr std::string_view tipo_file = "lnk";
+
+// What a shortcut file says, read through the system's own link object (Windows only).
+struct Collegamento {
+    std::string descrizione;  // where our mark is kept
+    std::string destinazione;
+    std::string argomenti;
+    std::string icona;
+    int indice_icona = 0;
+};
+// The customer's desktop folder as the system knows it (Windows only).
+std::optional<std::string> cartella_scrivania();
+// The shortcut at `file`; nothing when it cannot be read as one (Windows only).
+std::optional<Collegamento> leggi_collegamento(const std::string& file);
 }  // namespace windows
 
 VRK_OSPITE_POSIX namespace posix {

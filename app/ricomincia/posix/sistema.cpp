@@ -46,6 +46,8 @@ int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
     return ::rename(da.c_str(), a.c_str()) == 0 ? 0 : errno;
 }
 
+std::string descrizione_errore(int numero) { return Errore::da_errno("", numero).messaggio; }
+
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     const auto ambiente = percorsi::cerca_cartelle_programmi();
     const auto user_dirs = comune::leggi_testo(percorsi::unisci_percorso(ambiente.appdata, {"user-dirs.dirs"}));

@@ -125,6 +125,34 @@ TEST(Comuni, ScriptDelCollegamentoSuWindows) {
     EXPECT_TRUE(script.ends_with("} catch { exit 1 }\n"));
 }
 
+TEST(Comuni, PowerShellCercaIlCollegamentoENeLeggeLaPrimaRiga) {
+    const auto comando = windows::comando_collegamento("C:\\Windows", "C:\\Users\\cliente\\Kit");
+    EXPECT_EQ(comando.programma, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    ASSERT_EQ(comando.argomenti.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(comando.argomenti.begin(), comando.argomenti.begin() + 5),
+              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command"}));
+    EXPECT_EQ(comando.argomenti[5], windows::script_collegamento("Velandrino VRK77 (cartella)",
+                                                                 "Collegamento creato da Velandrino VRK77",
+                                                                 "C:\\Users\\cliente\\Kit"));
+    EXPECT_EQ(comando.console, processo::Console::Nascosta);
+
+    struct Caso {
+        std::string_view uscita;
+        std::optional<std::string> attesa;
+    };
+    const Caso casi[] = {
+        {"", std::nullopt},
+        {" \r\n\t\n", std::nullopt},
+        {"C:\\Users\\cliente\\Desktop\\Velandrino VRK77 (cartella).lnk\r\n",
+         "C:\\Users\\cliente\\Desktop\\Velandrino VRK77 (cartella).lnk"},
+        {"\r\n  C:\\D\\a.lnk  \r\nseconda riga\r\n", "C:\\D\\a.lnk"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.uscita);
+        EXPECT_EQ(windows::riga_collegamento(caso.uscita), caso.attesa);
+    }
+}
+
 class Collegamento : public ::testing::Test, protected prova::CasaProva {
 protected:
     prova::VariabileTemporanea config{"XDG_CONFIG_HOME", (casa / ".config").string()};
