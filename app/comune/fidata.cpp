@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 
 namespace vrk::comune {
@@ -90,14 +89,14 @@ std::optional<std::string> leggi(const std::string& percorso, int& numero) {
 }
 
 Esito<> scrivi_temporaneo(const std::string& temporaneo, std::string_view dati) {
-    std::remove(temporaneo.c_str());
+    ::unlink(temporaneo.c_str());
     PROVA_ASSEGNA(fd, privato::crea_file_privato(temporaneo));
     auto esito = scrivi_tutto(fd.get(), dati);
     if (esito)
         if (auto sincronizzato = disco::sincronizza(fd.get()); !sincronizzato)
             esito = errore_errno("", sincronizzato.error().codice);
     if (esito && ::close(fd.rilascia()) != 0) esito = errore_errno("", errno);
-    if (!esito) std::remove(temporaneo.c_str());
+    if (!esito) ::unlink(temporaneo.c_str());
     return esito;
 }
 
@@ -140,11 +139,11 @@ Esito<Passo> un_tentativo(const std::string& file, const std::string& chiave) {
     (void)privato::rendi_privato_file(temporaneo);
     // Claude Code rewrites this file itself; a change since the read means our copy is stale.
     if (!(stato_di(file) == prima)) {
-        std::remove(temporaneo.c_str());
+        ::unlink(temporaneo.c_str());
         return Passo::Cambiato;
     }
     if (const int errore_rinomina = sostituisci_file(temporaneo, file); errore_rinomina != 0) {
-        std::remove(temporaneo.c_str());
+        ::unlink(temporaneo.c_str());
         return errore(TipoErrore::Sistema, testo_errno(errore_rinomina));
     }
     return Passo::Fatto;

@@ -273,7 +273,9 @@ std::optional<std::string> cartella_eseguibile() {
     constexpr std::string_view separatori = percorsi::separatore == '/' ? "/" : "\\/";
     const auto taglio = eseguibile.find_last_of(separatori);
     if (taglio == std::string_view::npos) return std::nullopt;
-    return std::string(taglio == 0 ? "/" : eseguibile.substr(0, taglio));
+    // A root keeps its separator: "/", or "C:\" on Windows, where "C:" names the drive's current folder.
+    const bool radice = taglio == 0 || (percorsi::separatore == '\\' && taglio == 2 && eseguibile[1] == ':');
+    return std::string(eseguibile.substr(0, radice ? taglio + 1 : taglio));
 }
 
 std::optional<std::string> cartella_risorse() {

@@ -31,8 +31,14 @@ std::optional<std::string> finale(const std::string& percorso, DWORD& codice) {
     return pw::togli_prefisso_esteso(win::stretto(reale));
 }
 
+// Whether the folder lists the name, whatever it leads to: a link to nothing is listed too.
 bool esiste_voce(const std::string& percorso) {
-    return ::GetFileAttributesW(win::largo(percorso).c_str()) != INVALID_FILE_ATTRIBUTES;
+    WIN32_FIND_DATAW trovato{};
+    const HANDLE ricerca = ::FindFirstFileExW(win::largo(percorso).c_str(), FindExInfoBasic, &trovato,
+                                              FindExSearchNameMatch, nullptr, 0);
+    if (ricerca == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(ricerca);
+    return true;
 }
 
 }  // namespace

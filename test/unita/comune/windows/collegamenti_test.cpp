@@ -40,6 +40,13 @@ TEST(CollegamentiWindows, UnCollegamentoCheNonPortaANienteNonSiRisolve) {
     if (!::CreateSymbolicLinkW(collegamento.c_str(), bersaglio.c_str(),
                                SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         GTEST_SKIP() << "no symbolic link could be made here (code " << ::GetLastError() << ")";
+    // Wine answers the call with success and makes nothing.
+    WIN32_FIND_DATAW voce{};
+    const HANDLE ricerca =
+        ::FindFirstFileExW(collegamento.c_str(), FindExInfoBasic, &voce, FindExSearchNameMatch, nullptr, 0);
+    if (ricerca == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "the symbolic link was reported made but is not there";
+    ::FindClose(ricerca);
     EXPECT_EQ(risolvi_collegamenti((t / "rotto" / "progetto").string()), std::nullopt);
 }
 

@@ -15,7 +15,13 @@ void scrivi(const std::filesystem::path& file, std::string_view testo) {
     std::ofstream(file, std::ios::binary) << testo;
 }
 
-std::string leggi(const std::filesystem::path& file) { return leggi_testo(file.string()).value_or("(nessuno)"); }
+std::string leggi(const std::filesystem::path& file) {
+    std::ifstream dentro(file, std::ios::binary);
+    std::string testo(64, '\0');
+    dentro.read(testo.data(), static_cast<std::streamsize>(testo.size()));
+    testo.resize(static_cast<std::size_t>(dentro.gcount()));
+    return testo;
+}
 
 // Windows' own rename refuses an existing target; the state files are always replaced so.
 TEST(FileWindows, SostituisciRimpiazzaIlFileCheCE) {
