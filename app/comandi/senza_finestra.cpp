@@ -3,22 +3,18 @@
 #include "app/avvio/avvio.hpp"
 #include "app/comandi/comandi.hpp"
 #include "app/comandi/gestori.hpp"
+#include "app/comandi/ingresso.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/impostazioni.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace vrk::comandi::senza_finestra {
@@ -225,19 +221,15 @@ int Sessione::esegui(Opzioni opzioni, int ingresso) {
                 continue;
             }
         }
-        // Short polls, so that a reply or an event that comes meanwhile ends the wait soon.
-        pollfd attesa{ingresso, POLLIN, 0};
-        const int pronti = ::poll(&attesa, 1, 20);
-        if (pronti < 0 && errno != EINTR) leggi = false;
-        if (pronti <= 0) continue;
+        // Short waits, so that a reply or an event that comes meanwhile ends the wait soon.
         char buffer[4096];
-        const ssize_t letti = ::read(ingresso, buffer, sizeof buffer);
-        if (letti < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (letti <= 0) {
+        const auto letto = leggi_con_attesa(ingresso, buffer, std::chrono::milliseconds(20));
+        if (letto.stato == Lettura::Niente) continue;
+        if (letto.stato == Lettura::Fine) {
             leggi = false;  // standard input is over; keep waiting for the event alone
             continue;
         }
-        leggi_chiamate(accumulo, std::string_view(buffer, static_cast<std::size_t>(letti)));
+        leggi_chiamate(accumulo, std::string_view(buffer, letto.quanti));
     }
     std::lock_guard blocco(m_mutex);
     const auto secondi = std::to_string(opzioni.limite.count());
@@ -252,38 +244,6 @@ int Sessione::esegui(Opzioni opzioni, int ingresso) {
 }  // namespace vrk::comandi::senza_finestra
 
 namespace vrk::comandi {
-
-namespace {
-
-int tubo_segnali[2] = {-1, -1};
-
-// Only a write is safe in a signal handler; the thread below does the rest.
-void al_segnale(int numero) {
-    const auto byte = static_cast<unsigned char>(numero);
-    const int errno_prima = errno;
-    (void)!::write(tubo_segnali[1], &byte, 1);
-    errno = errno_prima;
-}
-
-// A runner ended by a signal ends the children its commands started first, as a runner that
-// finishes does; its exit status says which signal ended it.
-void chiudi_ai_segnali(senza_finestra::Sessione& sessione) {
-    if (::pipe2(tubo_segnali, O_CLOEXEC) != 0) return;
-    std::thread([&sessione] {
-        unsigned char numero = 0;
-        while (::read(tubo_segnali[0], &numero, 1) < 0 && errno == EINTR) {
-        }
-        sessione.chiudi();
-        std::cout.flush();
-        std::_Exit(128 + numero);
-    }).detach();
-    struct sigaction azione{};
-    azione.sa_handler = al_segnale;
-    sigemptyset(&azione.sa_mask);
-    for (const int segnale : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(segnale, &azione, nullptr);
-}
-
-}  // namespace
 
 void esegui_senza_finestra(int argc, char** argv) {
     std::vector<std::string_view> argomenti(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -3,9 +3,8 @@
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/cerca.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
-
-#include <sys/stat.h>
 
 #include <array>
 
@@ -34,12 +33,6 @@ std::string componi_path_figlio(std::span<const std::string> programmi, std::spa
         if (auto cartella = genitore_di(programma)) cartelle.push_back(std::move(*cartella));
     cartelle.insert(cartelle.end(), extra.begin(), extra.end());
     return componi(cartelle, attuale);
-}
-
-// A real folder, not a link to one.
-bool e_cartella_vera(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -119,7 +112,7 @@ void ambiente_claude_code(processo::DescrizioneComando& comando, std::string_vie
     std::vector<std::string> extra;
     if (risorse && e_cartella_esistente(*risorse))
         for (auto& cartella : cartelle_extra_claude(*risorse))
-            if (e_cartella_vera(cartella)) extra.push_back(std::move(cartella));
+            if (disco::e_cartella_vera(cartella)) extra.push_back(std::move(cartella));
     std::vector<std::string> programmi = {std::string(percorso_claude)};
     if (node) programmi.push_back(*node);
     ambiente_base(comando, home, programmi, extra);

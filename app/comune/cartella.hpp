@@ -12,9 +12,9 @@
 
 namespace vrk::comune {
 
-// The absolute POSIX path on this host's disk with its links followed (its longest existing
-// leading part resolved, the rest appended); nothing when a name on the way exists but leads
-// nowhere, or the path is not absolute.
+// The absolute path on this host's disk (POSIX: "/..."; Windows: drive-absolute, reparse points
+// counting as links) with its links followed (its longest existing leading part resolved, the rest
+// appended); nothing when a name on the way exists but leads nowhere, or the path is not absolute.
 std::optional<std::string> risolvi_collegamenti(std::string_view percorso);
 
 VRK_OSPITE_WINDOWS namespace windows {

@@ -5,21 +5,17 @@
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/log.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/esito.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/json.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 
 namespace vrk::comune {
@@ -54,37 +50,36 @@ std::string testo_errno(int numero) { return Errore::da_errno("", numero).messag
 
 struct StatoFile {
     bool presente = false;
-    timespec modificato{};
-    off_t dimensione = 0;
+    std::int64_t modificato_ns = 0;
+    std::uint64_t dimensione = 0;
     bool operator==(const StatoFile& altro) const {
         if (presente != altro.presente) return false;
-        return !presente || (modificato.tv_sec == altro.modificato.tv_sec &&
-                             modificato.tv_nsec == altro.modificato.tv_nsec && dimensione == altro.dimensione);
+        return !presente || (modificato_ns == altro.modificato_ns && dimensione == altro.dimensione);
     }
 };
 
 StatoFile stato_di(const std::string& percorso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0) return {};
-    return {true, info.st_mtim, info.st_size};
+    const auto info = disco::stato(percorso);
+    if (!info) return {};
+    return {true, info->modifica_ns, info->dimensione};
 }
 
 std::optional<std::string> canonico(const std::string& percorso, int& numero) {
-    std::unique_ptr<char, decltype(&std::free)> reale(::realpath(percorso.c_str(), nullptr), &std::free);
-    if (!reale) {
-        numero = errno;
-        return std::nullopt;
-    }
-    return std::string(reale.get());
+    errno = 0;
+    auto reale = disco::percorso_reale(percorso);
+    // The resolver's own errno names the reason; a missing one still reads as a missing file.
+    if (!reale) numero = errno != 0 ? errno : ENOENT;
+    return reale;
 }
 
 // The whole file; nothing, with the system's error number in `numero`, when it cannot be read.
 std::optional<std::string> leggi(const std::string& percorso, int& numero) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        numero = errno;
+    auto aperto = disco::apri_lettura(percorso);
+    if (!aperto) {
+        numero = aperto.error().codice;
         return std::nullopt;
     }
+    const Fd fd = *std::move(aperto);
     auto dati = leggi_tutto(fd.get());
     if (!dati) {
         numero = dati.error().codice;
@@ -97,7 +92,9 @@ Esito<> scrivi_temporaneo(const std::string& temporaneo, std::string_view dati) 
     ::unlink(temporaneo.c_str());
     PROVA_ASSEGNA(fd, privato::crea_file_privato(temporaneo));
     auto esito = scrivi_tutto(fd.get(), dati);
-    if (esito && ::fsync(fd.get()) != 0) esito = errore_errno("", errno);
+    if (esito)
+        if (auto sincronizzato = disco::sincronizza(fd.get()); !sincronizzato)
+            esito = errore_errno("", sincronizzato.error().codice);
     if (esito && ::close(fd.rilascia()) != 0) esito = errore_errno("", errno);
     if (!esito) ::unlink(temporaneo.c_str());
     return esito;
@@ -135,7 +132,8 @@ Esito<Passo> un_tentativo(const std::string& file, const std::string& chiave) {
     v["hasTrustDialogAccepted"] = true;
 
     // Beside the file actually written, so that the rename stays on one file system.
-    const auto cartella = file.substr(0, file.rfind('/') + 1);
+    constexpr std::string_view separatori = percorsi::separatore == '/' ? "/" : "\\/";
+    const auto cartella = file.substr(0, file.find_last_of(separatori) + 1);
     const auto temporaneo = cartella + ".claude.json.velandrino-" + std::to_string(::getpid());
     PROVA(scrivi_temporaneo(temporaneo, testo_json(valore, 2) + "\n"));
     (void)privato::rendi_privato_file(temporaneo);
@@ -144,8 +142,7 @@ Esito<Passo> un_tentativo(const std::string& file, const std::string& chiave) {
         ::unlink(temporaneo.c_str());
         return Passo::Cambiato;
     }
-    if (::rename(temporaneo.c_str(), file.c_str()) != 0) {
-        const int errore_rinomina = errno;
+    if (const int errore_rinomina = sostituisci_file(temporaneo, file); errore_rinomina != 0) {
         ::unlink(temporaneo.c_str());
         return errore(TipoErrore::Sistema, testo_errno(errore_rinomina));
     }
@@ -159,8 +156,7 @@ Esito<> segna(std::string_view home, std::string_view cartella) {
     const auto chiave = chiave_cartella_claude(*canonica);
 
     auto file = percorsi::unisci_percorso(home, {".claude.json"});
-    struct stat info{};
-    if (::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (const auto voce = disco::stato_voce(file); voce && voce->tipo == disco::Tipo::Collegamento) {
         const auto reale = canonico(file, numero);
         if (!reale)
             return errore(TipoErrore::Sistema,
@@ -195,8 +191,7 @@ void prepara_cartella_salvata(const std::string& file_impostazioni) {
     const auto home = percorsi::cartella_home();
     const auto cartella = valida_cartella(voce->get_ref<const std::string&>(), home, e_a_secco());
     if (!cartella) return;
-    struct stat info{};
-    if (::stat(cartella->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (const auto info = disco::stato(*cartella); !info || info->tipo != disco::Tipo::Cartella) return;
     segna_cartella_fidata(home, *cartella);
     salva_lingua(*cartella, inglese() ? "en" : "it");
 }

@@ -1,20 +1,16 @@
 #include "app/comune/file.hpp"
 
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <memory>
+#include <system_error>
 
 namespace vrk::comune {
 
@@ -22,46 +18,45 @@ namespace {
 
 using percorsi::unisci_percorso;
 
-// Reads at most `limite` bytes; a read that the system interrupts is retried.
+// Reads at most `limite` bytes from the start of a file just opened.
 std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
     std::string dati;
     char blocco[16384];
     while (dati.size() < limite) {
         const std::size_t voglio = std::min(sizeof blocco, limite - dati.size());
-        const ssize_t letti = ::read(fd, blocco, voglio);
-        if (letti < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (letti == 0) break;
-        dati.append(blocco, static_cast<std::size_t>(letti));
+        const auto letti = disco::leggi_da(fd, std::span(blocco, voglio), dati.size());
+        if (!letti) return std::nullopt;
+        dati.append(blocco, *letti);
+        if (*letti < voglio) break;
     }
     return dati;
 }
 
-// A regular file of at most `massimo` bytes, whole; nothing otherwise. O_NONBLOCK keeps a FIFO put
-// in the file's place from blocking the open; the checks then run on what was actually opened.
-std::optional<std::string> leggi_regolare(const std::string& percorso, int altre_bandiere, std::size_t massimo) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | altre_bandiere));
+// A regular file of at most `massimo` bytes, whole; nothing otherwise. The open does not wait on a
+// FIFO put in the file's place; the checks then run on what was actually opened.
+std::optional<std::string> leggi_regolare(const std::string& percorso, disco::Collegamenti collegamenti,
+                                          std::size_t massimo) {
+    const auto fd = disco::apri_lettura(percorso, collegamenti);
     if (!fd) return std::nullopt;
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > massimo) return std::nullopt;
+    const auto info = disco::stato_aperto(fd->get());
+    if (!info || info->tipo != disco::Tipo::File || info->dimensione > massimo) return std::nullopt;
     // One byte beyond the bound tells a file that grew after the check.
-    auto dati = leggi_al_piu(fd.get(), massimo + 1);
+    auto dati = leggi_al_piu(fd->get(), massimo + 1);
     if (!dati || dati->size() > massimo) return std::nullopt;
     return dati;
 }
 
-bool esiste_senza_seguire(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
+// Paths hold UTF-8 here; std::filesystem's narrow strings are the ANSI code page on Windows.
+std::filesystem::path percorso_fs(std::string_view utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+std::string testo_fs(const std::filesystem::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
 }
 
 // A file that exists and is not a folder; a link to a folder counts as a folder.
 bool file_non_cartella(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const auto info = disco::stato(percorso);
+    return info && info->tipo != disco::Tipo::Cartella;
 }
 
 // A JSON number as actions a day: fractions dropped toward zero, negatives 0, too large the most.
@@ -78,16 +73,12 @@ std::uint64_t come_naturale(const json& numero) {
     return static_cast<std::uint64_t>(valore);
 }
 
-struct ChiudiCartella {
-    void operator()(DIR* d) const noexcept { ::closedir(d); }
-};
-
 }  // namespace
 
 std::optional<std::string> leggi_testo(const std::string& percorso) {
     // Most files read here are the customer's or the Kit's: a FIFO or a device put in a file's
     // place must neither block the open nor feed the reader for ever.
-    return leggi_regolare(percorso, 0, massimo_testo);
+    return leggi_regolare(percorso, disco::Collegamenti::Segui, massimo_testo);
 }
 
 std::string cartella_collegamento(std::string_view home, std::string_view nome) {
@@ -101,8 +92,8 @@ std::string file_pannello_modulo(std::string_view cartella, std::string_view chi
 }
 
 std::optional<json> leggi_json_piccolo(const std::string& percorso, std::size_t massimo) {
-    // O_NOFOLLOW refuses a link at the last component.
-    const auto dati = leggi_regolare(percorso, O_NOFOLLOW, massimo);
+    // A link at the last component is refused.
+    const auto dati = leggi_regolare(percorso, disco::Collegamenti::Rifiuta, massimo);
     if (!dati) return std::nullopt;
     return analizza_json(*dati);
 }
@@ -131,7 +122,7 @@ Tetti leggi_tetti(std::string_view home, std::string_view chiave) {
     if (!voce || !voce->is_object() || voce->empty()) return {};
     const json* livello = membro(*voce, "livello_massimo");
     if (!livello || !livello->is_string() || *livello != "L2") return {};
-    if (esiste_senza_seguire(unisci_percorso(cartella_collegamento(home, chiave), {"azioni-spente"}))) return {};
+    if (disco::esiste_voce(unisci_percorso(cartella_collegamento(home, chiave), {"azioni-spente"}))) return {};
 
     const json* massimo = membro(*voce, "max_azioni_l2_giorno");
     if (!massimo || !massimo->is_number()) return {.accese = true, .al_giorno = 5};
@@ -179,34 +170,32 @@ json testi_in_array_json(const std::vector<std::string>& testi) {
 }
 
 Esito<> scrivi_json_atomico(const std::string& percorso, const json& valore) {
-    const std::filesystem::path bersaglio(percorso);
-    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(bersaglio.parent_path().string()));
+    const auto bersaglio = percorso_fs(percorso);
+    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(testo_fs(bersaglio.parent_path())));
     auto temporaneo = bersaglio;
     temporaneo.replace_extension("json.tmp");
-    return privato::scrivi_file_privato(percorso, testo_json(valore), temporaneo.string());
+    return privato::scrivi_file_privato(percorso, testo_json(valore), testo_fs(temporaneo));
 }
 
 std::string stato_cartella(const std::string& percorso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "mancante";
-    std::unique_ptr<DIR, ChiudiCartella> cartella(::opendir(percorso.c_str()));
-    if (!cartella) return "ok";
-    while (const dirent* voce = ::readdir(cartella.get())) {
-        const std::string_view nome = voce->d_name;
-        if (nome == "." || nome == ".." || nome == ".localized" || nome == ".DS_Store") continue;
+    if (!e_cartella_esistente(percorso)) return "mancante";
+    std::error_code errore_lista;
+    std::filesystem::directory_iterator voce(percorso_fs(percorso), errore_lista);
+    if (errore_lista) return "ok";
+    // The listing names neither "." nor "..".
+    for (const std::filesystem::directory_iterator fine; voce != fine; voce.increment(errore_lista)) {
+        const auto nome = voce->path().filename().u8string();
+        if (nome == u8".localized" || nome == u8".DS_Store") continue;
         return "ok";
     }
     return "vuota";
 }
 
-bool e_file_esistente(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
+bool e_file_esistente(const std::string& percorso) { return file_non_cartella(percorso); }
 
 bool e_cartella_esistente(const std::string& percorso) {
-    struct stat info{};
-    return ::stat(percorso.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const auto info = disco::stato(percorso);
+    return info && info->tipo == disco::Tipo::Cartella;
 }
 
 }  // namespace vrk::comune

@@ -71,6 +71,14 @@ json testi_in_array_json(const std::vector<std::string>& testi);
 // message is the system's description of what failed; a failed rename leaves the temporary file.
 Esito<> scrivi_json_atomico(const std::string& percorso, const json& valore);
 
+// Renames `da` over `a`, replacing a file already there (as POSIX rename does; Windows' own rename
+// refuses an existing target). 0, or the errno value of the failure.
+int sostituisci_file(const std::string& da, const std::string& a);
+
+// What tells one file from another that took its name on the same volume (the inode; Windows'
+// file index), links followed; 0 when the path cannot be read.
+std::uint64_t identita_file(const std::string& percorso);
+
 // "mancante" (missing or not a folder), "vuota" (nothing but .localized and .DS_Store) or "ok"
 // (also when the folder cannot be listed).
 std::string stato_cartella(const std::string& percorso);

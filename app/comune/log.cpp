@@ -4,16 +4,15 @@
 #include "app/comune/impostazioni.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -43,8 +42,7 @@ void scrivi_log_installer(std::string_view testo_azione) {
     riga += '\n';
     const auto file = percorsi::unisci_percorso(home, {nome_log_installer});
     // One append of the whole line: entries of several threads never interleave.
-    Fd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd) (void)scrivi_tutto(fd.get(), riga);
+    if (const auto fd = disco::apri_aggiunta(file, 0600)) (void)scrivi_tutto(fd->get(), riga);
 }
 
 void scrivi_avviso(std::string_view testo_avviso, std::string_view home) {

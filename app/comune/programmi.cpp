@@ -3,14 +3,11 @@
 #include "app/comune/file.hpp"
 #include "app/comune/processo.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <climits>
 
 namespace vrk::comune {
 
@@ -204,12 +201,13 @@ std::optional<SceltaNode> scegli_node(std::string_view home) {
 
 std::optional<RicordoNode::Candidato> RicordoNode::candidato(std::optional<std::string> percorso) {
     if (!percorso) return std::nullopt;
-    struct stat info{};
-    if (::stat(percorso->c_str(), &info) != 0) return Candidato{.percorso = std::move(*percorso)};
+    const auto info = disco::stato(*percorso);
+    if (!info) return Candidato{.percorso = std::move(*percorso)};
+    const auto identita = identita_file(*percorso);
     return Candidato{.percorso = std::move(*percorso),
-                     .dimensione = static_cast<std::int64_t>(info.st_size),
-                     .modifica_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
-                     .inode = static_cast<std::uint64_t>(info.st_ino)};
+                     .dimensione = static_cast<std::int64_t>(info->dimensione),
+                     .modifica_ns = info->modifica_ns,
+                     .inode = identita};
 }
 
 std::optional<SceltaNode> RicordoNode::scegli(std::string_view home) {
@@ -269,13 +267,15 @@ std::optional<std::string> trova_claude(std::string_view home) {
 }
 
 std::optional<std::string> cartella_eseguibile() {
-    char percorso[PATH_MAX];
-    const auto n = ::readlink("/proc/self/exe", percorso, sizeof percorso - 1);
-    if (n <= 0) return std::nullopt;
-    const std::string_view eseguibile(percorso, static_cast<std::size_t>(n));
-    const auto taglio = eseguibile.rfind('/');
+    const auto programma = disco::programma_attuale();
+    if (!programma) return std::nullopt;
+    const std::string_view eseguibile(*programma);
+    constexpr std::string_view separatori = percorsi::separatore == '/' ? "/" : "\\/";
+    const auto taglio = eseguibile.find_last_of(separatori);
     if (taglio == std::string_view::npos) return std::nullopt;
-    return std::string(taglio == 0 ? "/" : eseguibile.substr(0, taglio));
+    // A root keeps its separator: "/", or "C:\" on Windows, where "C:" names the drive's current folder.
+    const bool radice = taglio == 0 || (percorsi::separatore == '\\' && taglio == 2 && eseguibile[1] == ':');
+    return std::string(eseguibile.substr(0, radice ? taglio + 1 : taglio));
 }
 
 std::optional<std::string> cartella_risorse() {

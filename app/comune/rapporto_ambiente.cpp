@@ -9,9 +9,8 @@
 #include "app/connessioni/connessioni.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <charconv>
 
@@ -36,12 +35,6 @@ std::optional<std::string_view> cifre_iniziali(std::string_view pezzo) {
     return pezzo.substr(0, n);
 }
 
-
-bool file_vero(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Claude Code, its account and its test: the keys of steps 3 to 5.
 void sonda_claude(RapportoAmbiente& r, const std::optional<std::string>& claude) {
     if (claude) r.claude = versione_claude(r.home, *claude);
@@ -49,7 +42,7 @@ void sonda_claude(RapportoAmbiente& r, const std::optional<std::string>& claude)
     const auto login = connessioni::leggi_login_claude(r.home);
     r.account = login.account;
     r.piano_claude = login.piano;
-    const bool credenziali = file_vero(percorsi::unisci_percorso(r.home, {".claude", ".credentials.json"}));
+    const bool credenziali = disco::e_file_vero(percorsi::unisci_percorso(r.home, {".claude", ".credentials.json"}));
     if (!(login.accesso == true || (!login.accesso && credenziali))) {
         r.login = false;
         return;

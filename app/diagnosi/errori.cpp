@@ -2,10 +2,9 @@
 
 #include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -26,10 +25,13 @@ struct Fonte {
 
 // The file's JSON when it was written less than three days ago (a time in the future counts).
 std::optional<json> recente(const std::string& percorso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0) return std::nullopt;
+    const auto info = disco::stato(percorso);
+    if (!info) return std::nullopt;
     const auto adesso = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    if (adesso - info.st_mtim.tv_sec >= tre_giorni) return std::nullopt;
+    // Whole seconds, rounded down even before 1970, as the file's own time stamp says them.
+    const std::int64_t secondi =
+        info->modifica_ns / 1'000'000'000 - (info->modifica_ns % 1'000'000'000 < 0 ? 1 : 0);
+    if (adesso - secondi >= tre_giorni) return std::nullopt;
     const auto testo = comune::leggi_testo(percorso);
     if (!testo) return std::nullopt;
     return analizza_json(*testo);

@@ -3,22 +3,20 @@
 #include "app/rapporto/rapporto.hpp"
 
 #include "app/comune/cartella.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/pannello/pannello.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <filesystem>
 
@@ -33,6 +31,25 @@ constexpr std::uint64_t secondi_zip = 120;
 
 constexpr auto parole_escluse = std::to_array<std::string_view>({"config.env", "segreti", "chat.json", "token", "credential"});
 
+// Paths are UTF-8 texts here; a path's narrow string is the ANSI code page on Windows.
+std::string utf8(const fs::path& percorso) {
+    const auto testo_u8 = percorso.u8string();
+    return std::string(testo_u8.begin(), testo_u8.end());
+}
+fs::path da_utf8(std::string_view testo_u8) {
+    return std::u8string(testo_u8.begin(), testo_u8.end());
+}
+
+// The archiver that writes zips: bsdtar here, the system's own tar.exe on Windows.
+std::string archiviatore_zip() {
+#ifdef _WIN32
+    return percorsi::unisci_percorso(percorsi::cerca_cartelle_programmi().systemroot,
+                                     {"System32", "tar.exe"});
+#else
+    return "/usr/bin/bsdtar";
+#endif
+}
+
 // Removes the staging root on every road out: it holds the report's text.
 struct Smonta {
     fs::path radice;
@@ -44,12 +61,11 @@ struct Smonta {
 
 Esito<> scrivi_voce(const fs::path& file, const Voce& voce) {
     std::string testo_voce = "# " + voce.titolo + "\n" + testo::unisci(voce.righe, "\n") + "\n";
-    return privato::scrivi_file_privato(file.string(), testo_voce);
+    return privato::scrivi_file_privato(utf8(file), testo_voce);
 }
 
 bool e_file(const fs::path& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return disco::e_file_vero(utf8(percorso));
 }
 
 Esito<std::string> cartella_valida(std::string_view cartella, std::string_view home) {
@@ -65,15 +81,15 @@ std::uint64_t nanosecondi_adesso() {
 // inside a private folder beside the report, where nobody else can open it, and the zip is made
 // private before it is renamed into the open folder.
 Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
-    const Smonta in_corso{zip.parent_path() / ("." + zip.filename().string() + ".in-corso")};
+    const Smonta in_corso{zip.parent_path() / da_utf8("." + utf8(zip.filename()) + ".in-corso")};
     std::error_code ec;
     fs::remove_all(in_corso.radice, ec);
-    PROVA(privato::crea_cartella_privata(in_corso.radice.string()));
+    PROVA(privato::crea_cartella_privata(utf8(in_corso.radice)));
     const auto provvisorio = in_corso.radice / zip.filename();
-    const auto [genitore, nome_cartella] = dividi_cartella(preparazione.string());
+    const auto [genitore, nome_cartella] = dividi_cartella(utf8(preparazione));
     const processo::DescrizioneComando archiviatore{
-        .programma = "/usr/bin/bsdtar",
-        .argomenti = {"-a", "-c", "-f", provvisorio.string(), "-C", genitore, nome_cartella},
+        .programma = archiviatore_zip(),
+        .argomenti = {"-a", "-c", "-f", utf8(provvisorio), "-C", genitore, nome_cartella},
         .console = processo::Console::Nascosta,
     };
     const auto esito = comune::esegui_processo(archiviatore, std::nullopt, secondi_zip);
@@ -83,20 +99,21 @@ Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
     if (esito->codice != 0 || !e_file(provvisorio))
         return errore(TipoErrore::Figlio, std::string(tr("Lo zip non si è creato: riprova.", "The zip wasn’t created: try again.")),
                       static_cast<int>(esito->codice));
-    PROVA(privato::rendi_privato_file(provvisorio.string()));
-    if (::rename(provvisorio.c_str(), zip.c_str()) != 0) return errore_errno("rename", errno);
+    PROVA(privato::rendi_privato_file(utf8(provvisorio)));
+    if (const int numero = comune::sostituisci_file(utf8(provvisorio), utf8(zip)); numero != 0)
+        return errore_errno("rename", numero);
     return {};
 }
 
 // Shows the customer the draft and the zip; in dry-run mode only the test log hears of them.
 void consegna(const std::string& mailto, const fs::path& zip) {
     if (e_a_secco() && !comune::variabile_di_prova_piena("VRK_POSTA_VERA")) {
-        comune::scrivi_log_installer("mailto: " + mailto + " e cartella con " + zip.string() + " selezionato");
+        comune::scrivi_log_installer("mailto: " + mailto + " e cartella con " + utf8(zip) + " selezionato");
         return;
     }
     // Neither failure changes the result: the customer still has the zip's path.
     (void)apri::apri_indirizzo(mailto);
-    (void)apri::apri_con_sistema(zip.parent_path().string());
+    (void)apri::apri_con_sistema(utf8(zip.parent_path()));
 }
 
 }  // namespace
@@ -196,18 +213,18 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
 
     std::error_code ec;
     const auto temporanea = fs::temp_directory_path(ec);
-    const Smonta smonta{temporanea / ("velandrino-" + nome.nome)};
+    const Smonta smonta{temporanea / da_utf8("velandrino-" + nome.nome)};
     fs::remove_all(smonta.radice, ec);
-    const auto preparazione = smonta.radice / nome.nome;
-    PROVA(privato::crea_cartella_privata(preparazione.string()));
+    const auto preparazione = smonta.radice / da_utf8(nome.nome);
+    PROVA(privato::crea_cartella_privata(utf8(preparazione)));
     for (const auto& voce : componi_rapporto(cartella, home, impostazioni)) {
         if (escluso_dal_pacchetto(voce.file)) continue;
-        PROVA(scrivi_voce(preparazione / voce.file, voce));
+        PROVA(scrivi_voce(preparazione / da_utf8(voce.file), voce));
     }
 
-    const fs::path rapporti = fs::path(cartella) / "rapporti";
+    const fs::path rapporti = da_utf8(cartella) / "rapporti";
     if (fs::create_directories(rapporti, ec); ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
-    const auto zip = rapporti / (nome.nome + ".zip");
+    const auto zip = rapporti / da_utf8(nome.nome + ".zip");
     PROVA(comprimi_privato(preparazione, zip));
 
     const auto oggetto = "[Kit rapporto] " + nome.suffisso;
@@ -219,8 +236,8 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
                 {"bozza", false},
                 {"allegato", false},
                 {"motivo", "windows"},
-                {"zip", zip.string()},
-                {"zip_breve", percorso_breve(zip.string(), home)},
+                {"zip", utf8(zip)},
+                {"zip_breve", percorso_breve(utf8(zip), home)},
                 {"nome_zip", nome.nome + ".zip"},
                 {"oggetto", oggetto},
                 {"destinatario", indirizzo_assistenza}};

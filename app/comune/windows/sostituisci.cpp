@@ -1,0 +1,33 @@
+#include "app/comune/file.hpp"
+#include "piattaforma/windows/sistema.hpp"
+
+#include <cerrno>
+
+namespace vrk::comune {
+
+namespace {
+
+// The errno value callers test and show for the system's answer.
+int come_errno(DWORD codice) {
+    switch (codice) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_DISK_FULL: return ENOSPC;
+        default: return EIO;
+    }
+}
+
+}  // namespace
+
+int sostituisci_file(const std::string& da, const std::string& a) {
+    // Write-through: the rename is on the disk when this returns, as a rename after a flush is on POSIX.
+    if (::MoveFileExW(win::largo(da).c_str(), win::largo(a).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return come_errno(::GetLastError());
+}
+
+}  // namespace vrk::comune

@@ -1,0 +1,51 @@
+// The disk answers the shared helpers keep beside the platform's: replacing a file by a rename
+// and telling one file from another that took its name.
+#include "app/comune/file.hpp"
+#include "supporto/supporto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace vrk::comune {
+namespace {
+
+void scrivi(const std::filesystem::path& file, std::string_view testo) {
+    std::ofstream(file, std::ios::binary) << testo;
+}
+
+std::string leggi(const std::filesystem::path& file) {
+    std::ifstream dentro(file, std::ios::binary);
+    std::string testo(64, '\0');
+    dentro.read(testo.data(), static_cast<std::streamsize>(testo.size()));
+    testo.resize(static_cast<std::size_t>(dentro.gcount()));
+    return testo;
+}
+
+// Windows' own rename refuses an existing target; the state files are always replaced so.
+TEST(FileWindows, SostituisciRimpiazzaIlFileCheCE) {
+    prova::CartellaTemporanea t;
+    scrivi(t / "nuovo.tmp", "nuovo");
+    scrivi(t / "stato.json", "vecchio");
+    ASSERT_EQ(sostituisci_file((t / "nuovo.tmp").string(), (t / "stato.json").string()), 0);
+    EXPECT_EQ(leggi(t / "stato.json"), "nuovo");
+    EXPECT_FALSE(std::filesystem::exists(t / "nuovo.tmp"));
+    EXPECT_EQ(sostituisci_file((t / "manca.tmp").string(), (t / "stato.json").string()), ENOENT);
+    EXPECT_EQ(leggi(t / "stato.json"), "nuovo");
+}
+
+TEST(FileWindows, IdentitaDistingueUnFileRimpiazzato) {
+    prova::CartellaTemporanea t;
+    scrivi(t / "node.exe", "uno");
+    scrivi(t / "altro.exe", "due");
+    const auto prima = identita_file((t / "node.exe").string());
+    EXPECT_NE(prima, 0u);
+    EXPECT_EQ(identita_file((t / "node.exe").string()), prima);
+    ASSERT_EQ(sostituisci_file((t / "altro.exe").string(), (t / "node.exe").string()), 0);
+    EXPECT_NE(identita_file((t / "node.exe").string()), prima);
+    EXPECT_EQ(identita_file((t / "manca.exe").string()), 0u);
+}
+
+}  // namespace
+}  // namespace vrk::comune
