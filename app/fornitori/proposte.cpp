@@ -9,11 +9,10 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -93,10 +92,10 @@ bool controllo(char32_t c) noexcept { return (c < 0x20 && c != '\n') || (c >= 0x
 
 // The modification time, or 1970 when it cannot be read (such a proposal sorts last and expires).
 Orologio::time_point modificato(const std::string& percorso) {
-    struct stat info{};
-    if (::lstat(percorso.c_str(), &info) != 0) return {};
-    return Orologio::from_time_t(info.st_mtim.tv_sec) +
-           std::chrono::duration_cast<Orologio::duration>(std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    const auto voce = disco::stato_voce(percorso);
+    if (!voce) return {};
+    return Orologio::time_point(
+        std::chrono::duration_cast<Orologio::duration>(std::chrono::nanoseconds(voce->modifica_ns)));
 }
 
 std::string descrizione(const json& proposta) {

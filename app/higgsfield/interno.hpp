@@ -66,9 +66,6 @@ VRK_OSPITE_POSIX namespace posix {
 std::string percorso_con_barre(std::string_view percorso);
 }  // namespace posix
 
-// The path itself is a regular file: not a folder, and not a link.
-bool e_file_regolare(const std::string& percorso);
-
 // Whether a stored `url` is the endpoint, trailing slashes aside.
 bool url_higgsfield(const json* url);
 // Where the server is registered for this work folder: the user's profile, the folder's entry in
