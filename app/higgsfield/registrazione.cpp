@@ -181,6 +181,14 @@ bool gancio_presente(const json& voci) {
     return false;
 }
 
+Esito<> crea_cartelle(const std::string& percorso) {
+    std::error_code ec;
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(percorso.begin(), percorso.end())), ec);
+    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    return {};
+}
+
 Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     const auto cartella_claude = percorsi::unisci_percorso(cartella, {".claude"});
     const auto percorso = percorsi::unisci_percorso(cartella_claude, {"settings.json"});
@@ -198,9 +206,7 @@ Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     if (!elenco.is_array()) return errore(TipoErrore::Formato, "hooks.PreToolUse non è un elenco: lasciate com'erano");
     elenco.push_back(voce_gancio());
 
-    std::error_code ec;
-    std::filesystem::create_directories(cartella_claude, ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    PROVA(crea_cartelle(cartella_claude));
     // The copy holds exactly the bytes that were read, so nothing can change in between.
     if (letto && disco::e_file_vero(percorso))
         PROVA(copia_prima(percorsi::unisci_percorso(cartella_claude, {"settings.json.prima-higgsfield"}), *letto));
