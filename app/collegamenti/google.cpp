@@ -9,11 +9,10 @@
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <array>
 
@@ -54,8 +53,7 @@ Esito<std::variant<ModuloGoogle, json>> controlla_modulo(std::string_view cartel
 
 std::optional<std::string> script_google(std::string_view cartella) {
     auto percorso = percorsi::unisci_percorso(cartella, {"moduli", "collega-google", "collega_google.py"});
-    struct stat info{};
-    if (::lstat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!disco::e_file_vero(percorso)) return std::nullopt;
     return percorso;
 }
 

@@ -15,8 +15,6 @@
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 namespace vrk::fatture {

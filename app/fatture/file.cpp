@@ -4,9 +4,8 @@
 #include "app/comune/file.hpp"
 #include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/percorsi.hpp"
-
-#include <sys/stat.h>
 
 namespace vrk::fatture {
 
@@ -25,8 +24,7 @@ std::string percorso_token_fatture(std::string_view home) {
 }
 
 bool token_fatture_presente(std::string_view home) {
-    struct stat info{};
-    return ::lstat(percorso_token_fatture(home).c_str(), &info) == 0;
+    return disco::esiste_voce(percorso_token_fatture(home));
 }
 
 bool token_fatture_protetto(std::string_view home) {

@@ -8,10 +8,10 @@
 #include "app/comune/file.hpp"
 #include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrk::fatture {
@@ -28,11 +28,6 @@ constexpr Testo testo_scollega{
     "choices stay. To be safe, also remove the app on Fatture in Cloud: Settings, Connected applications."};
 constexpr Testo bottone_scollega{"Scollega", "Disconnect"};
 constexpr Testo bottone_lascia{"Lascia collegato", "Keep it connected"};
-
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
-}
 
 // The company's display name when the account file is valid: its company has a positive whole id.
 std::optional<std::string> azienda_account(std::string_view home) {
@@ -117,8 +112,8 @@ Esito<json> fatture_scollega(guscio::Applicazione& app, std::string cartella_tes
                              variabili);
     // Each path is looked at itself: a link standing there goes as a link.
     for (const auto& percorso : {percorso_token_fatture(home), percorso_account_fatture(home), percorso_stato_fatture(cartella)})
-        if (esiste(percorso)) ::unlink(percorso.c_str());
-    const bool ok = !token_fatture_presente(home) && !esiste(percorso_account_fatture(home));
+        if (disco::esiste_voce(percorso)) ::unlink(percorso.c_str());
+    const bool ok = !token_fatture_presente(home) && !disco::esiste_voce(percorso_account_fatture(home));
     return json{{"ok", ok}, {"stato", script_fatture(cartella) ? "da-collegare" : "da-installare"}};
 }
 

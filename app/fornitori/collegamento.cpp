@@ -6,13 +6,12 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -87,8 +86,7 @@ std::optional<json> leggi_collegamento(std::string_view cartella, const Fornitor
 
 std::optional<std::string> script_fornitore(std::string_view cartella, const Fornitore& f) {
     auto percorso = percorsi::unisci_percorso(cartella, {"moduli", f.modulo, f.script});
-    struct stat info{};
-    if (::lstat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (!disco::e_file_vero(percorso)) return std::nullopt;
     return percorso;
 }
 

@@ -9,11 +9,10 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -91,12 +90,22 @@ bool cifra_esadecimale_minuscola(char c) noexcept { return testo::e_cifra(c) || 
 
 bool controllo(char32_t c) noexcept { return (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F); }
 
+// Paths to and from the listing as UTF-8 on every system: on Windows a path made from a narrow
+// text would be read in the ANSI code page, and a home folder with an accented name not found.
+std::filesystem::path percorso_utf8(std::string_view testo) {
+    return std::filesystem::path(std::u8string(testo.begin(), testo.end()));
+}
+std::string testo_utf8(const std::filesystem::path& percorso) {
+    const auto testo = percorso.u8string();
+    return std::string(testo.begin(), testo.end());
+}
+
 // The modification time, or 1970 when it cannot be read (such a proposal sorts last and expires).
 Orologio::time_point modificato(const std::string& percorso) {
-    struct stat info{};
-    if (::lstat(percorso.c_str(), &info) != 0) return {};
-    return Orologio::from_time_t(info.st_mtim.tv_sec) +
-           std::chrono::duration_cast<Orologio::duration>(std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    const auto voce = disco::stato_voce(percorso);
+    if (!voce) return {};
+    return Orologio::time_point(
+        std::chrono::duration_cast<Orologio::duration>(std::chrono::nanoseconds(voce->modifica_ns)));
 }
 
 std::string descrizione(const json& proposta) {
@@ -110,20 +119,21 @@ std::string descrizione(const json& proposta) {
 // The list item of one directory entry, or nothing when it is no valid proposal.
 std::optional<json> voce_proposta(const std::filesystem::path& percorso, const Fornitore& f,
                                   Orologio::time_point adesso, Orologio::time_point& quando) {
-    const std::string nome_file = percorso.filename().string();
+    const std::string nome_file = testo_utf8(percorso.filename());
     const auto punto = nome_file.rfind('.');
     if (punto == std::string::npos || std::string_view(nome_file).substr(punto + 1) != "json") return std::nullopt;
     const std::string id = nome_file.substr(0, punto);
     if (!id_proposta_ammesso(f.nome, id)) return std::nullopt;
 
-    auto proposta = comune::leggi_json_piccolo(percorso.string(), massimo_file_proposta);
+    const auto percorso_testo = testo_utf8(percorso);
+    auto proposta = comune::leggi_json_piccolo(percorso_testo, massimo_file_proposta);
     if (!proposta || !proposta->is_object()) return std::nullopt;
     const json* formato = membro(*proposta, "formato");
     const json* id_file = membro(*proposta, "id");
     if (!formato || !formato->is_string() || *formato != f.formato_proposta) return std::nullopt;
     if (!id_file || !id_file->is_string() || *id_file != id) return std::nullopt;
 
-    quando = modificato(percorso.string());
+    quando = modificato(percorso_testo);
     const bool scaduta = adesso - quando > scadenza_proposta || quando > adesso;
     const json* distruttiva = membro(*proposta, "distruttiva");
     const json* tipo = membro(*proposta, "tipo");
@@ -257,7 +267,7 @@ std::vector<json> leggi_proposte(std::string_view home, const Fornitore& f, Orol
     };
     std::vector<Trovata> trovate;
     std::error_code errore;
-    std::filesystem::directory_iterator elenco(cartella_proposte(home, f), errore);
+    std::filesystem::directory_iterator elenco(percorso_utf8(cartella_proposte(home, f)), errore);
     if (errore) return {};
     for (const auto fine = std::filesystem::directory_iterator(); elenco != fine; elenco.increment(errore)) {
         if (errore) break;

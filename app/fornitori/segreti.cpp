@@ -3,12 +3,11 @@
 
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <cstring>
 
@@ -107,8 +106,7 @@ std::string percorso_segreto(std::string_view home, std::string_view nome) {
 
 Esito<> prepara_cartella_segreti(std::string_view home) {
     const auto cartella = comune::cartella_segreti(home);
-    struct stat info{};
-    if (::lstat(cartella.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    if (const auto voce = disco::stato_voce(cartella); voce && voce->tipo == disco::Tipo::Collegamento)
         return errore(TipoErrore::Argomenti,
                       std::string(tr("La cartella dei segreti è un collegamento: per prudenza non salvo niente.",
                                      "The secrets folder is a link: to be safe I don’t save anything.")));
@@ -124,16 +122,13 @@ bool segreto_protetto(std::string_view home, std::string_view nome) {
 
 bool file_segreto_protetto(std::string_view home, const std::string& file) {
     const auto cartella = comune::cartella_segreti(home);
-    struct stat info_file{}, info_cartella{};
-    if (::lstat(file.c_str(), &info_file) != 0 || ::lstat(cartella.c_str(), &info_cartella) != 0) return false;
-    if (!S_ISREG(info_file.st_mode) || !S_ISDIR(info_cartella.st_mode)) return false;
+    if (!disco::e_file_vero(file) || !disco::e_cartella_vera(cartella)) return false;
     return !privato::altri_hanno_accesso(file) && !privato::altri_hanno_accesso(cartella);
 }
 
 void ripara_segreto(std::string_view home, const std::string& file) {
-    struct stat info{};
-    if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        privato::altri_hanno_accesso(file))
+    if (const auto voce = disco::stato_voce(file);
+        voce && voce->tipo == disco::Tipo::File && voce->dimensione > 0 && privato::altri_hanno_accesso(file))
         (void)privato::rendi_privato_file(file);
     (void)privato::rendi_privata_cartella(comune::cartella_segreti(home));
 }

@@ -66,9 +66,6 @@ VRK_OSPITE_POSIX namespace posix {
 std::string percorso_con_barre(std::string_view percorso);
 }  // namespace posix
 
-// The path itself is a regular file: not a folder, and not a link.
-bool e_file_regolare(const std::string& percorso);
-
 // Whether a stored `url` is the endpoint, trailing slashes aside.
 bool url_higgsfield(const json* url);
 // Where the server is registered for this work folder: the user's profile, the folder's entry in
@@ -90,6 +87,9 @@ json voce_gancio();
 // Whether one of the entries is that hook (matcher and command compared exactly).
 bool gancio_presente(const json& voci);
 enum class Gancio { Scritto, GiaPresente };
+// Makes the folder and its missing parents, found by its UTF-8 path on every system (on Windows a
+// narrow path would be read in the ANSI code page); the system's text otherwise.
+Esito<> crea_cartelle(const std::string& percorso);
 // Appends the hook to <cartella>/.claude/settings.json once, keeping a copy of the file as it was
 // before the first merge. A file it cannot read or understand is left as it was.
 Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella);

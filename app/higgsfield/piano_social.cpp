@@ -13,7 +13,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 namespace vrk::higgsfield {
@@ -169,9 +168,7 @@ Esito<json> social_stato(std::string cartella) {
 Esito<void> social_apri(std::string cartella) {
     PROVA_ASSEGNA(qui, luogo(cartella));
     const auto social = percorsi::unisci_percorso(qui.cartella, {"social"});
-    std::error_code ec;
-    std::filesystem::create_directories(social, ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    PROVA(crea_cartelle(social));
     if (e_a_secco()) {
         comune::scrivi_log_installer("/usr/bin/open '" + social + "' (Finder)");
         return {};

@@ -7,19 +7,15 @@
 #include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 namespace vrk::higgsfield {
 
@@ -37,12 +33,6 @@ const json* sotto(const json& radice, std::initializer_list<std::string_view> pa
 
 bool registrato_in(const json& voci) { return url_higgsfield(sotto(voci, {"mcpServers", "higgsfield", "url"})); }
 
-std::optional<std::string> percorso_canonico(std::string_view cartella) {
-    std::unique_ptr<char, decltype(&std::free)> reale(::realpath(std::string(cartella).c_str(), nullptr), &std::free);
-    if (!reale) return std::nullopt;
-    return std::string(reale.get());
-}
-
 bool progetto_registrato(const json& progetti, std::string_view chiave) {
     const json* progetto = membro(progetti, chiave);
     return progetto && registrato_in(*progetto);
@@ -51,7 +41,7 @@ bool progetto_registrato(const json& progetti, std::string_view chiave) {
 bool registrato_per_cartella(const json& progetti, std::string_view cartella) {
     if (!progetti.is_object()) return false;
     if (progetto_registrato(progetti, cartella)) return true;
-    const auto canonico = percorso_canonico(cartella);
+    const auto canonico = disco::percorso_reale(std::string(cartella));
     if (canonico && progetto_registrato(progetti, *canonico)) return true;
 
     std::vector<std::string> candidati;
@@ -71,30 +61,29 @@ bool registrato_per_cartella(const json& progetti, std::string_view cartella) {
 
 // The file's bytes; nothing when it does not exist; the system's error otherwise.
 Esito<std::optional<std::string>> leggi_se_c_e(const std::string& percorso) {
-    // O_NONBLOCK: a FIFO in the file's place must not hang the open; only a regular file is read.
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // A FIFO in the file's place must not hang the open; only a regular file is read.
+    auto fd = disco::apri_lettura(percorso);
     if (!fd) {
-        if (errno == ENOENT) return std::optional<std::string>{};
-        return errore_errno("open", errno);
+        if (fd.error().codice == ENOENT) return std::optional<std::string>{};
+        return std::unexpected(std::move(fd).error());
     }
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > comune::massimo_testo)
+    const auto info = disco::stato_aperto(fd->get());
+    if (!info || info->tipo != disco::Tipo::File || info->dimensione > comune::massimo_testo)
         return errore(TipoErrore::Formato,
                       std::string(tr("le impostazioni di Claude nella cartella non sono un file: lasciate com'erano",
                                      "Claude’s settings in the folder aren’t a file: left as they were")));
-    PROVA_ASSEGNA(dati, leggi_tutto(fd.get()));
+    PROVA_ASSEGNA(dati, leggi_tutto(fd->get()));
     return std::optional<std::string>(std::move(dati));
 }
 
 // The copy of the settings as they were, made once: a copy that exists already is kept.
 Esito<> copia_prima(const std::string& copia, std::string_view contenuto) {
-    Fd fd(::open(copia.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto fd = disco::crea_nuovo(copia, 0600);
     if (!fd) {
-        if (errno == EEXIST) return {};
-        return errore_errno("open", errno);
+        if (fd.error().codice == EEXIST) return {};
+        return std::unexpected(std::move(fd).error());
     }
-    return scrivi_tutto(fd.get(), contenuto);
+    return scrivi_tutto(fd->get(), contenuto);
 }
 
 std::string_view testo_non_si_leggono() {
@@ -103,11 +92,6 @@ std::string_view testo_non_si_leggono() {
 }
 
 }  // namespace
-
-bool e_file_regolare(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string_view parola_ambito(Ambito ambito) noexcept {
     switch (ambito) {
@@ -197,6 +181,14 @@ bool gancio_presente(const json& voci) {
     return false;
 }
 
+Esito<> crea_cartelle(const std::string& percorso) {
+    std::error_code ec;
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(percorso.begin(), percorso.end())), ec);
+    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    return {};
+}
+
 Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     const auto cartella_claude = percorsi::unisci_percorso(cartella, {".claude"});
     const auto percorso = percorsi::unisci_percorso(cartella_claude, {"settings.json"});
@@ -214,11 +206,9 @@ Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     if (!elenco.is_array()) return errore(TipoErrore::Formato, "hooks.PreToolUse non è un elenco: lasciate com'erano");
     elenco.push_back(voce_gancio());
 
-    std::error_code ec;
-    std::filesystem::create_directories(cartella_claude, ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    PROVA(crea_cartelle(cartella_claude));
     // The copy holds exactly the bytes that were read, so nothing can change in between.
-    if (letto && e_file_regolare(percorso))
+    if (letto && disco::e_file_vero(percorso))
         PROVA(copia_prima(percorsi::unisci_percorso(cartella_claude, {"settings.json.prima-higgsfield"}), *letto));
     PROVA(privato::scrivi_file_privato(percorso, testo_json(*impostazioni, 2) + "\n",
                                        percorsi::unisci_percorso(cartella_claude, {".settings.json.app-tmp"})));

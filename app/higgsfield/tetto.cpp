@@ -6,6 +6,7 @@
 #include "app/comune/file.hpp"
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -27,11 +28,11 @@ std::string_view testo_numero_sbagliato() {
 // The Kit's copy first; the application's only when the Kit holds no such file at all.
 std::optional<std::string> file_passi(std::string_view cartella) {
     auto nel_kit = percorsi::unisci_percorso(cartella, {"moduli", "collega-higgsfield", "passi_app.json"});
-    if (e_file_regolare(nel_kit)) return nel_kit;
+    if (disco::e_file_vero(nel_kit)) return nel_kit;
     const auto copia = script_higgsfield_app();
     if (!copia) return std::nullopt;
     auto dell_app = (std::filesystem::path(*copia).parent_path() / "passi_app.json").string();
-    if (e_file_regolare(dell_app)) return dell_app;
+    if (disco::e_file_vero(dell_app)) return dell_app;
     return std::nullopt;
 }
 

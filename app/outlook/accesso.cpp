@@ -9,10 +9,9 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
-
-#include <sys/stat.h>
 
 namespace vrk::outlook {
 
@@ -28,11 +27,6 @@ constexpr collegamenti::RegoleAccesso regole_outlook{
     .raccogli_errori = true,
 };
 
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
-}
-
 json da_riprovare(std::string_view motivo) { return {{"ok", false}, {"stato", "da-riprovare"}, {"motivo", motivo}}; }
 
 }  // namespace
@@ -46,7 +40,8 @@ std::optional<json> esito_accesso(std::string_view uscita, int codice, std::stri
         return valuta_stato_outlook(*rapporto, codice, dettaglio, chat::regole::interruttori_stop(home) == "tutto");
     if (rapporto || codice == 0) return std::nullopt;
     // A failed sign-in after an earlier one leaves the old sign-in to try again with.
-    const std::string_view stato = esiste(file_accesso_outlook(home)) ? "da-riprovare" : "da-collegare";
+    const std::string_view stato =
+        disco::esiste_voce(file_accesso_outlook(home)) ? "da-riprovare" : "da-collegare";
     const std::string_view motivo = dettaglio.find("amministratore") != std::string::npos ? "consenso"
                                     : codice == 2                                         ? "annullato-browser"
                                     : codice == 4                                         ? "rete"

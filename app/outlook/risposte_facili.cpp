@@ -13,12 +13,12 @@
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,14 +45,9 @@ constexpr auto canali = std::to_array<Canale>({
     {"whatsapp", {"WhatsApp", "WhatsApp"}},
 });
 
-bool file_regolare(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 json disponibili(std::string_view cartella) {
     return {{"outlook", fornitori::script_fornitore(cartella, outlook).has_value()},
-            {"whatsapp", file_regolare(script_whatsapp(cartella))}};
+            {"whatsapp", disco::e_file_vero(script_whatsapp(cartella))}};
 }
 
 json caso_proposto(const json& caso, std::string_view home) {
@@ -121,7 +116,7 @@ std::string script_whatsapp(std::string_view cartella) {
 
 std::optional<std::string> trova_script_risposte(std::string_view cartella) {
     if (auto script = fornitori::script_fornitore(cartella, outlook)) return script;
-    if (auto whatsapp = script_whatsapp(cartella); file_regolare(whatsapp)) return whatsapp;
+    if (auto whatsapp = script_whatsapp(cartella); disco::e_file_vero(whatsapp)) return whatsapp;
     return std::nullopt;
 }
 

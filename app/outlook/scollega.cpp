@@ -7,10 +7,10 @@
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vrk::outlook {
@@ -27,11 +27,6 @@ std::string messaggio() {
                           "I remove the Outlook sign-in from the Mac: Claude no longer reads your email. Pending proposals stay on hold and easy replies by email stop. To also remove the permission from the account: ")) +
            std::string(pagina_personale) + std::string(tr(" (personale) o ", " (personal) or ")) + std::string(pagina_lavoro) +
            std::string(tr(" (lavoro), «VRK77 Kit», Rimuovi.", " (work), “VRK77 Kit”, Remove."));
-}
-
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -54,7 +49,7 @@ Esito<json> outlook_scollega(guscio::Applicazione& app, std::string cartella) {
     for (const auto& file : {accesso, percorsi::unisci_percorso(comune::cartella_collegamento(home, outlook.nome), {"account.json"}),
                              fornitori::percorso_collegamento(valida, outlook)})
         (void)::unlink(file.c_str());
-    return json{{"ok", !esiste(accesso)}, {"stato", script ? "da-collegare" : "da-installare"}};
+    return json{{"ok", !disco::esiste_voce(accesso)}, {"stato", script ? "da-collegare" : "da-installare"}};
 }
 
 }  // namespace vrk::outlook

@@ -7,11 +7,10 @@
 #include "app/comune/file.hpp"
 #include "app/comune/kit.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -23,12 +22,6 @@ using fornitori::outlook;
 
 constexpr std::string_view inizio_client_id = "CLIENT_ID = ";
 constexpr std::size_t lunghezza_client_id = 36;
-
-std::optional<struct stat> guarda(const std::string& percorso) {
-    struct stat info{};
-    if (::lstat(percorso.c_str(), &info) != 0) return std::nullopt;
-    return info;
-}
 
 // The reason that goes with "da-riprovare": the record's, or "verifica" when it gives none.
 json motivo_da_riprovare(const std::optional<json>& collegamento) {
@@ -58,12 +51,7 @@ bool client_id_presente(const std::optional<std::string>& script) {
 // The sign-in file and the secrets folder are the customer's alone (true without a sign-in file).
 bool file_protetto(std::string_view home) {
     const auto file = file_accesso_outlook(home);
-    const auto cartella = comune::cartella_segreti(home);
-    const auto info_file = guarda(file);
-    if (!info_file) return true;
-    const auto info_cartella = guarda(cartella);
-    if (!info_cartella || !S_ISREG(info_file->st_mode) || !S_ISDIR(info_cartella->st_mode)) return false;
-    return !privato::altri_hanno_accesso(file) && !privato::altri_hanno_accesso(cartella);
+    return !disco::esiste_voce(file) || fornitori::file_segreto_protetto(home, file);
 }
 
 json testo_versione(const std::optional<comune::VersioneModulo>& v) {
@@ -123,7 +111,7 @@ Esito<json> outlook_stato(std::string cartella) {
         .script = script.has_value(),
         .freni = comune::freni_presenti(home, valida),
         .client_id = client_id_presente(script),
-        .accesso = guarda(file_accesso_outlook(home)).has_value(),
+        .accesso = vrk::disco::esiste_voce(file_accesso_outlook(home)),
         .account = account.has_value(),
         .collegamento = fornitori::leggi_collegamento(valida, outlook),
     };

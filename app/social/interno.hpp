@@ -22,6 +22,8 @@ json riassumi_verifica_social(const json& rapporto);
 VRK_OSPITE_WINDOWS namespace windows {
 // The lines for a PowerShell window: Git Bash called with "&", texts in PowerShell quotes.
 json comandi_social(std::string_view cartella, const std::optional<std::string>& bash);
+// The same with the Git Bash that the application finds (its own first, then the system's).
+json comandi_social(std::string_view cartella);
 }  // namespace windows
 VRK_OSPITE_POSIX namespace posix {
 // The lines for a POSIX shell: the folder in single quotes, bash by its name.

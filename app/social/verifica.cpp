@@ -9,7 +9,6 @@
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
 
-
 #include <algorithm>
 #include <array>
 
@@ -118,6 +117,12 @@ namespace windows {
 json comandi_social(std::string_view cartella, const std::optional<std::string>& bash) {
     using terminale::windows::virgolette_powershell;
     return comandi_con("cd " + virgolette_powershell(cartella), "& " + virgolette_powershell(bash.value_or("bash")));
+}
+
+json comandi_social(std::string_view cartella) {
+    const auto risorse = comune::cartella_risorse();
+    return comandi_social(
+        cartella, comune::trova_git_bash(risorse ? std::optional<std::string_view>(*risorse) : std::nullopt));
 }
 
 }  // namespace windows

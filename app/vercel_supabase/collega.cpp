@@ -11,11 +11,10 @@
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -55,11 +54,6 @@ json rifiuto(std::string_view motivo) {
 json non_salvato(std::string_view motivo, std::string dettaglio) {
     return json{{"ok", false}, {"stato", "da-riprovare"}, {"motivo", motivo}, {"dettaglio", std::move(dettaglio)},
                 {"salvato", false}};
-}
-
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
 }
 
 struct Preparato {
@@ -141,7 +135,7 @@ json collega_con_chiave(std::string_view cartella, std::string_view home, const 
     const bool scritta = corsa && corsa->codice == 0;
     // A key the script left readable by others is made private before it is judged.
     if (scritta) fornitori::ripara_segreto(home, fornitori::percorso_segreto(home, nome_file));
-    const bool salvata = scritta && esiste(fornitori::percorso_segreto(home, nome_file)) &&
+    const bool salvata = scritta && disco::esiste_voce(fornitori::percorso_segreto(home, nome_file)) &&
                          fornitori::segreto_protetto(home, nome_file);
     if (salvata) {
         auto risultato = verifica_kit(cartella, home, f, std::nullopt, variabili);

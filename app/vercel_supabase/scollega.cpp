@@ -7,10 +7,10 @@
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,14 +45,9 @@ constexpr TestiScollega scollega_supabase{
 constexpr Testo bottone_scollega{"Scollega", "Disconnect"};
 constexpr Testo bottone_lascia{"Lascia collegato", "Keep it connected"};
 
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
-}
-
 // A link standing there goes as a link; a failure (a folder, a refusal) is told by what remains.
 void togli(const std::string& percorso) {
-    if (esiste(percorso)) ::unlink(percorso.c_str());
+    if (disco::esiste_voce(percorso)) ::unlink(percorso.c_str());
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ Esito<json> scollega_fornitore(guscio::Applicazione& app, const Fornitore& f, st
     togli(fornitori::percorso_collegamento(cartella, f));
 
     const bool ok = std::ranges::none_of(testi.chiavi, [&](std::string_view nome) {
-        return esiste(fornitori::percorso_segreto(home, nome));
+        return disco::esiste_voce(fornitori::percorso_segreto(home, nome));
     });
     return json{{"ok", ok}, {"stato", fornitori::script_fornitore(cartella, f) ? "da-collegare" : "da-installare"}};
 }

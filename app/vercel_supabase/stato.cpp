@@ -6,10 +6,9 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/file.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -19,11 +18,6 @@ namespace {
 
 constexpr std::size_t massimo_account = 65536;
 constexpr std::size_t lunghezza_ref = 20;
-
-bool esiste(const std::string& percorso) {
-    struct stat info{};
-    return ::lstat(percorso.c_str(), &info) == 0;
-}
 
 json nome_o_null(const json* valore) {
     if (!valore || !valore->is_string()) return nullptr;
@@ -100,7 +94,7 @@ json valuta_stato_fornitore(std::string_view cartella, std::string_view home, co
     const auto script = fornitori::script_fornitore(cartella, f);
     const auto versione = script ? comune::leggi_versione_modulo(*script) : std::nullopt;
     const bool freni = comune::freni_presenti(home, cartella);
-    const bool chiave = esiste(fornitori::percorso_segreto(home, f.nome));
+    const bool chiave = disco::esiste_voce(fornitori::percorso_segreto(home, f.nome));
     const auto account = leggi_account(home, f);
     const auto record = fornitori::leggi_collegamento(cartella, f);
     const auto deciso = decidi(script.has_value(), freni, chiave, account, record);
@@ -121,7 +115,8 @@ json valuta_stato_fornitore(std::string_view cartella, std::string_view home, co
         {"chiave", chiave},
         {"file_ok", !chiave || fornitori::segreto_protetto(home, f.nome)},
         {"account", account},
-        {"gestione", f.nome == "supabase" && esiste(fornitori::percorso_segreto(home, "supabase-gestione"))},
+        {"gestione",
+         f.nome == "supabase" && disco::esiste_voce(fornitori::percorso_segreto(home, "supabase-gestione"))},
         {"azioni", comune::leggi_tetti(home, f.nome)},
         {"proposte", std::move(proposte)},
         {"squadre", record ? (squadre ? *squadre : json(nullptr)) : json::array()},

@@ -52,14 +52,19 @@ void scrivi_installazione_whatsapp(std::string_view cartella, const json& record
 VRK_OSPITE_WINDOWS namespace windows {
 // PowerShell asking whether another process's command line holds the installer's path.
 processo::DescrizioneComando comando_installatore_in_corso(std::string_view systemroot, std::string_view installatore);
+// True only when that PowerShell, under the Windows folder `systemroot`, started and ended with 0;
+// one that is missing, fails or passes its bound counts as no installer running.
+bool installatore_in_corso(std::string_view cartella, std::string_view systemroot);
+// Whether an installer of this work folder is running, asked of the system's PowerShell.
+bool installatore_in_corso(std::string_view cartella);
 }  // namespace windows
 VRK_OSPITE_POSIX namespace posix {
 // Whether a process other than this one has a command line (its arguments joined by blanks) that
 // holds `testo`, as the system's process table shows it under `proc`.
 bool processo_con_riga(std::string_view testo, std::string_view proc = "/proc");
-}  // namespace posix
-// Whether an installer of this work folder is running.
+// Whether an installer of this work folder is running, as the process table shows it.
 bool installatore_in_corso(std::string_view cartella);
+}  // namespace posix
 
 // The standard base64 alphabet, "=" padding, no line breaks.
 std::string codifica_base64(std::string_view byte);

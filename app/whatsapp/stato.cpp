@@ -7,6 +7,7 @@
 #include "app/comune/file.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
@@ -14,8 +15,6 @@
 #include "piattaforma/testo.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -29,6 +28,8 @@ namespace vrk::whatsapp {
 namespace {
 
 constexpr std::uint64_t secondi_verifica = 40;
+// The process query is bounded too: a PowerShell that hangs reads as no installer running.
+constexpr std::uint64_t secondi_ricerca_installatore = 30;
 constexpr std::uint64_t atteso_predefinito = 275;
 constexpr std::uint64_t massimo_qr = 524288;
 constexpr auto eta_massima_qr = std::chrono::seconds(90);
@@ -64,12 +65,12 @@ bool record_in(const std::optional<json>& installazione, std::string_view stato)
 
 std::optional<std::string> file_regolare_leggibile(const std::string& percorso, std::uint64_t massimo) {
     // Opened first and judged on what was opened, so that nothing can be swapped in between.
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const auto fd = disco::apri_lettura(percorso);
     if (!fd) return std::nullopt;
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size < 1 || static_cast<std::uint64_t>(info.st_size) > massimo) return std::nullopt;
-    auto dati = leggi_tutto(fd.get());
+    const auto info = disco::stato_aperto(fd->get());
+    if (!info || info->tipo != disco::Tipo::File) return std::nullopt;
+    if (info->dimensione < 1 || info->dimensione > massimo) return std::nullopt;
+    auto dati = leggi_tutto(fd->get());
     if (!dati || dati->size() > massimo) return std::nullopt;
     return *std::move(dati);
 }
@@ -92,8 +93,9 @@ json oggetto_due(const json& rapporto, std::string_view nome, std::string_view a
 
 json oggetto_progresso(std::string_view home) {
     const auto dati = cartella_dati_whatsapp(home);
-    struct stat info{};
-    const std::uint64_t byte = ::stat(dati.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? tempo::dimensione_cartella(dati) : 0;
+    const auto info = disco::stato(dati);
+    const std::uint64_t byte =
+        info && info->tipo == disco::Tipo::Cartella ? tempo::dimensione_cartella(dati) : 0;
     const auto p = progresso(byte, atteso_mb());
     return {{"stato", "librerie-in-corso"}, {"modulo", true}, {"percento", p.percento}, {"mb", p.mb}, {"atteso_mb", p.atteso_mb}};
 }
@@ -103,8 +105,8 @@ json oggetto_progresso(std::string_view home) {
 std::optional<std::string> script_whatsapp(std::string_view cartella) {
     // A regular file only: a folder or a device under the script's name is no script.
     const auto percorso = percorsi::unisci_percorso(cartella, {"moduli", modulo_whatsapp.cartella, modulo_whatsapp.script});
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (const auto info = disco::stato(percorso); !info || info->tipo != disco::Tipo::File)
+        return std::nullopt;
     return percorso;
 }
 
@@ -142,6 +144,17 @@ processo::DescrizioneComando comando_installatore_in_corso(std::string_view syst
         .argomenti = {"-NoProfile", "-NonInteractive", "-Command", std::move(script)},
         .console = processo::Console::Nascosta,
     };
+}
+
+bool installatore_in_corso(std::string_view cartella, std::string_view systemroot) {
+    const auto esito =
+        comune::esegui_processo(comando_installatore_in_corso(systemroot, percorso_installatore(cartella)),
+                                std::nullopt, secondi_ricerca_installatore);
+    return esito && esito->codice == 0;
+}
+
+bool installatore_in_corso(std::string_view cartella) {
+    return installatore_in_corso(cartella, percorsi::windows::cerca_cartelle_programmi().systemroot);
 }
 
 }  // namespace windows
@@ -183,9 +196,11 @@ bool processo_con_riga(std::string_view testo_cercato, std::string_view proc) {
     return false;
 }
 
-}  // namespace posix
+bool installatore_in_corso(std::string_view cartella) {
+    return processo_con_riga(percorso_installatore(cartella));
+}
 
-bool installatore_in_corso(std::string_view cartella) { return posix::processo_con_riga(percorso_installatore(cartella)); }
+} // namespace posix
 
 std::string codifica_base64(std::string_view byte) {
     constexpr std::string_view alfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -203,11 +218,11 @@ std::string codifica_base64(std::string_view byte) {
 }
 
 std::optional<std::string> leggi_qr(const std::string& percorso, std::chrono::system_clock::time_point adesso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const auto modificato = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(info.st_mtim.tv_sec) +
-                                                                        std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    const auto info = disco::stato(percorso);
+    if (!info || info->tipo != disco::Tipo::File) return std::nullopt;
+    const auto modificato =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(info->modifica_ns)));
     // A picture written after `adesso` (a clock set back) still counts.
     if (adesso - modificato > eta_massima_qr) return std::nullopt;
     const auto dati = file_regolare_leggibile(percorso, massimo_qr);
