@@ -51,6 +51,9 @@ std::string node_supporto(std::string_view home);
 // The whole file (links followed); the system's error when it cannot be opened or read.
 Esito<std::string> leggi_file(const std::string& percorso);
 
+// Makes a new folder for the user alone; false when anything is already there, a link included.
+bool crea_cartella_nuova(const std::string& cartella);
+
 // The system's description of an error number.
 std::string testo_errno(int numero);
 
