@@ -28,9 +28,17 @@ std::string percorso_impostazioni(std::string_view cartella) {
     return percorsi::unisci_percorso(cartella, {".claude", "settings.json"});
 }
 
+// Windows takes "/" between names as well as its own "\\".
+constexpr std::string_view separatori = percorsi::separatore == '/' ? "/" : "\\/";
+
 std::string cartella_di(const std::string& percorso) {
-    const auto taglio = percorso.rfind('/');
+    const auto taglio = percorso.find_last_of(separatori);
     return taglio == std::string::npos ? std::string(".") : percorso.substr(0, taglio == 0 ? 1 : taglio);
+}
+
+std::string nome_di(const std::string& percorso) {
+    const auto taglio = percorso.find_last_of(separatori);
+    return taglio == std::string::npos ? percorso : percorso.substr(taglio + 1);
 }
 
 // The variables Claude Code needs for its tools: UTF-8 Python always, the application's Git Bash
@@ -169,8 +177,8 @@ Esito<> copia_se_diverso(const std::string& destinazione, const std::string& sor
 
     // Each copy its own temporary, so that two refreshes at once never write into one file.
     const auto temporaneo = percorsi::unisci_percorso(
-        cartella_di(destinazione), {"." + fs::path(destinazione).filename().string() + "." + std::to_string(::getpid()) +
-                                        "." + std::to_string(g_copie.fetch_add(1)) + ".tmp"});
+        cartella_di(destinazione), {"." + nome_di(destinazione) + "." + std::to_string(::getpid()) + "." +
+                                    std::to_string(g_copie.fetch_add(1)) + ".tmp"});
     std::error_code ec;
     ::unlink(temporaneo.c_str());
     // A hard link costs nothing and is the same file; another volume or file system needs a copy.
