@@ -49,11 +49,12 @@ Esito<> sostituisci_con_copia(const std::string& sorgente, const std::string& de
     const auto temporaneo = destinazione + "." + std::to_string(::getpid()) + "." +
                             std::to_string(g_temporanei.fetch_add(1)) + ".tmp";
     std::error_code ec;
-    fs::copy_file(sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temporaneo, destinazione, ec);
+    fs::copy_file(interno::percorso_fs(sorgente), interno::percorso_fs(temporaneo),
+                  fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(destinazione), ec);
     if (ec) {
         std::error_code ignorato;
-        fs::remove(temporaneo, ignorato);
+        fs::remove(interno::percorso_fs(temporaneo), ignorato);
         return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
     }
     return {};
@@ -78,7 +79,7 @@ Esito<std::optional<std::string>> personalizza_mappa(const std::string& cartella
     PROVA(scrivi_diretto(temporaneo, nuovo));
     // Over the old map on Windows too, where the C runtime's rename refuses to replace a file.
     std::error_code ec;
-    fs::rename(temporaneo, mappa, ec);
+    fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(mappa), ec);
     if (ec) {
         const int numero = ec.value();
         ::unlink(temporaneo.c_str());

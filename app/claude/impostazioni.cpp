@@ -1,6 +1,7 @@
 #include "app/claude/claude.hpp"
 
 #include "app/chat/regole/regole.hpp"
+#include "app/claude/interno.hpp"
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
@@ -108,14 +109,15 @@ Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso
 Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valore) {
     const auto cartella = cartella_di(percorso);
     std::error_code ec;
-    fs::create_directories(cartella, ec);
+    fs::create_directories(interno::percorso_fs(cartella), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
 
     const auto copia = percorsi::unisci_percorso(cartella, {nome_copia});
     const auto prima = disco::stato_voce(percorso);
     const bool esisteva = prima && prima->tipo == disco::Tipo::File;
     if (esisteva && !disco::esiste_voce(copia)) {
-        fs::copy_file(percorso, copia, fs::copy_options::none, ec);
+        fs::copy_file(interno::percorso_fs(percorso), interno::percorso_fs(copia), fs::copy_options::none,
+                      ec);
         if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     }
     PROVA(privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
@@ -189,7 +191,7 @@ Esito<> copia_se_diverso(const std::string& destinazione, const std::string& sor
         }
     }
     // Over an existing file on Windows too, where the C runtime's rename refuses to replace one.
-    fs::rename(temporaneo, destinazione, ec);
+    fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(destinazione), ec);
     if (ec) {
         ::unlink(temporaneo.c_str());
         return errore_errno("rename", ec.value());

@@ -11,10 +11,9 @@ namespace vrk::claude::interno {
 // private list replaces it; a folder that cannot be made private is not used.
 bool crea_cartella_nuova(const std::string& cartella) {
     std::error_code ec;
-    const std::u8string testo(cartella.begin(), cartella.end());
-    if (!std::filesystem::create_directory(std::filesystem::path(testo), ec) || ec) return false;
+    if (!std::filesystem::create_directory(percorso_fs(cartella), ec) || ec) return false;
     if (privato::rendi_privata_cartella(cartella)) return true;
-    std::filesystem::remove(std::filesystem::path(testo), ec);
+    std::filesystem::remove(percorso_fs(cartella), ec);
     return false;
 }
 

@@ -19,9 +19,11 @@ std::string utf8(const fs::path& percorso) {
     return std::string(testo.begin(), testo.end());
 }
 
-// The copy from before and the temporary sit beside the file, not in the process's folder.
+// The copy from before and the temporary sit beside the file, not in the process's folder, also
+// in a folder whose name is not in the system's code page.
 TEST(ImpostazioniWindows, LaCopiaDiPrimaStaAccantoAlFile) {
-    CartellaTemporanea cartella;
+    CartellaTemporanea temporanea;
+    const auto cartella = temporanea.percorso() / fs::path(u8"Niccol\u00f2");
     const auto file = cartella / ".claude" / "settings.json";
     scrivi_file(file, "{\"vecchio\":true}\n");
     const auto scritto = scrivi_impostazioni_claude(utf8(file), json{{"nuovo", true}});
