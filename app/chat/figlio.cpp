@@ -7,13 +7,9 @@
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -194,29 +190,13 @@ std::size_t coda_incompleta(std::string_view testo) {
 
 }  // namespace
 
-Ingresso::Ingresso(Fd fd) : m_fd(std::move(fd)) {
-    // Non-blocking, so that a child that stops reading costs a bounded wait, not a hang.
-    if (m_fd) ::fcntl(m_fd.get(), F_SETFL, ::fcntl(m_fd.get(), F_GETFL) | O_NONBLOCK);
-}
+Ingresso::Ingresso(Fd fd) : m_fd(std::move(fd)) {}
 
 Esito<> Ingresso::scrivi(std::string_view riga) {
     std::lock_guard blocco(m_mutex);
     if (!m_fd) return errore(TipoErrore::Sistema, "ingresso chiuso");
-    const auto limite = std::chrono::steady_clock::now() + attesa_scrittura;
-    while (!riga.empty()) {
-        const ssize_t scritti = ::write(m_fd.get(), riga.data(), riga.size());
-        if (scritti > 0) {
-            riga.remove_prefix(static_cast<std::size_t>(scritti));
-            continue;
-        }
-        if (scritti < 0 && errno == EINTR) continue;
-        if (scritti < 0 && errno != EAGAIN) return errore_errno("write", errno);
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-        if (resta.count() <= 0) return errore(TipoErrore::TempoScaduto, std::string(processo::testo_tempo_scaduto));
-        pollfd attesa{m_fd.get(), POLLOUT, 0};
-        if (::poll(&attesa, 1, static_cast<int>(resta.count())) < 0 && errno != EINTR) return errore_errno("poll", errno);
-    }
-    return {};
+    // A child that stops reading costs a bounded wait, not a hang.
+    return disco::scrivi_entro(m_fd.get(), riga, std::chrono::steady_clock::now() + attesa_scrittura);
 }
 
 std::string modello_valido(std::string_view modello) {
@@ -271,15 +251,15 @@ std::string rifiuto_npm() {
 namespace {
 
 struct FirmaFile {
-    off_t dimensione = 0;
+    std::uint64_t dimensione = 0;
     std::int64_t modifica_ns = 0;
     bool operator==(const FirmaFile&) const = default;
 };
 
 std::optional<FirmaFile> firma_file(const std::string& percorso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0) return std::nullopt;
-    return FirmaFile{info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+    const auto info = disco::stato(percorso);
+    if (!info) return std::nullopt;
+    return FirmaFile{info->dimensione, info->modifica_ns};
 }
 
 struct FidataVista {

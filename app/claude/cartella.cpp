@@ -5,6 +5,7 @@
 #include "app/comune/kit.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/tempo.hpp"
@@ -48,20 +49,21 @@ Esito<> sostituisci_con_copia(const std::string& sorgente, const std::string& de
     const auto temporaneo = destinazione + "." + std::to_string(::getpid()) + "." +
                             std::to_string(g_temporanei.fetch_add(1)) + ".tmp";
     std::error_code ec;
-    fs::copy_file(sorgente, temporaneo, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temporaneo, destinazione, ec);
+    fs::copy_file(interno::percorso_fs(sorgente), interno::percorso_fs(temporaneo),
+                  fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(destinazione), ec);
     if (ec) {
         std::error_code ignorato;
-        fs::remove(temporaneo, ignorato);
+        fs::remove(interno::percorso_fs(temporaneo), ignorato);
         return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
     }
     return {};
 }
 
 Esito<> scrivi_diretto(const std::string& percorso, std::string_view contenuto) {
-    Fd fd(::open(percorso.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd) return errore(TipoErrore::Sistema, interno::testo_errno(errno), errno);
-    if (auto scritto = scrivi_tutto(fd.get(), contenuto); !scritto)
+    auto fd = disco::crea_o_svuota(percorso, 0644);
+    if (!fd) return errore(TipoErrore::Sistema, interno::testo_errno(fd.error().codice), fd.error().codice);
+    if (auto scritto = scrivi_tutto(fd->get(), contenuto); !scritto)
         return errore(TipoErrore::Sistema, interno::testo_errno(scritto.error().codice), scritto.error().codice);
     return {};
 }
@@ -75,8 +77,11 @@ Esito<std::optional<std::string>> personalizza_mappa(const std::string& cartella
                               ". Il Velandrino risponde e firma a nome mio. Niente esce senza il mio ok.\n\n" + *vecchio;
     const auto temporaneo = mappa + ".tmp";
     PROVA(scrivi_diretto(temporaneo, nuovo));
-    if (::rename(temporaneo.c_str(), mappa.c_str()) != 0) {
-        const int numero = errno;
+    // Over the old map on Windows too, where the C runtime's rename refuses to replace a file.
+    std::error_code ec;
+    fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(mappa), ec);
+    if (ec) {
+        const int numero = ec.value();
         ::unlink(temporaneo.c_str());
         return errore(TipoErrore::Sistema, interno::testo_errno(numero), numero);
     }

@@ -1,16 +1,14 @@
 #include "app/claude/claude.hpp"
 
 #include "app/chat/regole/regole.hpp"
+#include "app/claude/interno.hpp"
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/privato.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -31,9 +29,17 @@ std::string percorso_impostazioni(std::string_view cartella) {
     return percorsi::unisci_percorso(cartella, {".claude", "settings.json"});
 }
 
+// Windows takes "/" between names as well as its own "\\".
+constexpr std::string_view separatori = percorsi::separatore == '/' ? "/" : "\\/";
+
 std::string cartella_di(const std::string& percorso) {
-    const auto taglio = percorso.rfind('/');
+    const auto taglio = percorso.find_last_of(separatori);
     return taglio == std::string::npos ? std::string(".") : percorso.substr(0, taglio == 0 ? 1 : taglio);
+}
+
+std::string nome_di(const std::string& percorso) {
+    const auto taglio = percorso.find_last_of(separatori);
+    return taglio == std::string::npos ? percorso : percorso.substr(taglio + 1);
 }
 
 // The variables Claude Code needs for its tools: UTF-8 Python always, the application's Git Bash
@@ -51,12 +57,10 @@ std::vector<std::pair<std::string, std::string>> voci_ambiente_claude() {
 std::atomic<unsigned> g_copie{0};
 
 Esito<> copia_contenuto(const std::string& sorgente, const std::string& destinazione) {
-    Fd da(::open(sorgente.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!da) return errore_errno("open", errno);
-    struct stat info{};
-    if (::fstat(da.get(), &info) != 0) return errore_errno("fstat", errno);
-    Fd a(::open(destinazione.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
-    if (!a) return errore_errno("open", errno);
+    PROVA_ASSEGNA(da, disco::apri_lettura(sorgente));
+    const auto info = disco::stato_aperto(da.get());
+    if (!info) return errore_errno("fstat", errno);
+    PROVA_ASSEGNA(a, disco::crea_nuovo(destinazione, info->permessi & 0777));
     char blocco[65536];
     for (;;) {
         const ssize_t letti = ::read(da.get(), blocco, sizeof blocco);
@@ -68,9 +72,10 @@ Esito<> copia_contenuto(const std::string& sorgente, const std::string& destinaz
         PROVA(scrivi_tutto(a.get(), std::string_view(blocco, static_cast<std::size_t>(letti))));
     }
     // The copy carries the source's time, or the next comparison would find them different.
-    const timespec tempi[2] = {info.st_atim, info.st_mtim};
-    if (::fchmod(a.get(), info.st_mode & 0777) != 0 || ::futimens(a.get(), tempi) != 0 || ::fsync(a.get()) != 0)
-        return errore_errno("copia", errno);
+    auto fatto = disco::imposta_permessi(a.get(), info->permessi & 0777);
+    if (fatto) fatto = disco::copia_tempi(a.get(), *info);
+    if (fatto) fatto = disco::sincronizza(a.get());
+    if (!fatto) return errore_errno("copia", fatto.error().codice);
     if (::close(a.rilascia()) != 0) return errore_errno("close", errno);
     return {};
 }
@@ -78,20 +83,20 @@ Esito<> copia_contenuto(const std::string& sorgente, const std::string& destinaz
 }  // namespace
 
 Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    auto fd = disco::apri_lettura(percorso);
     if (!fd) {
-        if (errno == ENOENT) return std::optional<json>{};
-        return errore_errno("", errno);
+        if (fd.error().codice == ENOENT) return std::optional<json>{};
+        return errore_errno("", fd.error().codice);
     }
-    // A FIFO or a device in the file's place is not read (O_NONBLOCK kept the open from waiting).
-    struct stat info{};
-    if (::fstat(fd.get(), &info) != 0) return errore_errno("", errno);
-    if (S_ISDIR(info.st_mode)) return errore_errno("", EISDIR);
-    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > comune::massimo_testo)
+    // A FIFO or a device in the file's place is not read (the open did not wait for it).
+    const auto info = disco::stato_aperto(fd->get());
+    if (!info) return errore_errno("", errno);
+    if (info->tipo == disco::Tipo::Cartella) return errore_errno("", EISDIR);
+    if (info->tipo != disco::Tipo::File || info->dimensione > comune::massimo_testo)
         return errore(TipoErrore::Formato,
                       std::string(tr("le impostazioni di Claude nella cartella non si leggono: lasciate com'erano",
                                      "Claude’s settings in the folder can’t be read: left as they were")));
-    auto dati = leggi_tutto(fd.get());
+    auto dati = leggi_tutto(fd->get());
     if (!dati) return errore_errno("", dati.error().codice);
     auto valore = analizza_json(*dati);
     if (!valore || !valore->is_object())
@@ -104,14 +109,15 @@ Esito<std::optional<json>> leggi_impostazioni_claude(const std::string& percorso
 Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valore) {
     const auto cartella = cartella_di(percorso);
     std::error_code ec;
-    fs::create_directories(cartella, ec);
+    fs::create_directories(interno::percorso_fs(cartella), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
 
-    struct stat prima{}, info{};
     const auto copia = percorsi::unisci_percorso(cartella, {nome_copia});
-    const bool esisteva = ::lstat(percorso.c_str(), &prima) == 0 && S_ISREG(prima.st_mode);
-    if (esisteva && ::lstat(copia.c_str(), &info) != 0) {
-        fs::copy_file(percorso, copia, fs::copy_options::none, ec);
+    const auto prima = disco::stato_voce(percorso);
+    const bool esisteva = prima && prima->tipo == disco::Tipo::File;
+    if (esisteva && !disco::esiste_voce(copia)) {
+        fs::copy_file(interno::percorso_fs(percorso), interno::percorso_fs(copia), fs::copy_options::none,
+                      ec);
         if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     }
     PROVA(privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
@@ -119,9 +125,9 @@ Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valo
     if (!esisteva) return {};
     // A merge changes the content only: whoever may read the file the customer or the Kit made
     // keeps reading it. The new file is opened without following a link before its mode is set.
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd || ::fchmod(fd.get(), prima.st_mode & 07777) != 0) return errore_errno("chmod", errno);
-    return {};
+    auto fd = disco::apri_lettura(percorso, disco::Collegamenti::Rifiuta);
+    if (!fd) return errore_errno("chmod", fd.error().codice);
+    return disco::imposta_permessi(fd->get(), prima->permessi);
 }
 
 Esito<int> unisci_permessi_claude(std::string_view cartella) {
@@ -166,28 +172,29 @@ Esito<int> unisci_permessi_claude(std::string_view cartella) {
 }
 
 Esito<> copia_se_diverso(const std::string& destinazione, const std::string& sorgente) {
-    struct stat info_da{}, info_a{};
-    if (::stat(sorgente.c_str(), &info_da) == 0 && ::stat(destinazione.c_str(), &info_a) == 0 &&
-        info_da.st_size == info_a.st_size && info_da.st_mtim.tv_sec == info_a.st_mtim.tv_sec &&
-        info_da.st_mtim.tv_nsec == info_a.st_mtim.tv_nsec)
+    const auto info_da = disco::stato(sorgente), info_a = disco::stato(destinazione);
+    if (info_da && info_a && info_da->dimensione == info_a->dimensione &&
+        info_da->modifica_ns == info_a->modifica_ns)
         return {};
 
     // Each copy its own temporary, so that two refreshes at once never write into one file.
     const auto temporaneo = percorsi::unisci_percorso(
-        cartella_di(destinazione), {"." + fs::path(destinazione).filename().string() + "." + std::to_string(::getpid()) +
-                                        "." + std::to_string(g_copie.fetch_add(1)) + ".tmp"});
+        cartella_di(destinazione), {"." + nome_di(destinazione) + "." + std::to_string(::getpid()) + "." +
+                                    std::to_string(g_copie.fetch_add(1)) + ".tmp"});
+    std::error_code ec;
     ::unlink(temporaneo.c_str());
     // A hard link costs nothing and is the same file; another volume or file system needs a copy.
-    if (::linkat(AT_FDCWD, sorgente.c_str(), AT_FDCWD, temporaneo.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!disco::collega_fisso(sorgente, temporaneo)) {
         if (auto copiato = copia_contenuto(sorgente, temporaneo); !copiato) {
             ::unlink(temporaneo.c_str());
             return copiato;
         }
     }
-    if (::rename(temporaneo.c_str(), destinazione.c_str()) != 0) {
-        const int numero = errno;
+    // Over an existing file on Windows too, where the C runtime's rename refuses to replace one.
+    fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(destinazione), ec);
+    if (ec) {
         ::unlink(temporaneo.c_str());
-        return errore_errno("rename", numero);
+        return errore_errno("rename", ec.value());
     }
     return {};
 }

@@ -5,13 +5,9 @@
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
-#include "piattaforma/lingua.hpp"
-
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
-
-#include <fcntl.h>
-
-#include <cerrno>
+#include "piattaforma/lingua.hpp"
 
 namespace vrk::claude::interno {
 
@@ -44,9 +40,9 @@ std::string node_supporto(std::string_view home) {
 }
 
 Esito<std::string> leggi_file(const std::string& percorso) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return errore(TipoErrore::Sistema, testo_errno(errno), errno);
-    auto contenuto = leggi_tutto(fd.get());
+    auto fd = disco::apri_lettura(percorso);
+    if (!fd) return errore(TipoErrore::Sistema, testo_errno(fd.error().codice), fd.error().codice);
+    auto contenuto = leggi_tutto(fd->get());
     if (!contenuto) return errore(TipoErrore::Sistema, testo_errno(contenuto.error().codice), contenuto.error().codice);
     return contenuto;
 }

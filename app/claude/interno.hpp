@@ -5,6 +5,7 @@
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,15 @@ std::string node_supporto(std::string_view home);
 
 // The whole file (links followed); the system's error when it cannot be opened or read.
 Esito<std::string> leggi_file(const std::string& percorso);
+
+// Makes a new folder for the user alone; false when anything is already there, a link included.
+bool crea_cartella_nuova(const std::string& cartella);
+
+// A path for std::filesystem from UTF-8 text: on Windows a plain std::string is read in the
+// system's code page, so a name such as "Niccolò" would name another file.
+inline std::filesystem::path percorso_fs(std::string_view testo) {
+    return std::filesystem::path(std::u8string(testo.begin(), testo.end()));
+}
 
 // The system's description of an error number.
 std::string testo_errno(int numero);

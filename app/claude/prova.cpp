@@ -1,12 +1,12 @@
 #include "app/claude/claude.hpp"
 
 #include "app/chat/regole/regole.hpp"
+#include "app/claude/interno.hpp"
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,11 +92,12 @@ EsitoProva esegui_prova(std::string_view home) {
 
     std::error_code ec;
     const auto temporanea = fs::temp_directory_path(ec);
-    const auto cartella = (temporanea / ("velandrino-prova-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(g_prove.fetch_add(1))))
-                              .string();
-    // A private folder of its own: mkdir refuses one that somebody else put there first.
-    if (ec || ::mkdir(cartella.c_str(), 0700) != 0) return esito_prova("errore");
+    const auto nome = (temporanea / ("velandrino-prova-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(g_prove.fetch_add(1))))
+                          .u8string();
+    const std::string cartella(nome.begin(), nome.end());
+    // A private folder of its own: making it refuses one that somebody else put there first.
+    if (ec || !interno::crea_cartella_nuova(cartella)) return esito_prova("errore");
 
     processo::DescrizioneComando comando{
         .programma = *claude,
@@ -107,7 +108,7 @@ EsitoProva esegui_prova(std::string_view home) {
     };
     comune::ambiente_claude_code(comando, home, *claude);
     auto uscita = comune::esegui_processo(comando, "Prova", secondi_prova);
-    fs::remove_all(cartella, ec);
+    fs::remove_all(fs::path(nome), ec);
     if (!uscita) return esito_prova(uscita.error().tipo == TipoErrore::TempoScaduto ? "tempo" : "errore");
     return giudica(home, *uscita);
 }

@@ -8,6 +8,7 @@
 #include "app/comune/path_app.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/path_utente.hpp"
 #include "piattaforma/privato.hpp"
@@ -15,19 +16,11 @@
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 namespace vrk::claude {
 
 namespace {
-
-std::optional<std::string> canonico(const std::string& percorso) {
-    std::unique_ptr<char, decltype(&std::free)> reale(::realpath(percorso.c_str(), nullptr), &std::free);
-    if (!reale) return std::nullopt;
-    return std::string(reale.get());
-}
 
 std::string genitore(std::string_view percorso) {
     const auto taglio = percorso.find_last_of(percorsi::separatore == '/' ? "/" : "\\/");
@@ -79,7 +72,7 @@ std::optional<std::string> node_di_sistema(std::string_view) {
     const auto trovato = processo::cerca_nel_path("node", percorsi::cerca_cartelle_programmi().path);
     if (!trovato) return std::nullopt;
     if (const auto incorporato = comune::percorso_node_incorporato()) {
-        const auto a = canonico(*trovato), b = canonico(*incorporato);
+        const auto a = disco::percorso_reale(*trovato), b = disco::percorso_reale(*incorporato);
         if (a && b && *a == *b) return std::nullopt;
     }
     auto versione = comune::versione_node(*trovato);

@@ -4,16 +4,12 @@
 #include "app/comune/canale.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/processo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -90,20 +86,7 @@ namespace {
 // One whole line to the child, or nothing: a child that has stopped reading is not waited for
 // beyond a short bound, and a failed write is left to the time-out or the child's exit.
 void scrivi_riga(const Fd& ingresso, std::string_view riga) {
-    const auto limite = Orologio::now() + attesa_scrittura;
-    while (!riga.empty()) {
-        const ssize_t scritti = ::write(ingresso.get(), riga.data(), riga.size());
-        if (scritti > 0) {
-            riga.remove_prefix(static_cast<std::size_t>(scritti));
-            continue;
-        }
-        if (scritti < 0 && errno == EINTR) continue;
-        if (scritti < 0 && errno != EAGAIN) return;
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Orologio::now());
-        if (resta.count() <= 0) return;
-        pollfd attesa{ingresso.get(), POLLOUT, 0};
-        if (::poll(&attesa, 1, static_cast<int>(resta.count())) < 0 && errno != EINTR) return;
-    }
+    (void)disco::scrivi_entro(ingresso.get(), riga, Orologio::now() + attesa_scrittura);
 }
 
 std::unexpected<Errore> chiuso() { return errore(TipoErrore::Figlio, std::string(tr("Claude si è chiuso.", "Claude closed."))); }
@@ -139,7 +122,6 @@ Esito<Figlio> avvia_claude(std::string_view cartella) {
     Fd uscita = std::move(avviato->uscita());
     if (!ingresso) return errore(TipoErrore::Sistema, "stdin");
     if (!uscita) return errore(TipoErrore::Sistema, "stdout");
-    ::fcntl(ingresso.get(), F_SETFL, ::fcntl(ingresso.get(), F_GETFL) | O_NONBLOCK);
 
     auto [mittente, ricevente] = comune::crea_canale<std::string>();
     try {

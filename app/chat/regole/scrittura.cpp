@@ -200,6 +200,46 @@ bool Windows::sintassi_riservata(std::string_view t) {
     return disco && !s.radice;
 }
 
+// The names that Windows takes for a device in any folder and with any extension.
+// clang-format off
+inline constexpr auto nomi_dispositivi = std::to_array<std::string_view>({
+    "con", "prn", "aux", "nul", "conin$", "conout$", "clock$",
+    "com0", "com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8", "com9", "com\u00b9", "com\u00b2", "com\u00b3",
+    "lpt0", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9", "lpt\u00b9", "lpt\u00b2", "lpt\u00b3",
+});
+// clang-format on
+
+bool nome_dispositivo(std::string_view nome) {
+    // The device is what comes before the extension or a stream, trailing spaces dropped.
+    auto radice = nome.substr(0, nome.find_first_of(".:"));
+    while (!radice.empty() && radice.back() == ' ')
+        radice.remove_suffix(1);
+    const auto minuscolo = testo::minuscolo_ascii(radice);
+    return std::find(nomi_dispositivi.begin(), nomi_dispositivi.end(), minuscolo) != nomi_dispositivi.end();
+}
+
+windows::Luogo luogo_windows(std::string_view t) {
+    using windows::Luogo;
+    if (t.size() >= 2 && sep_windows(t[0]) && sep_windows(t[1])) {
+        if (t.size() < 4 || !(t[2] == '.' || t[2] == '?') || !sep_windows(t[3])) return Luogo::Rete;
+        if (t[2] == '.') return Luogo::Dispositivo;
+        const auto resto = t.substr(4);
+        if (resto.size() >= 4 && testo::uguale_ignora_maiuscole_ascii(resto.substr(0, 3), "UNC") &&
+            sep_windows(resto[3]))
+            return Luogo::Rete;
+        const bool unita = resto.size() >= 2 && testo::e_lettera_ascii(resto[0]) && resto[1] == ':' &&
+                           (resto.size() == 2 || sep_windows(resto[2]));
+        if (!unita) return Luogo::Dispositivo;
+    } else if (t.size() >= 4 && sep_windows(t[0]) && t[1] == '?' && t[2] == '?' && sep_windows(t[3])) {
+        // \??\ hands the rest to the system's object namespace as it stands.
+        return Luogo::Dispositivo;
+    }
+    bool punto = false;
+    for (auto nome : dividi_nomi(t, "\\/", punto))
+        if (nome_dispositivo(nome)) return Luogo::Dispositivo;
+    return Luogo::Disco;
+}
+
 template <class F>
 std::string componi(const Scomposto& s, std::size_t quanti) {
     std::string uscita(s.prefisso);
@@ -671,6 +711,7 @@ std::vector<std::string> testi_componenti_t(std::string_view percorso) {
 namespace windows {
 std::string da_git_bash(std::string_view testo) { return Windows::da_git_bash(testo); }
 bool sintassi_riservata(std::string_view testo) { return Windows::sintassi_riservata(testo); }
+Luogo luogo_del_testo(std::string_view percorso) { return luogo_windows(percorso); }
 std::optional<std::string> risolvi_percorso(std::string_view percorso, const Disco& disco) {
     return risolvi<Windows>(percorso, disco);
 }

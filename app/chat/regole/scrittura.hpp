@@ -77,6 +77,12 @@ VRK_OSPITE_WINDOWS namespace windows {
 std::string da_git_bash(std::string_view testo);
 // Administrative shares, ":" in a name, names ending in a dot or a space, a drive without a root.
 bool sintassi_riservata(std::string_view testo);
+// What a path text names before any disk is asked. A device (the \\.\ and \\?\ namespaces other
+// than a drive or a share, or a name such as NUL, CON or COM1 that Windows takes for a device in
+// any folder) means something else than a file, like the POSIX /proc; a server on the network is
+// never queried on Claude's word, for the query itself would sign the customer in to it.
+enum class Luogo { Disco, Dispositivo, Rete };
+Luogo luogo_del_testo(std::string_view percorso);
 // "." dropped, ".." removing the part before it, then the longest existing leading part resolved
 // on the disk and the rest appended unchanged; nothing when no leading part resolves, when one
 // exists but cannot be followed, or when the path leads into /proc.

@@ -114,6 +114,14 @@ TEST(GuardRails, ComandoABassoRischio) {
         {"echo `id`", false},
         {"echo 'x'", false},
         {"ls\nrm x", false},
+        // Windows forms that leave the folder: up, a drive, a server, the home.
+        {"cat ../x", false},
+        {"cat ..\\x", false},
+        {"cat C:x", false},
+        {"cat C:/Users/anna/x", false},
+        {"cat \\\\server\\share\\x", false},
+        {"cat //server/share/x", false},
+        {"cat ~\\x", false},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.comando);

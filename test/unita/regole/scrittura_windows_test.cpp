@@ -207,6 +207,44 @@ TEST(SintassiWindows, RisolviPercorso) {
     EXPECT_EQ(w::risolvi_percorso("Q:\\x", disco), std::nullopt);
 }
 
+// Devices and servers are told by the text alone, before the disk is asked about them.
+TEST(SintassiWindows, LuogoDelTesto) {
+    using w::Luogo;
+    struct Caso {
+        std::string_view percorso;
+        Luogo atteso;
+    };
+    const Caso casi[] = {
+        {"C:\\Users\\anna\\note.txt", Luogo::Disco},
+        {"\\\\?\\C:\\Users\\anna", Luogo::Disco},
+        {"\\\\?\\c:", Luogo::Disco},
+        {"C:\\Users\\anna\\console.txt", Luogo::Disco},
+        {"C:\\Users\\anna\\nullo", Luogo::Disco},
+        {"\\\\.\\PhysicalDrive0", Luogo::Dispositivo},
+        {"//./pipe/x", Luogo::Dispositivo},
+        {"\\\\.\\C:\\x.txt", Luogo::Dispositivo},
+        {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x", Luogo::Dispositivo},
+        {"\\\\?\\Volume{1234}\\x", Luogo::Dispositivo},
+        {"\\??\\C:\\x", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\NUL", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\nul.txt", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\CON .log", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\com1\\x.txt", Luogo::Dispositivo},
+        {"C:/Users/anna/Lpt9", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\COM\xC2\xB9", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\conout$", Luogo::Dispositivo},
+        {"C:\\Users\\anna\\aux:flusso", Luogo::Dispositivo},
+        {"\\\\server\\share\\x.txt", Luogo::Rete},
+        {"//server/share/x.txt", Luogo::Rete},
+        {"\\\\?\\UNC\\server\\share\\x", Luogo::Rete},
+        {"\\\\?\\unc\\server\\share", Luogo::Rete},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso);
+        EXPECT_EQ(w::luogo_del_testo(caso.percorso), caso.atteso);
+    }
+}
+
 TEST(SintassiWindows, TestiComponenti) {
     EXPECT_EQ(w::testi_componenti("allegati\\2026-03-07\\foto.jpg"),
               (std::vector<std::string>{"allegati", "2026-03-07", "foto.jpg"}));
