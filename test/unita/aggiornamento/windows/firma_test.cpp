@@ -2,6 +2,7 @@
 // (test/finti/firma_prova.sh --rsa --giorni 3650; its names copy the signing service's chain):
 // the digest of the file, and WinVerifyTrust's verdict read as the report the rules judge.
 #include "app/aggiornamento/interno.hpp"
+#include "piattaforma/windows/sistema.hpp"
 #include "supporto/supporto.hpp"
 
 #include <windows.h>
