@@ -88,8 +88,7 @@ void righe_soggetto(std::string& uscita, PCCERT_CONTEXT firmatario) {
 }
 
 void righe_catena(std::string& uscita, const CRYPT_PROVIDER_SGNR* firmatario) {
-    // Leaf first, as the verification built it; printed whatever the verdict. The array is read
-    // as it stands: Wine's helper for one element misses the root.
+    // Leaf first, as the verification built it; printed whatever the verdict.
     if (!firmatario->pasCertChain) return;
     for (DWORD i = 0; i < firmatario->csCertChain; ++i)
         if (const PCCERT_CONTEXT certificato = firmatario->pasCertChain[i].pCert)
