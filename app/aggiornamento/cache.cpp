@@ -1,4 +1,4 @@
-#include "app/aggiornamento/aggiornamento.hpp"
+#include "app/aggiornamento/interno.hpp"
 
 #include "app/comune/impostazioni.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -22,7 +22,7 @@ void pulisci_cache_aggiornamento() {
     if (ec) return;
     for (const fs::directory_iterator fine; voci != fine; voci.increment(ec)) {
         if (ec) return;
-        const auto nome = testo::utf8_sostituisci(voci->path().filename().native());
+        const auto nome = testo::utf8_sostituisci(testo_fs(voci->path().filename()));
         if (!nome.starts_with(inizio_installatore) || !(nome.ends_with(".exe") || nome.ends_with(".part"))) continue;
         // A folder of that name is not an installer; remove() would take it only when empty anyway.
         std::error_code ignorato;

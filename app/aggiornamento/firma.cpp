@@ -5,6 +5,7 @@
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vrk::aggiornamento {
 
@@ -109,6 +110,38 @@ processo::DescrizioneComando comando_firma(std::string_view systemroot, std::str
         .imposta = {{"VRK_INSTALLER", std::string(installatore)}},
         .console = processo::Console::Nascosta,
     };
+}
+
+namespace {
+
+struct ParolaStato {
+    std::uint32_t codice;
+    std::string_view parola;
+};
+// WinVerifyTrust's answers that have a status word of their own; any other is "UnknownError".
+constexpr ParolaStato parole_stato[] = {
+    {0x800B0100, "NotSigned"},              // TRUST_E_NOSIGNATURE
+    {0x800B0003, "NotSupportedFileFormat"}, // TRUST_E_SUBJECT_FORM_UNKNOWN
+    {0x800B0001, "NotSupportedFileFormat"}, // TRUST_E_PROVIDER_UNKNOWN
+    {0x80096010, "HashMismatch"},           // TRUST_E_BAD_DIGEST
+    {0x800B0004, "NotTrusted"},             // TRUST_E_SUBJECT_NOT_TRUSTED
+    {0x800B0109, "NotTrusted"},             // CERT_E_UNTRUSTEDROOT
+    {0x800B010A, "NotTrusted"},             // CERT_E_CHAINING
+    {0x800B010C, "NotTrusted"},             // CERT_E_REVOKED
+    {0x800B010D, "NotTrusted"},             // CERT_E_UNTRUSTEDTESTROOT
+    {0x800B0111, "NotTrusted"},             // TRUST_E_EXPLICIT_DISTRUST
+};
+
+} // namespace
+
+std::string stato_firma(std::uint32_t codice) {
+    if (codice == 0) return "Valid";
+    std::string_view parola = "UnknownError";
+    for (const auto& voce : parole_stato)
+        if (voce.codice == codice) parola = voce.parola;
+    char esadecimale[16];
+    std::snprintf(esadecimale, sizeof esadecimale, "0x%08X", static_cast<unsigned>(codice));
+    return std::string(parola) + " " + esadecimale;
 }
 
 }  // namespace windows

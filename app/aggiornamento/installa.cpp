@@ -14,10 +14,6 @@
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +37,14 @@ std::string testo_conferma(std::string_view versione, std::uint64_t mb) {
            "come sono.";
 }
 
+// A refused installer goes; the routine's own handle first, as Windows deletes no file that a
+// handle without delete sharing holds.
+void togli_installatore(const std::string& installatore, Fd& fd) {
+    fd.chiudi();
+    std::error_code ignorato;
+    std::filesystem::remove(percorso_fs(installatore), ignorato);
+}
+
 json risposta(std::string_view chiave) { return json{{chiave, true}}; }
 
 // The routine's one way out: whatever happens, the installation is over for the record.
@@ -61,7 +65,7 @@ private:
                                       std::string(motivo) + std::string(punto) + std::string(messaggio));
         imposta_fase(*m_ambiente.stato, fase::Errore{std::string(motivo)});
     }
-    bool verifica(const std::string& installatore, const Fd& fd);
+    bool verifica(const std::string& installatore, Fd& fd);
     bool programmi_fermi();
     void registra_installata();
 
@@ -69,14 +73,14 @@ private:
     const Rilascio& m_rilascio;
 };
 
-bool Installazione::verifica(const std::string& installatore, const Fd& fd) {
+bool Installazione::verifica(const std::string& installatore, Fd& fd) {
     const auto digest = sha256_del_descrittore(fd.get());
     if (!digest) {
         fallisci("sha256", digest.error().messaggio);
         return false;
     }
     if (*digest != m_rilascio.sha256) {
-        (void)::unlink(installatore.c_str());
+        togli_installatore(installatore, fd);
         fallisci("sha256", "sha256 " + digest->substr(0, 12) + " invece di " + m_rilascio.sha256.substr(0, 12));
         return false;
     }
@@ -86,7 +90,7 @@ bool Installazione::verifica(const std::string& installatore, const Fd& fd) {
         return false;
     }
     if (const auto rifiuto = controlla_firma_installer(*rapporto, m_rilascio.versione)) {
-        (void)::unlink(installatore.c_str());
+        togli_installatore(installatore, fd);
         fallisci(rifiuto->starts_with("nell'installer") ? "versione" : "firma", *rifiuto);
         return false;
     }
@@ -127,22 +131,22 @@ void Installazione::esegui() {
     if (auto creata = privato::crea_cartella_privata(cache); !creata) return fallisci("spazio", creata.error().messaggio);
     if (!versione_rigorosa(m_rilascio.versione)) return fallisci("versione", "versione non valida");
     const auto installatore = percorsi::unisci_percorso(cache, {nome_installatore(m_rilascio.versione)});
-    const auto genitore = std::filesystem::path(installatore).parent_path().string();
+    const auto genitore = testo_fs(percorso_fs(installatore).parent_path());
     if (percorsi::componenti_percorso(genitore) != percorsi::componenti_percorso(cache))
         return fallisci("versione", "nome del file non valido");
 
     const Scaricamento scaricamento{m_rilascio.url, m_rilascio.byte, installatore,
-                                    std::filesystem::path(installatore).replace_extension("part").string()};
+                                    testo_fs(percorso_fs(installatore).replace_extension("part"))};
     if (auto guasto = scarica_installatore(*m_ambiente.stato, *m_ambiente.annulla, scaricamento))
         return fallisci(guasto->motivo, guasto->messaggio);
 
     imposta_fase(*m_ambiente.stato, fase::Verifico{});
     // Held until the installer has started: the file that starts is the file that was proved.
-    Fd fd(::open(installatore.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd) return fallisci("permessi", Errore::da_errno("open", errno).messaggio);
-    struct stat verificato{};
-    if (::fstat(fd.get(), &verificato) != 0) return fallisci("permessi", Errore::da_errno("fstat", errno).messaggio);
-    if (!verifica(installatore, fd)) return;
+    auto fd = apri_installatore(installatore);
+    if (!fd) return fallisci("permessi", fd.error().messaggio);
+    const auto verificato = identita_aperta(fd->get());
+    if (!verificato) return fallisci("permessi", verificato.error().messaggio);
+    if (!verifica(installatore, *fd)) return;
     if (m_ambiente.annulla->load()) return fallisci("annullato", "annullato prima di installare");
 
     if (!e_a_secco() && !programmi_fermi()) return;
@@ -152,7 +156,7 @@ void Installazione::esegui() {
                                   "lo lancio e chiudo l'app");
     if (e_a_secco()) {
         comune::scrivi_log_installer("installer " + installatore + " /P /UPDATE /R (a secco: non lanciato)");
-    } else if (auto avviato = avvia_installatore(installatore, verificato); !avviato) {
+    } else if (auto avviato = avvia_installatore(installatore, *verificato); !avviato) {
         // The services stay stopped: the next start of the application resumes them.
         scrivi_registro_aggiornamenti("installer non partito" + std::string(punto) + avviato.error().messaggio);
         imposta_fase(*m_ambiente.stato, fase::Errore{"permessi"});
@@ -197,13 +201,22 @@ std::optional<std::string> programma_ancora_in_uso(std::span<const std::string> 
         in_uso.reset();
         for (const auto& programma : programmi)
             if (programma_in_uso(programma)) {
-                in_uso = std::filesystem::path(programma).filename().string();
+                in_uso = testo_fs(percorso_fs(programma).filename());
                 break;
             }
         if (!in_uso) return in_uso;
         std::this_thread::sleep_for(attese.pausa);
     }
     return in_uso;
+}
+
+Esito<> lancia_installatore(const std::string& percorso) {
+    auto figlio = processo::Figlio::avvia(
+        {.programma = percorso, .argomenti = {"/P", "/UPDATE", "/R"}, .console = processo::Console::Nascosta},
+        {processo::Flusso::Nullo, processo::Flusso::Nullo, processo::Flusso::Nullo});
+    if (!figlio) return std::unexpected(std::move(figlio).error());
+    figlio->lascia_andare();
+    return {};
 }
 
 std::string nome_installatore(std::string_view versione) {

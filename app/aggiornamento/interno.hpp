@@ -3,17 +3,27 @@
 #pragma once
 
 #include "app/aggiornamento/aggiornamento.hpp"
+#include "piattaforma/fd.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/processo.hpp"
 
-#include <sys/stat.h>
-
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <utility>
 
 namespace vrk::aggiornamento {
+
+// A path of UTF-8 text as the standard library takes it (on Windows its own text is UTF-16),
+// and back.
+inline std::filesystem::path percorso_fs(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string testo_fs(const std::filesystem::path& percorso) {
+    const auto u8 = percorso.u8string();
+    return std::string(u8.begin(), u8.end());
+}
 
 // ---------------------------------------------------------------------------------------------
 // aggiornamento.json in the support folder: what must survive a restart.
@@ -47,6 +57,8 @@ inline constexpr std::string_view punto = " \u00B7 ";
 VRK_OSPITE_WINDOWS namespace windows {
 // curl.exe in System32 of the Windows folder.
 processo::DescrizioneComando comando_curl_aggiornamento(std::string_view systemroot, std::string_view url);
+// The same, in the Windows folder of this computer's record.
+processo::DescrizioneComando comando_curl_aggiornamento(std::string_view url);
 }  // namespace windows
 VRK_OSPITE_POSIX namespace posix {
 processo::DescrizioneComando comando_curl_aggiornamento(std::string_view url);
@@ -136,6 +148,10 @@ VRK_OSPITE_WINDOWS namespace windows {
 // The one-line PowerShell script that prints the signature report of the file in VRK_INSTALLER.
 std::string script_firma();
 processo::DescrizioneComando comando_firma(std::string_view systemroot, std::string_view installatore);
+// The status word of the report for WinVerifyTrust's answer, in the words of the signature
+// statuses Windows shows ("Valid", "NotSigned", "HashMismatch", "NotTrusted", ...); any word but
+// "Valid" carries the code in hexadecimal for the log.
+std::string stato_firma(std::uint32_t codice);
 }  // namespace windows
 
 // The signature report of the installer, in the lines above. On POSIX systems osslsigncode
@@ -185,8 +201,25 @@ struct Ambiente {
 // The whole installation: download, proofs, services, state file, installer, exit request.
 void installa_aggiornamento(Ambiente ambiente, Rilascio rilascio);
 
+// Opens the downloaded installer for its proofs, a link in its place refused; the descriptor is
+// held until the installer has started. On Windows others may only read the file meanwhile.
+Esito<Fd> apri_installatore(const std::string& percorso);
+
+// How the system tells one file from another: device and inode (Windows: volume and file
+// index), with the size and the last change, so that a file rewritten in place differs too.
+struct IdentitaFile {
+    std::uint64_t volume = 0;
+    std::uint64_t numero = 0;
+    std::uint64_t dimensione = 0;
+    std::int64_t modifica_ns = 0;
+    bool operator==(const IdentitaFile&) const = default;
+};
+Esito<IdentitaFile> identita_aperta(int fd);
+
 // Starts the verified installer detached with "/P", "/UPDATE", "/R". The file is started only
-// when it is still the one the descriptor verified.
-Esito<> avvia_installatore(const std::string& percorso, const struct stat& verificato);
+// when the path still names the file the descriptor verified.
+Esito<> avvia_installatore(const std::string& percorso, const IdentitaFile& verificato);
+// The start itself: without a console, nothing connected, no link kept to the child.
+Esito<> lancia_installatore(const std::string& percorso);
 
 }  // namespace vrk::aggiornamento

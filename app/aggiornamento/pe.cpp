@@ -3,11 +3,9 @@
 // it is checked before it is used, and nothing is read beyond a small bound.
 #include "app/aggiornamento/interno.hpp"
 
+#include "piattaforma/disco.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace vrk::aggiornamento {
@@ -25,13 +23,8 @@ constexpr std::uint32_t voce_certificati = 4;
 // `n` bytes at `posizione`, or nothing when the file has fewer.
 std::optional<std::string> leggi_a(int fd, std::uint64_t posizione, std::size_t n) {
     std::string dati(n, '\0');
-    std::size_t letti = 0;
-    while (letti < n) {
-        const auto r = ::pread(fd, dati.data() + letti, n - letti, static_cast<off_t>(posizione + letti));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return std::nullopt;
-        letti += static_cast<std::size_t>(r);
-    }
+    const auto letti = disco::leggi_da(fd, dati, posizione);
+    if (!letti || *letti != n) return std::nullopt;
     return dati;
 }
 

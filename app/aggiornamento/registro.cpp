@@ -33,6 +33,10 @@ processo::DescrizioneComando comando_curl_aggiornamento(std::string_view systemr
             .console = processo::Console::Nascosta};
 }
 
+processo::DescrizioneComando comando_curl_aggiornamento(std::string_view url) {
+    return comando_curl_aggiornamento(percorsi::windows::cerca_cartelle_programmi().systemroot, url);
+}
+
 }  // namespace windows
 
 namespace posix {

@@ -3,16 +3,12 @@
 // size; and the SHA-256 digest of a file.
 #include "app/aggiornamento/interno.hpp"
 
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
+#include "piattaforma/impronta.hpp"
 #include "piattaforma/testo.hpp"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -30,18 +26,16 @@ constexpr std::size_t blocco_digest = 1048576;
 constexpr int codice_scrittura = 23;
 
 std::uint64_t dimensione(const std::string& percorso) {
-    struct stat info{};
-    if (::stat(percorso.c_str(), &info) != 0 || info.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(info.st_size);
+    const auto info = disco::stato(percorso);
+    return info ? info->dimensione : 0;
 }
 
-void togli(const std::string& percorso) { (void)::unlink(percorso.c_str()); }
+void togli(const std::string& percorso) {
+    std::error_code ignorato;
+    std::filesystem::remove(percorso_fs(percorso), ignorato);
+}
 
 Fallimento fallimento(std::string motivo, std::string messaggio) { return {std::move(motivo), std::move(messaggio)}; }
-
-struct LiberaDigest {
-    void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
-};
 
 // curl's standard output (the address where the download ended), read to its end on a thread
 // of its own so that curl never blocks on a full pipe; joined on every road out.
@@ -129,40 +123,29 @@ std::optional<Fallimento> scarica_installatore(Custodito<StatoAggiornamento>& st
         togli(s.parziale);
         return fallimento("sha256", "arrivati " + std::to_string(arrivati) + " byte, attesi " + std::to_string(s.byte));
     }
-    if (std::rename(s.parziale.c_str(), s.installatore.c_str()) != 0)
-        return fallimento("spazio", Errore::da_errno("rename", errno).messaggio);
+    // Replaces an installer of that name on every system.
+    std::error_code ec;
+    std::filesystem::rename(percorso_fs(s.parziale), percorso_fs(s.installatore), ec);
+    if (ec) return fallimento("spazio", "rename: " + ec.message());
     return std::nullopt;
 }
 
 Esito<std::string> sha256_del_descrittore(int fd) {
-    std::unique_ptr<EVP_MD_CTX, LiberaDigest> contesto(EVP_MD_CTX_new());
-    if (!contesto || EVP_DigestInit_ex(contesto.get(), EVP_sha256(), nullptr) != 1)
-        return errore(TipoErrore::Sistema, "sha256 non disponibile");
+    PROVA_ASSEGNA(calcolo, impronta::Sha256::avvia());
     // One buffer of 1 MiB for the whole file.
-    auto buffer = std::make_unique<unsigned char[]>(blocco_digest);
-    for (off_t posizione = 0;;) {
-        const auto letti = ::pread(fd, buffer.get(), blocco_digest, posizione);
-        if (letti < 0 && errno == EINTR) continue;
-        if (letti < 0) return errore_errno("read", errno);
+    auto buffer = std::make_unique<char[]>(blocco_digest);
+    for (std::uint64_t posizione = 0;;) {
+        PROVA_ASSEGNA(letti, disco::leggi_da(fd, {buffer.get(), blocco_digest}, posizione));
         if (letti == 0) break;
-        EVP_DigestUpdate(contesto.get(), buffer.get(), static_cast<std::size_t>(letti));
+        PROVA(calcolo.aggiungi({buffer.get(), letti}));
         posizione += letti;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int lunghezza = 0;
-    EVP_DigestFinal_ex(contesto.get(), digest, &lunghezza);
-    static constexpr char cifre[] = "0123456789abcdef";
-    std::string esadecimale;
-    for (unsigned int i = 0; i < lunghezza; ++i) {
-        esadecimale += cifre[digest[i] >> 4];
-        esadecimale += cifre[digest[i] & 0x0F];
-    }
-    return esadecimale;
+    PROVA_ASSEGNA(digest, calcolo.concludi());
+    return impronta::esadecimale(digest);
 }
 
 Esito<std::string> sha256_del_file(const std::string& percorso) {
-    Fd fd(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return errore_errno("open", errno);
+    PROVA_ASSEGNA(fd, disco::apri_lettura(percorso));
     return sha256_del_descrittore(fd.get());
 }
 

@@ -7,12 +7,12 @@
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
+#include "piattaforma/impronta.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,15 +33,6 @@ constexpr std::string_view versione_installer = VRK_VERSIONE;
 std::atomic<unsigned> g_temporanei{0};
 
 std::string testo_errore(const std::error_code& ec) { return ec.message(); }
-
-std::optional<std::array<unsigned char, 32>> sha256(std::string_view dati) {
-    std::array<unsigned char, 32> impronta{};
-    unsigned int lunghezza = 0;
-    if (EVP_Digest(dati.data(), dati.size(), impronta.data(), &lunghezza, EVP_sha256(), nullptr) != 1 ||
-        lunghezza != impronta.size())
-        return std::nullopt;
-    return impronta;
-}
 
 // A new file in place of `destinazione` (a link there is replaced, never followed): written as
 // a temporary sibling and renamed over it.
@@ -160,7 +151,7 @@ std::string nome_per_mappa(std::string_view nome) {
 }
 
 bool client_ufficiale(std::string_view testo_client, std::string_view testo_ufficiale) {
-    const auto a = sha256(testo_client), b = sha256(testo_ufficiale);
+    const auto a = impronta::sha256(testo_client), b = impronta::sha256(testo_ufficiale);
     return a && b && *a == *b;
 }
 

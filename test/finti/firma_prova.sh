@@ -10,6 +10,8 @@
 #   --corta            a chain of leaf and root only
 #   --editore NOME     the signer's name (default: the maker's)
 #   --byte N           pad the image to at least N bytes before signing
+#   --rsa              RSA keys in place of P-256 ones (Wine verifies only RSA signatures)
+#   --giorni N         the certificates' validity in days (default 30)
 # The chain copies the names that the real service's chain carries; its keys are made here.
 set -eu
 cartella=$1
@@ -20,6 +22,8 @@ paese=IT
 corta=0
 editore="QUARNETOLVIDE S.R.L."
 byte=0
+rsa=0
+giorni=30
 while [ $# -gt 0 ]; do
   case $1 in
     --senza-marca) marca=0 ;;
@@ -27,6 +31,8 @@ while [ $# -gt 0 ]; do
     --corta) corta=1 ;;
     --editore) editore=$2; shift ;;
     --byte) byte=$2; shift ;;
+    --rsa) rsa=1 ;;
+    --giorni) giorni=$2; shift ;;
     *) echo "opzione sconosciuta: $1" >&2; exit 2 ;;
   esac
   shift
@@ -58,15 +64,18 @@ subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
 FINE
 
-chiave() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+chiave() {
+  if [ "$rsa" = 1 ]; then openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null
+  else openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; fi
+}
 certificato() { # nome soggetto emittente sezione
   openssl req -new -key "$1.key" -subj "$2" -config estensioni.cnf -out "$1.csr"
-  openssl x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -CAcreateserial -days 30 \
+  openssl x509 -req -in "$1.csr" -CA "$3.pem" -CAkey "$3.key" -CAcreateserial -days "$giorni" \
     -extfile estensioni.cnf -extensions "$4" -out "$1.pem" 2>/dev/null
 }
 
 chiave radice.key
-openssl req -new -x509 -key radice.key -days 30 -subj "/CN=Microsoft Identity Verification Root Certificate Authority 2020" \
+openssl req -new -x509 -key radice.key -days "$giorni" -subj "/CN=Microsoft Identity Verification Root Certificate Authority 2020" \
   -config estensioni.cnf -extensions autorita -out radice.pem
 chiave intermedia.key
 certificato intermedia "/CN=Microsoft ID Verified CS EOC CA 01" radice autorita

@@ -3,6 +3,7 @@
 // program of its own.
 #include "app/aggiornamento/interno.hpp"
 
+#include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 
 #include <fcntl.h>
@@ -24,21 +25,36 @@ bool programma_in_uso(const std::string& percorso) {
     return !fd && errno == ETXTBSY;
 }
 
-Esito<> avvia_installatore(const std::string& percorso, const struct stat& verificato) {
+namespace {
+
+IdentitaFile identita(const struct stat& info) {
+    return {.volume = static_cast<std::uint64_t>(info.st_dev),
+            .numero = static_cast<std::uint64_t>(info.st_ino),
+            .dimensione = static_cast<std::uint64_t>(info.st_size),
+            .modifica_ns =
+                static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+Esito<Fd> apri_installatore(const std::string& percorso) {
+    return disco::apri_lettura(percorso, disco::Collegamenti::Rifiuta);
+}
+
+Esito<IdentitaFile> identita_aperta(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errore_errno("fstat", errno);
+    return identita(info);
+}
+
+Esito<> avvia_installatore(const std::string& percorso, const IdentitaFile& verificato) {
     struct stat ora{};
     if (::lstat(percorso.c_str(), &ora) != 0) return errore_errno("lstat", errno);
-    const bool stesso = S_ISREG(ora.st_mode) && ora.st_dev == verificato.st_dev && ora.st_ino == verificato.st_ino &&
-                        ora.st_size == verificato.st_size && ora.st_mtim.tv_sec == verificato.st_mtim.tv_sec &&
-                        ora.st_mtim.tv_nsec == verificato.st_mtim.tv_nsec;
-    if (!stesso) return errore(TipoErrore::Argomenti, "il file dell'installer non è quello controllato");
+    if (!S_ISREG(ora.st_mode) || identita(ora) != verificato)
+        return errore(TipoErrore::Argomenti, "il file dell'installer non è quello controllato");
     // A downloaded file is not executable; the proved one becomes so, for the customer alone.
     if (::chmod(percorso.c_str(), 0700) != 0) return errore_errno("chmod", errno);
-    auto figlio = processo::Figlio::avvia(
-        {.programma = percorso, .argomenti = {"/P", "/UPDATE", "/R"}, .console = processo::Console::Nascosta},
-        {processo::Flusso::Nullo, processo::Flusso::Nullo, processo::Flusso::Nullo});
-    if (!figlio) return std::unexpected(std::move(figlio).error());
-    figlio->lascia_andare();
-    return {};
+    return lancia_installatore(percorso);
 }
 
 }  // namespace vrk::aggiornamento

@@ -65,6 +65,27 @@ TEST(Firma, ValoriDelSoggetto) {
     EXPECT_TRUE(valori_soggetto(coppie, "CN").empty());
 }
 
+// WinVerifyTrust's answer becomes the status word the rules read: only success is "Valid", a
+// tampered file and an untrusted root keep their own words, and every refusal shows its code.
+TEST(Firma, StatoDaWinVerifyTrust) {
+    struct Caso {
+        std::uint32_t codice;
+        std::string_view atteso;
+    };
+    const Caso casi[] = {
+        {0, "Valid"},
+        {0x800B0100, "NotSigned 0x800B0100"},
+        {0x80096010, "HashMismatch 0x80096010"},
+        {0x800B0109, "NotTrusted 0x800B0109"},
+        {0x80096004, "UnknownError 0x80096004"},
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(windows::stato_firma(c.codice), c.atteso);
+    const auto rifiuto =
+        controlla_firma_installer("stato=" + windows::stato_firma(0x80096010) + "\n", "0.5.14");
+    EXPECT_EQ(rifiuto, "firma non valida (HashMismatch 0x80096010)");
+}
+
 TEST(Firma, ScriptDiWindows) {
     const auto script = windows::script_firma();
     EXPECT_TRUE(script.starts_with("$p = $env:VRK_INSTALLER; $s = Get-AuthenticodeSignature -LiteralPath $p; 'stato=' + "

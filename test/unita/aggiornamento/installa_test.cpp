@@ -166,9 +166,11 @@ TEST(Installatore, SiAvviaSoloSeEQuelloControllato) {
     const auto file = (cartella / "inst.exe").string();
     const auto segno = cartella / "argomenti";
     prova::scrivi_file(file, "#!/bin/sh\necho \"$@\" > '" + segno.string() + "'\n");
-    struct stat verificato{};
-    ASSERT_EQ(::stat(file.c_str(), &verificato), 0);
-    ASSERT_TRUE(avvia_installatore(file, verificato));
+    const auto fd = apri_installatore(file);
+    ASSERT_TRUE(fd);
+    const auto verificato = identita_aperta(fd->get());
+    ASSERT_TRUE(verificato);
+    ASSERT_TRUE(avvia_installatore(file, *verificato));
     for (int i = 0; i < 200 && !fs::exists(segno); ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(prova::leggi_file(segno), "/P /UPDATE /R\n");
@@ -176,7 +178,7 @@ TEST(Installatore, SiAvviaSoloSeEQuelloControllato) {
     // Another file put in its place is not started.
     fs::remove(file);
     prova::scrivi_file(file, "#!/bin/sh\necho altro\n");
-    EXPECT_FALSE(avvia_installatore(file, verificato));
+    EXPECT_FALSE(avvia_installatore(file, *verificato));
 }
 
 TEST(Installatore, NomiEMegabyte) {

@@ -62,6 +62,17 @@ TEST(ComandoCurl, ArgomentiEProtocollo) {
     EXPECT_EQ(p.argomenti.back(), "VelandrinoVRK77/0.5.13 (Linux)");
 }
 
+// The command the check and the download start from takes curl from this computer's Windows
+// folder, C:\Windows when SystemRoot is not set.
+TEST(ComandoCurl, NellaCartellaDiWindows) {
+    {
+        prova::VariabileTemporanea sistema("SystemRoot", "D:\\Sistema");
+        EXPECT_EQ(windows::comando_curl_aggiornamento("https://x/").programma, "D:\\Sistema\\System32\\curl.exe");
+    }
+    prova::VariabileTemporanea senza("SystemRoot", std::nullopt);
+    EXPECT_EQ(windows::comando_curl_aggiornamento("https://x/").programma, "C:\\Windows\\System32\\curl.exe");
+}
+
 class FileDiStato : public ::testing::Test, protected CasaProva {};
 
 TEST_F(FileDiStato, UnFileCheNonEUnOggettoContaVuoto) {
