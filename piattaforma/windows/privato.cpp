@@ -1,6 +1,8 @@
 // Private files and folders on Windows: a protected access list with one entry for the user of
 // the process token and one for the local system account, all file rights each.
 #include "piattaforma/privato.hpp"
+#include "piattaforma/disco.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/windows/privato.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
@@ -8,6 +10,8 @@
 #include <sddl.h>
 
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <vector>
 
 namespace vrk::privato {
@@ -134,4 +138,113 @@ bool altri_hanno_accesso(const std::string& percorso) {
     return win::concede_ad_altri(acl, ammessi);
 }
 
-} // namespace vrk::privato
+
+Esito<Fd> crea_file_privato(const std::string& percorso) {
+    // Created with the private list from the start; anything already there, a link included, is refused.
+    return disco::crea_nuovo(percorso, 0600);
+}
+
+namespace {
+
+// The pid of a writer's temporary ".<name>.<pid>.tmp", or 0 for any other entry.
+DWORD pid_del_temporaneo(std::string_view voce, std::string_view nome) {
+    if (!voce.starts_with('.') || !voce.ends_with(".tmp")) return 0;
+    voce.remove_prefix(1);
+    voce.remove_suffix(4);
+    if (!voce.starts_with(nome) || voce.size() < nome.size() + 2 || voce[nome.size()] != '.') return 0;
+    voce.remove_prefix(nome.size() + 1);
+    DWORD pid = 0;
+    const auto [fine, errore] = std::from_chars(voce.data(), voce.data() + voce.size(), pid);
+    if (errore != std::errc() || fine != voce.data() + voce.size() || pid == 0) return 0;
+    return pid;
+}
+
+bool processo_vivo(DWORD pid) {
+    const HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    // A process we may not open still runs; only "no such process" means it is gone.
+    if (!h) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool vivo = ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(h);
+    return vivo;
+}
+
+// As on POSIX: the temporaries of writers that no longer run go when the file is next written.
+void togli_temporanei_di_scrittori_morti(const std::wstring& cartella, std::string_view nome) {
+    WIN32_FIND_DATAW voce{};
+    const HANDLE ricerca = ::FindFirstFileW((cartella + L"\\.*.tmp").c_str(), &voce);
+    if (ricerca == INVALID_HANDLE_VALUE) return;
+    do {
+        const DWORD pid = pid_del_temporaneo(vrk::win::stretto(voce.cFileName), nome);
+        if (pid == 0 || pid == ::GetCurrentProcessId() || processo_vivo(pid)) continue;
+        ::DeleteFileW((cartella + L"\\" + voce.cFileName).c_str());  // a link is removed, never its target
+    } while (::FindNextFileW(ricerca, &voce));
+    ::FindClose(ricerca);
+}
+
+std::pair<std::string, std::string> cartella_e_nome(const std::string& percorso) {
+    const auto taglio = percorso.find_last_of("\\/");
+    if (taglio == std::string::npos) return {".", percorso};
+    return {percorso.substr(0, taglio == 2 && percorso[1] == ':' ? 3 : taglio), percorso.substr(taglio + 1)};
+}
+
+std::unexpected<Errore> fallito_errno(std::string_view chiamata, int numero) { return errore_errno(chiamata, numero); }
+
+}  // namespace
+
+Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
+                            const std::optional<std::string>& temporaneo) {
+    std::string tmp;
+    if (temporaneo) {
+        tmp = *temporaneo;
+    } else {
+        const auto [cartella, nome] = cartella_e_nome(percorso);
+        togli_temporanei_di_scrittori_morti(vrk::win::largo(cartella), nome);
+        tmp = percorsi::windows::unisci_percorso(cartella, {"." + nome + "." + std::to_string(::GetCurrentProcessId()) + ".tmp"});
+    }
+    const std::wstring tmp_largo = vrk::win::largo(tmp);
+    // One left behind by a crash would block every later write: removed first (a link itself).
+    ::DeleteFileW(tmp_largo.c_str());
+    PROVA_ASSEGNA(fd, crea_file_privato(tmp));
+    auto scritto = scrivi_tutto(fd.get(), contenuto);
+    if (scritto) scritto = disco::sincronizza(fd.get());
+    fd.chiudi();
+    if (!scritto) {
+        ::DeleteFileW(tmp_largo.c_str());
+        return scritto;
+    }
+    if (!::MoveFileExW(tmp_largo.c_str(), vrk::win::largo(percorso).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return vrk::win::fallito("rename");
+    return {};
+}
+
+Esito<> crea_cartella_privata(const std::string& percorso) {
+    const auto esistente = disco::stato(percorso);
+    if (esistente) {
+        if (esistente->tipo == disco::Tipo::Cartella) return {};
+        return fallito_errno("mkdir", ENOTDIR);
+    }
+    PROVA_ASSEGNA(descrittore, win::DescrittorePrivato::crea(true));
+    // Each missing folder from the top down, made private as it is created.
+    const std::string normale = percorsi::windows::normalizza_percorso(percorso);
+    for (std::size_t fine = normale.find('\\', 3);; fine = normale.find('\\', fine + 1)) {
+        const std::string parziale = normale.substr(0, fine);
+        const auto stato = disco::stato(parziale);
+        if (!stato) {
+            auto attributi = descrittore.attributi();
+            if (!::CreateDirectoryW(vrk::win::largo(parziale).c_str(), &attributi)) {
+                const DWORD codice = ::GetLastError();
+                // Another writer may have made it meanwhile.
+                const auto dopo = disco::stato(parziale);
+                if (codice != ERROR_ALREADY_EXISTS || !dopo || dopo->tipo != disco::Tipo::Cartella)
+                    return vrk::win::fallito("mkdir", codice);
+            }
+        } else if (stato->tipo != disco::Tipo::Cartella) {
+            return fallito_errno("mkdir", ENOTDIR);
+        }
+        if (fine == std::string::npos) break;
+    }
+    return {};
+}
+
+}  // namespace vrk::privato
