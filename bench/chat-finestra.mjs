@@ -1,13 +1,14 @@
 // The chat page in the real window (the application itself, WebKitGTK, driven through
 // WebKitWebDriver in dry-run mode), measured as bench/chat-pagina.mjs measures it headless, with
-// the page-side code of chat-misure.mjs:
+// the page-side code of chat-misure.mjs, once the window gives the page steady frames:
 // - answers of 250, 1,000 and 2,000 pieces through the whole native road: the fake Claude Code
 //   writes them as fast as the pipe takes them, and the page notes when the first piece arrived and
-//   the frame in which the last one showed;
+//   when the last one was in the list;
 // - the same answers written into the page as headless (a frame every four pieces, drawn at once),
-//   and with each piece in a task of its own and the page's own frames;
-// - 1,000 short turns: the time a turn at turns 1-100 and 901-1,000, and the resident memory of
-//   the window's web process before and after them.
+//   with each piece in a task of its own, and at a model's pace (a piece every 20 and 50 ms);
+// - 1,000 short turns: the time a turn at turns 1-100 and 901-1,000, 100 turns of a new
+//   conversation after them as a control for the machine's load, and the resident memory of the
+//   window's web process before and after them.
 // Not a test; figures depend on the machine. Run (after building the application):
 //   xvfb-run -a -s "-screen 0 1280x900x24" node bench/chat-finestra.mjs build/ci/velandrino /usr/bin/WebKitWebDriver
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -15,7 +16,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Driver } from '../test/e2e/supporto.mjs';
-import { centoTurni, descriviRisposta, fotogrammiARiposo, preparaBanco, rispostaInCompiti, rispostaInPezzi } from './chat-misure.mjs';
+import {
+  centoTurni, descriviRisposta, fotogrammiARiposo, preparaBanco, rispostaAPasso, rispostaInCompiti, rispostaInPezzi,
+} from './chat-misure.mjs';
 
 const [programma, webdriver] = process.argv.slice(2);
 if (!programma || !webdriver) {
@@ -44,9 +47,9 @@ const nellaPagina = (driver, funzione, ...argomenti) => driver.esegui_async(
 
 // Runs in the page: sends a message as the customer does and waits for the answer ending with
 // `fine`; on the page's clock, when the first piece arrived, the last, and when the last was in the
-// list; the page's frames and its changes of the list meanwhile.
+// list; and how many times the list changed since the message was sent.
 async function rispostaNativa(messaggio, fine) {
-  const { fotogrammi, aggiornamenti, finoA } = window.__BANCO__;
+  const { aggiornamenti, finoA } = window.__BANCO__;
   const tempi = { pezzi: 0 };
   const smetti = await window.__GUSCIO__.event.listen('chat-evento', ({ payload }) => {
     if (payload.tipo !== 'testo') return;
@@ -54,19 +57,17 @@ async function rispostaNativa(messaggio, fine) {
     if (!tempi.pezzi++) tempi.primo = ora;
     tempi.ultimo = ora;
   });
-  const quadri = fotogrammi();
+  const disegni = aggiornamenti();
   const campo = document.getElementById('chat-testo');
   campo.value = messaggio;
   campo.dispatchEvent(new Event('input', { bubbles: true }));
   const inviato = performance.now();
   document.getElementById('btn-invia-chat').click();
-  while (!tempi.pezzi) await new Promise((r) => setTimeout(r, 1));
-  const disegni = aggiornamenti();
   const mostrato = await finoA(fine);
   smetti();
   if (!mostrato) return { errore: 'the answer never showed whole' };
   return { pezzi: tempi.pezzi, primo: tempi.primo - inviato, ultimo: tempi.ultimo - tempi.primo,
-    mostrato: performance.now() - tempi.primo, ...quadri.ferma(), ...disegni.ferma() };
+    mostrato: performance.now() - tempi.primo, cambi: disegni.ferma().aggiornamenti };
 }
 
 // Every process below `radice` with that name (the kernel keeps the first 15 characters of it).
@@ -110,15 +111,22 @@ try {
   await driver.esegui("document.getElementById('btn-chiedi-testa').click(); return null;");
   await driver.quando("return !document.getElementById('chat').hidden;");
   await nellaPagina(driver, preparaBanco);
-  const [visibile, fuoco] = await driver.esegui('return [document.visibilityState, document.hasFocus()];');
-  console.log(`Finestra vera a riposo (${visibile}, fuoco ${fuoco}), in 2 s: ${fotogrammiDi(await nellaPagina(driver, fotogrammiARiposo, 2000))}`);
+  const [visibile, fuoco, cv] = await driver.esegui(
+    "return [document.visibilityState, document.hasFocus(), CSS.supports('content-visibility', 'auto')];");
+  const aRiposo = async () => fotogrammiDi(await nellaPagina(driver, fotogrammiARiposo, 2000));
+  console.log(`Finestra vera (${visibile}, fuoco ${fuoco}, content-visibility ${cv}) a riposo, in 2 s: ${await aRiposo()}`);
+  // The first seconds after the window opens give the page few frames; the streaming is measured
+  // once they come steadily (30 in half a second), and how long that took is said.
+  const attesa = Date.now();
+  while ((await nellaPagina(driver, fotogrammiARiposo, 500)).fotogrammi < 30 && Date.now() - attesa < 60000);
+  console.log(`fotogrammi regolari ${((Date.now() - driver.inizio) / 1000).toFixed(1)} s dopo l'apertura della finestra`);
 
   console.log('Finestra vera, strada nativa (Claude Code finto, pezzi scritti senza pause):');
   for (const n of PEZZI) {
     const r = await nellaPagina(driver, rispostaNativa, `Rispondi con ${n} pezzi`, fineDi(n));
     if (r.errore) throw new Error(r.errore);
     console.log(`  ${n} pezzi: il primo arriva ${r.primo.toFixed(1)} ms dopo l'invio; dal primo, l'ultimo arriva dopo ` +
-      `${r.ultimo.toFixed(1)} ms ed è mostrato dopo ${r.mostrato.toFixed(1)} ms (${r.pezzi} eventi testo; ${fotogrammiDi(r)})`);
+      `${r.ultimo.toFixed(1)} ms ed è mostrato dopo ${r.mostrato.toFixed(1)} ms (${r.pezzi} eventi testo, ${r.cambi} cambi della lista dall'invio)`);
     await driver.quando("return document.getElementById('btn-ferma-chat').hidden;");
   }
 
@@ -133,16 +141,38 @@ try {
       `${fotogrammiDi(r)}`);
   }
 
+  console.log('Finestra vera, pezzi al passo di un modello:');
+  for (const [n, ogni] of [[250, 20], [250, 50]]) {
+    const r = await nellaPagina(driver, rispostaAPasso, n, ogni);
+    console.log(`  ${n} pezzi, uno ogni ${ogni} ms: un pezzo attende ${r.media.toFixed(1)} ms in media prima di essere ` +
+      `nella lista, al più ${r.massima.toFixed(0)} ms; ${fotogrammiDi(r)} in ${r.durata.toFixed(0)} ms`);
+  }
+
   const web = discendenti(driver.processo.pid, 'WebKitWebProcess');
   if (!web.length) throw new Error('no web process found');
   const prima = web.map(residenteMiB);
   const giri = [];
   for (let giro = 0; giro < 10; giro++) giri.push(await nellaPagina(driver, centoTurni, giro * 100));
+  const subito = web.map(residenteMiB);
+  // The page's collector runs on its own time: the memory again after a rest.
+  console.log(`Finestra vera a riposo dopo i turni, in 2 s: ${await aRiposo()}`);
+  await new Promise((r) => setTimeout(r, 5000));
   const dopo = web.map(residenteMiB);
-  console.log(`Finestra vera, 1000 turni brevi: ${giri[0].toFixed(3)} ms a turno nei primi 100, ${giri.at(-1).toFixed(3)} ms negli ultimi 100 ` +
-    `(${(giri.at(-1) / giri[0]).toFixed(2)}×); per giro di 100: ${giri.map((x) => x.toFixed(2)).join(' ')}`);
-  console.log(`memoria residente del processo web (${web.join(', ')}): ` +
-    web.map((pid, i) => `${prima[i].toFixed(1)} → ${dopo[i].toFixed(1)} MiB (+${(dopo[i] - prima[i]).toFixed(1)})`).join('; '));
+  const [primo, ultimo] = [giri[0], giri.at(-1)];
+  console.log(`Finestra vera, 1000 turni brevi: ${primo.ms.toFixed(3)} ms a turno nei primi 100 (layout ${primo.layout.toFixed(3)}), ` +
+    `${ultimo.ms.toFixed(3)} ms negli ultimi 100 (layout ${ultimo.layout.toFixed(3)}), ${(ultimo.ms / primo.ms).toFixed(2)}×; ` +
+    `per giro di 100: ${giri.map((x) => x.ms.toFixed(2)).join(' ')}`);
+  const mib = (x) => `${x.toFixed(1)} MiB`;
+  console.log(`memoria residente del processo web (${web.join(', ')}): ` + web.map((pid, i) =>
+    `${mib(prima[i])} prima dei turni, ${mib(subito[i])} subito dopo (+${mib(subito[i] - prima[i])}), ` +
+    `${mib(dopo[i])} 7 s dopo (+${mib(dopo[i] - prima[i])})`).join('; '));
+  console.log(`nodi nella pagina: ${await driver.esegui("return document.getElementsByTagName('*').length;")}`);
+  // A control for the load of a shared machine: 100 turns of a new conversation, now.
+  await driver.esegui("document.getElementById('btn-chat-nuova').click(); return null;");
+  await driver.quando("return document.querySelectorAll('#chat-messaggi .msg-claude').length === 0;");
+  const daCapo = await nellaPagina(driver, centoTurni, 0);
+  console.log(`di nuovo 100 turni in una conversazione nuova: ${daCapo.ms.toFixed(3)} ms a turno ` +
+    `(gli ultimi 100 della lunga ${(ultimo.ms / daCapo.ms).toFixed(2)}× questi)`);
   riuscito = true;
 } catch (e) {
   console.error(e);

@@ -114,6 +114,37 @@ export async function rispostaInCompiti(n) {
   return { scritto, mostrato: performance.now() - inizio, ...quadri.ferma(), ...disegni.ferma() };
 }
 
+// An answer of `n` pieces, one every `ogniMs` milliseconds as a model writes them: how long each
+// piece waits before the list changes to show it (the mean and the longest), against the page's
+// frames meanwhile.
+export async function rispostaAPasso(n, ogniMs) {
+  const { emetti, m, pezzo, fotogrammi } = window.__BANCO__;
+  emetti({ tipo: 'fine', ok: true });
+  await new Promise((r) => setTimeout(r, 200));
+  const scritti = [];
+  const cambi = [];
+  const osservatore = new MutationObserver(() => cambi.push(performance.now()));
+  osservatore.observe(m, { childList: true, subtree: true, characterData: true });
+  const quadri = fotogrammi();
+  const inizio = performance.now();
+  for (let i = 0; i < n; i++) {
+    const quando = inizio + i * ogniMs;
+    while (performance.now() < quando) await new Promise((r) => setTimeout(r, Math.max(0, quando - performance.now())));
+    scritti.push(performance.now());
+    emetti({ tipo: 'testo', delta: pezzo(i) });
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  osservatore.disconnect();
+  const attese = scritti.map((t) => {
+    const cambio = cambi.find((c) => c >= t);
+    return cambio === undefined ? Infinity : cambio - t;
+  });
+  return {
+    media: attese.reduce((x, y) => x + y, 0) / n, massima: Math.max(...attese),
+    durata: scritti.at(-1) - inizio, ...quadri.ferma(),
+  };
+}
+
 // The page's frames over `ms` milliseconds with nothing to draw: what the machine gives the window.
 export async function fotogrammiARiposo(ms) {
   const quadri = window.__BANCO__.fotogrammi();
@@ -122,17 +153,22 @@ export async function fotogrammiARiposo(ms) {
 }
 
 // Turns `da` to `da + 99` of a conversation of short answers, each drawn and laid out at once:
-// the milliseconds a turn (the round timed whole, as above).
+// the milliseconds a turn (the round timed whole, as above), and of them the layout's.
 export async function centoTurni(da) {
   const { emetti, m } = window.__BANCO__;
+  // The layout's share is summed from readings before and after it: each is off by under a
+  // millisecond on the window's clock, but not always the same way, so the sum over 100 holds.
+  let layout = 0;
   const inizio = performance.now();
   for (let i = da; i < da + 100; i++) {
     emetti({ tipo: 'testo', delta: 'Risposta breve numero ' + i + ' con **un** elenco:\n- uno\n- due' });
     emetti({ tipo: 'fine', ok: true });
     if (window.CHAT_LOGICA.disegnaOra) window.CHAT_LOGICA.disegnaOra();
+    const t = performance.now();
     void m.scrollHeight;
+    layout += performance.now() - t;
   }
-  return (performance.now() - inizio) / 100;
+  return { ms: (performance.now() - inizio) / 100, layout: layout / 100 };
 }
 
 export const descriviRisposta = (pezzi, r) => `${pezzi} pezzi (${r.caratteri} caratteri): ultimo mostrato dopo ${r.fine.toFixed(1)} ms; ` +

@@ -39,7 +39,7 @@ try {
   const partenza = await contatori();
   for (let giro = 0; giro < 10; giro++) {
     const prima = await contatori();
-    const ms = await p.pagina.evaluate(centoTurni, giro * 100);
+    const { ms } = await p.pagina.evaluate(centoTurni, giro * 100);
     const dopo = await contatori();
     giri.push({ ms, layout: ((dopo.LayoutDuration - prima.LayoutDuration) * 1000) / 100 });
   }
