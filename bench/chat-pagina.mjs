@@ -2,8 +2,10 @@
 // the first piece written to the last one shown, the handler's cost per piece at the start and at
 // the end of the answer, and the time per turn early and late in 1,000 short turns, with its
 // layout share and what the page's heap and node count grew by over them.
-// Run by hand: node bench/chat-pagina.mjs (not a test; figures depend on the machine).
+// Run by hand: node bench/chat-pagina.mjs (not a test; figures depend on the machine). The same
+// measurements in the real window: bench/chat-finestra.mjs.
 import { ambiente, apriPagina, avviaBrowser, avviaServer, calma } from '../test/interfaccia/supporto.mjs';
+import { centoTurni, descriviRisposta, preparaBanco, rispostaInPezzi } from './chat-misure.mjs';
 
 const server = await avviaServer();
 const browser = await avviaBrowser();
@@ -21,35 +23,8 @@ try {
   await p.pagina.click('#btn-chiedi-testa');
   await calma(p);
 
-  for (const pezzi of [250, 1000, 2000]) {
-    const r = await p.pagina.evaluate(async (n) => {
-      const emetti = (payload) => window.__emetti('chat-evento', payload);
-      const m = document.getElementById('chat-messaggi');
-      const disegna = () => {
-        if (window.CHAT_LOGICA.disegnaOra) window.CHAT_LOGICA.disegnaOra();
-        return m.scrollHeight;  // forces the layout the customer waits for
-      };
-      emetti({ tipo: 'fine', ok: true });
-      const costi = [];
-      let caratteri = 0;
-      const inizio = performance.now();
-      for (let i = 0; i < n; i++) {
-        const delta = i % 40 === 39 ? '\n- voce **' + i + '**\n' : i % 12 === 11 ? ' `codice`.\n' : ' parola' + (i % 10);
-        caratteri += delta.length;
-        const t = performance.now();
-        emetti({ tipo: 'testo', delta });
-        // A frame every few pieces, as a pipe at full speed delivers them.
-        if (i % 4 === 3) disegna();
-        costi.push(performance.now() - t);
-      }
-      disegna();
-      const fine = performance.now() - inizio;
-      const media = (a) => a.reduce((x, y) => x + y, 0) / a.length;
-      return { fine, primi: media(costi.slice(0, 50)), ultimi: media(costi.slice(-50)), caratteri };
-    }, pezzi);
-    console.log(`${pezzi} pezzi (${r.caratteri} caratteri): ultimo mostrato dopo ${r.fine.toFixed(1)} ms; ` +
-      `per pezzo ${r.primi.toFixed(3)} ms all'inizio, ${r.ultimi.toFixed(3)} ms alla fine`);
-  }
+  await p.pagina.evaluate(preparaBanco);
+  for (const pezzi of [250, 1000, 2000]) console.log(descriviRisposta(pezzi, await p.pagina.evaluate(rispostaInPezzi, pezzi)));
 
   // The turns run in ten rounds of 100, so the browser's own counters split a round's time into
   // layout and the rest, and the heap and node counts show what the conversation keeps.
@@ -64,20 +39,7 @@ try {
   const partenza = await contatori();
   for (let giro = 0; giro < 10; giro++) {
     const prima = await contatori();
-    const ms = await p.pagina.evaluate((da) => {
-      const emetti = (payload) => window.__emetti('chat-evento', payload);
-      const m = document.getElementById('chat-messaggi');
-      let totale = 0;
-      for (let i = da; i < da + 100; i++) {
-        const t = performance.now();
-        emetti({ tipo: 'testo', delta: 'Risposta breve numero ' + i + ' con **un** elenco:\n- uno\n- due' });
-        emetti({ tipo: 'fine', ok: true });
-        if (window.CHAT_LOGICA.disegnaOra) window.CHAT_LOGICA.disegnaOra();
-        void m.scrollHeight;
-        totale += performance.now() - t;
-      }
-      return totale / 100;
-    }, giro * 100);
+    const { ms } = await p.pagina.evaluate(centoTurni, giro * 100);
     const dopo = await contatori();
     giri.push({ ms, layout: ((dopo.LayoutDuration - prima.LayoutDuration) * 1000) / 100 });
   }

@@ -1,21 +1,26 @@
 // The chat's hot path: one streamed text delta of Claude Code, from its line to the event for the
 // page, and the reader thread of a child over a pipe full of such lines.
+#include "app/chat/chat.hpp"
 #include "app/chat/figlio.hpp"
 #include "app/chat/regole/regole.hpp"
 #include "app/chat/stato.hpp"
 #include "app/comune/fidata.hpp"
 #include "app/comune/programmi.hpp"
 
+#include "test/supporto/guscio_finto.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -152,5 +157,82 @@ void node_ricordato(benchmark::State& misura) {
     for (auto _ : misura) benchmark::DoNotOptimize(vrk::comune::scegli_node_ricordato(casa.home.string()));
 }
 BENCHMARK(node_ricordato)->Unit(benchmark::kMicrosecond);
+
+// A whole child start as the customer's message asks for one: from `chat_invia` to the exec of
+// the program in Claude Code's place (a static stand-in that notes the monotonic clock at entry),
+// in a home with a 5 MiB ~/.claude.json, Node in ~/.local/bin and the stand-in as ~/.local/bin/claude.
+// Each start has a chat of its own, closed (child killed and reaped) after the measurement, so
+// every start is a new child as after "Nuova conversazione" or a change of folder or model.
+struct CasaAvvio : CasaGrande {
+    std::optional<std::string> home_prima;
+    std::optional<std::string> a_secco_prima;
+    CasaAvvio() {
+        std::filesystem::create_directories(home / ".local/bin");
+        std::filesystem::copy_file(VRK_BENCH_OROLOGIO, home / ".local/bin/claude");
+        std::filesystem::create_symlink(node_di_sistema, home / ".local/bin/node");
+        // Marked already, as the set-up step leaves a customer's folder; the chat has not seen it yet.
+        vrk::comune::segna_cartella_fidata(home.string(), cartella);
+        if (const char* h = std::getenv("HOME")) home_prima = h;
+        if (const char* s = std::getenv("VRK_INSTALLER_DRY_RUN")) a_secco_prima = s;
+        // The customer's road: a real start, not the dry run.
+        ::unsetenv("VRK_INSTALLER_DRY_RUN");
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~CasaAvvio() {
+        if (home_prima) ::setenv("HOME", home_prima->c_str(), 1);
+        if (a_secco_prima) ::setenv("VRK_INSTALLER_DRY_RUN", a_secco_prima->c_str(), 1);
+    }
+};
+
+std::int64_t ora_monotona_ns() {
+    timespec ora{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ora);
+    return std::int64_t{ora.tv_sec} * 1'000'000'000 + ora.tv_nsec;
+}
+
+// Seconds from the call to the stand-in's entry, or nothing when no child started within 10 s.
+std::optional<double> un_avvio(vrk::prova::GuscioFinto& guscio, const CasaAvvio& casa) {
+    const auto nota = std::filesystem::path(casa.cartella) / "avvio.ora";
+    std::filesystem::remove(nota);
+    vrk::chat::Chat chat;
+    const auto inizio = ora_monotona_ns();
+    if (!vrk::chat::chat_invia(guscio.app, chat, casa.cartella, "ciao")) return std::nullopt;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(nota)) {
+        if (std::chrono::steady_clock::now() > limite) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    long long entrata = 0;
+    std::ifstream(nota) >> entrata;
+    vrk::chat::chiudi_chat(chat);
+    return static_cast<double>(entrata - inizio) / 1e9;
+}
+
+// `dopo`: one start first, so that every measured one is a later start of the run. `cambiato`:
+// Claude Code rewrites ~/.claude.json as it runs, so a later start may find it changed.
+void avvio_figlio(benchmark::State& misura, bool dopo, bool cambiato) {
+    const CasaAvvio casa;
+    vrk::prova::GuscioFinto guscio;
+    const auto file = casa.home / ".claude.json";
+    if (dopo && !un_avvio(guscio, casa)) return misura.SkipWithError("the stand-in did not start");
+    for (auto _ : misura) {
+        if (cambiato)
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                       std::chrono::seconds(1));
+        const auto secondi = un_avvio(guscio, casa);
+        if (!secondi) return misura.SkipWithError("the stand-in did not start");
+        misura.SetIterationTime(*secondi);
+    }
+}
+
+// The first start of the run: nothing remembered yet (alone in its program with
+// --benchmark_filter=avvio_figlio/primo, as scripts/banco_chat.sh runs it).
+BENCHMARK_CAPTURE(avvio_figlio, primo, false, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Later starts of the same run, with ~/.claude.json as the last start left it, and changed since.
+BENCHMARK_CAPTURE(avvio_figlio, dopo, true, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(avvio_figlio, file_cambiato, true, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

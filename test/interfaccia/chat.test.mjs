@@ -415,6 +415,12 @@ describe('turns', () => {
       // Past blocks leave layout while out of view; the open one, with the newest items, does not.
       assert.deepEqual(await p.pagina.evaluate(() => [...document.querySelectorAll('#chat-messaggi > .chat-blocco')]
         .map((b) => getComputedStyle(b).contentVisibility)), ['auto', 'auto', 'visible']);
+      // Items leave painting one by one only in the open block: in a full one the block does it
+      // for them, and the real window's engine checks every such item at every frame, so items of
+      // full blocks would make each turn cost more than the one before.
+      assert.deepEqual(await p.pagina.evaluate(() => [...document.querySelectorAll('#chat-messaggi > .chat-blocco')]
+        .map((b) => [...new Set([...b.children].map((x) => getComputedStyle(x).contentVisibility))])),
+      [['visible'], ['visible'], ['auto']]);
 
       // A card in a past block is still found and closed.
       await evento(p, { tipo: 'permesso-chiuso', id: 'p1', scelta: 'scaduto' });
