@@ -8,7 +8,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRK_NLOHMANN_HEADER /usr/include/nlohmann CACHE PATH "Debian's nlohmann-json headers")
 set(VRK_GOOGLETEST_SORGENTI /usr/src/googletest CACHE PATH "Debian's GoogleTest sources")
 set(VRK_MODULI_TEST_WINDOWS piattaforma CACHE STRING "The test/unita folders built whole for Windows")
-option(VRK_WINDOWS_APP "Build the application's modules and velandrino-comando.exe" OFF)
+option(VRK_WINDOWS_APP "Build the application's modules and velandrino-comando.exe" ON)
 
 # nlohmann-json is header-only: Debian's copy of the headers, copied beside the build so that the
 # host's /usr/include (its C library) never reaches the cross compiler.

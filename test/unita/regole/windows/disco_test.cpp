@@ -38,8 +38,10 @@ std::string leggi_tutto(const fs::path& percorso) {
 bool collega(const fs::path& collegamento, const fs::path& destinazione, bool cartella) {
     const DWORD bandiere =
         (cartella ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    return ::CreateSymbolicLinkW(collegamento.wstring().c_str(), destinazione.wstring().c_str(), bandiere) !=
-           0;
+    // Wine answers success and makes nothing: only a reparse point that is there counts.
+    if (!::CreateSymbolicLinkW(collegamento.wstring().c_str(), destinazione.wstring().c_str(), bandiere)) return false;
+    const DWORD attributi = ::GetFileAttributesW(collegamento.wstring().c_str());
+    return attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 class DiscoWindows : public ::testing::Test {
