@@ -122,7 +122,8 @@ function utenteCorrente() {
 
 // The task's definition. A log-on trigger of the user's own account and a least-privilege
 // principal are what a user without administrator rights may register; the console host without
-// a window keeps the program's console out of sight.
+// a window keeps the program's console out of sight. The task itself stays visible in the Task
+// Scheduler: a hidden task may not be ended on request.
 export function testoCompito(etichetta, programma, argomenti, cartella, utente) {
   const riga = ['--headless', parolaRiga(percorsoCompleto(programma, tr('programma', 'program')), tr('il programma', 'the program')),
     ...argomenti.map((a) => parolaRiga(a, tr('un argomento', 'an argument')))].join(' ');
@@ -155,7 +156,7 @@ export function testoCompito(etichetta, programma, argomenti, cartella, utente) 
     '      <Interval>PT1M</Interval>',
     '      <Count>3</Count>',
     '    </RestartOnFailure>',
-    '    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>',
+    '    <MultipleInstancesPolicy>StopExisting</MultipleInstancesPolicy>',
     '    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>',
     '    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>',
     '    <AllowHardTerminate>true</AllowHardTerminate>',
@@ -166,7 +167,7 @@ export function testoCompito(etichetta, programma, argomenti, cartella, utente) 
     '      <RestartOnIdle>false</RestartOnIdle>',
     '    </IdleSettings>',
     '    <Enabled>true</Enabled>',
-    '    <Hidden>true</Hidden>',
+    '    <Hidden>false</Hidden>',
     '    <RunOnlyIfIdle>false</RunOnlyIfIdle>',
     '    <WakeToRun>false</WakeToRun>',
     '    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>',
@@ -203,16 +204,12 @@ const gestore = {
     richiedi(schtasks('/change', '/tn', etichetta, '/disable'), 'disable', 'schtasks');
     if (stato.acceso) richiedi(schtasks('/end', '/tn', etichetta), 'end', 'schtasks');
   },
-  riavvia: (etichetta, stato) => {
-    if (stato.acceso) richiedi(schtasks('/end', '/tn', etichetta), 'end', 'schtasks');
-    richiedi(schtasks('/run', '/tn', etichetta), 'run', 'schtasks');
-  },
+  // Running a task that runs ends the old instance first (StopExisting), in one step of the
+  // Task Scheduler's own, with no gap between an end and a run.
+  riavvia: (etichetta) => richiedi(schtasks('/run', '/tn', etichetta), 'run', 'schtasks'),
   installa: (etichetta, opzioni) => {
-    const definizione = testoCompito(etichetta, opzioni.programma, opzioni.argomenti, opzioni.cartella, utenteCorrente());
-    const prima = statoCompito(etichetta);
-    registra(etichetta, definizione);
-    // A task that runs keeps its old command line until it starts again.
-    if (prima.acceso) richiedi(schtasks('/end', '/tn', etichetta), 'end', 'schtasks');
+    registra(etichetta, testoCompito(etichetta, opzioni.programma, opzioni.argomenti, opzioni.cartella, utenteCorrente()));
+    // A task that ran keeps its old command line until it starts again.
     richiedi(schtasks('/run', '/tn', etichetta), 'run', 'schtasks');
   },
   avvia: (etichetta) => schtasks('/run', '/tn', etichetta).codice === 0,

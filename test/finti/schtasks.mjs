@@ -4,7 +4,9 @@
 // "abilitato": bool, "in_corso": bool, "risultato": N}}). It answers /create (reading the
 // definition file in UTF-16 with its byte-order mark, as schtasks does), /query (/xml, or one
 // verbose CSV row without headings), /change /enable|/disable, /run, /end and /delete, with
-// schtasks' own messages for a missing task. The scenario's "schtasks" member may answer instead,
+// schtasks' own messages for a missing task. As the Task Scheduler does, /run starts a task that runs
+// again only under the StopExisting policy ("avvii" counts the starts), and /end leaves a hidden
+// task running. The scenario's "schtasks" member may answer instead,
 // looked up by the arguments joined with blanks, then by the verb ("ritardo_ms" plays a hang).
 import fs from 'node:fs';
 import { esegui } from './script_kit.mjs';
@@ -59,10 +61,13 @@ function rispondi(argv) {
       break;
     case '/run':
       if (!compito.abilitato) return { stderr: 'ERROR: The task cannot run because it is disabled.\r\n', codice: 1 };
+      if (compito.in_corso && !/<MultipleInstancesPolicy>StopExisting</.test(compito.xml)) break;
       compito.in_corso = true;
+      compito.avvii = (compito.avvii ?? 0) + 1;
       break;
     case '/end':
       if (!compito.in_corso) return { stderr: 'ERROR: The task is not running.\r\n', codice: 1 };
+      if (/<Hidden>true</.test(compito.xml)) break;
       compito.in_corso = false;
       compito.risultato = TERMINATO;
       break;

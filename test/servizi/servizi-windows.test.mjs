@@ -80,8 +80,9 @@ describe('servizi-windows.mjs', () => {
       [ASCOLTO]: vuoto,
     });
 
+    // A restart starts the running task again; turning off ends it.
     assert.deepEqual(c.esegui('riavvia', '--etichetta', PONTE), { ok: true, codice: 0 });
-    assert.deepEqual(c.chiamate().slice(-2), [`/end /tn ${PONTE}`, `/run /tn ${PONTE}`]);
+    assert.equal(c.compiti()[PONTE].avvii, 2);
     assert.deepEqual(c.esegui('spegni', '--etichetta', PONTE), { ok: true, codice: 0 });
     assert.deepEqual(c.chiamate().slice(-2), [`/change /tn ${PONTE} /disable`, `/end /tn ${PONTE}`]);
     assert.deepEqual(c.esegui('stato-tutti').servizi[PONTE], { installato: true, caricato: false, acceso: false, pid: null, ultima_uscita: null, spento: true });
