@@ -47,7 +47,12 @@ const fileFermati = path.join(cartellaLocale, 'Velandrino', 'servizi-fermati.jso
 // Always the system's own schtasks, never one found along PATH.
 const programmaSchtasks = () => variabileDiProva('VRK_SCHTASKS') ?? path.win32.join(cartellaWindows, 'System32', 'schtasks.exe');
 
-const schtasks = (...argomenti) => chiamaLimitato(programmaSchtasks(), argomenti, SECONDI_SCHTASKS, 'schtasks');
+// schtasks may write its answers in UTF-16 rather than in the console's code page; what is read
+// of them is ASCII, which then stands between zero bytes.
+function schtasks(...argomenti) {
+  const esito = chiamaLimitato(programmaSchtasks(), argomenti, SECONDI_SCHTASKS, 'schtasks');
+  return { ...esito, uscita: esito.uscita.replace(/[\u0000\ufeff]/g, '') };
+}
 
 // One row of CSV as schtasks writes it: every field in double quotes, a quote inside doubled.
 function campiCsv(riga) {

@@ -89,6 +89,13 @@ describe('servizi-windows.mjs', () => {
     // A service the customer turned off is not restarted, and does not restart by itself at a start.
     assert.deepEqual(c.esegui('riavvia', '--etichetta', PONTE), { ok: false, motivo: 'spento', codice: 1 });
     assert.deepEqual(c.esegui('riprendi-se-interrotto').riavviati, []);
+    // The same definition read in UTF-16, as schtasks may write it.
+    const utf16 = (testo) => [...testo].map((c) => `${c}\0`).join('');
+    fs.writeFileSync(c.ambiente.VRK_FINTO_SCENARIO, JSON.stringify({
+      schtasks: { [`/query /tn ${PONTE} /xml`]: { stdout: utf16(c.compiti()[PONTE].xml.replace(/(<Settings>[\s\S]*?<Enabled>)true/, '$1false')) } },
+    }));
+    assert.equal(c.esegui('stato-tutti').servizi[PONTE].spento, true);
+    fs.writeFileSync(c.ambiente.VRK_FINTO_SCENARIO, '{}');
     // Installing again turns it back on.
     c.installa(PONTE);
     assert.equal(c.esegui('stato-tutti').servizi[PONTE].spento, false);
