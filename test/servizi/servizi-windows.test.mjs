@@ -148,12 +148,20 @@ describe('servizi-windows.mjs', () => {
     }
   });
 
-  test('in dry-run mode without a fake schtasks nothing runs', () => {
+  test('in dry-run mode without a fake schtasks nothing runs, and outside it the fake is never run', () => {
     const c = profilo();
     delete c.ambiente.VRK_SCHTASKS;
     for (const azione of [['installa', '--etichetta', PONTE, '--programma', PYTHON], ['spegni', '--etichetta', PONTE], ['togli-tutto']])
       assert.deepEqual(c.esegui(...azione), { ok: false, a_secco: true, motivo: 'a-secco', messaggio: 'A secco: nessun servizio toccato.', codice: 1 });
     assert.deepEqual(c.esegui('stato-tutti').servizi, { [PONTE]: vuoto, [ASCOLTO]: vuoto });
+
+    // This host has no system schtasks, so the real road answers that it is missing.
+    c.ambiente.VRK_SCHTASKS = SCHTASKS;
+    delete c.ambiente.VRK_INSTALLER_DRY_RUN;
+    c.ambiente.SystemRoot = path.join(c.ambiente.HOME, 'Windows');
+    const r = c.esegui('stato-tutti');
+    assert.equal(r.motivo, 'schtasks-assente');
+    assert.deepEqual(r.servizi, { [PONTE]: vuoto, [ASCOLTO]: vuoto });
     assert.deepEqual(c.chiamate(), []);
   });
 
