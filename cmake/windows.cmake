@@ -43,8 +43,12 @@ target_compile_definitions(velandrino_lib PUBLIC VRK_VERSIONE="${PROJECT_VERSION
 target_link_libraries(velandrino_lib PUBLIC Threads::Threads nlohmann_json::nlohmann_json
   advapi32 shell32 ole32 uuid bcrypt wintrust crypt32 user32)
 
+# Every program carries the manifest that makes its code page UTF-8.
+enable_language(RC)
+set(vrk_manifesto ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.rc)
+
 if(VRK_WINDOWS_APP)
-  add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp)
+  add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
 endif()
@@ -65,7 +69,7 @@ add_subdirectory(${VRK_GOOGLETEST_SORGENTI} ${CMAKE_BINARY_DIR}/googletest EXCLU
 # only the windows/ subfolder is.
 function(vrk_test_windows modulo sorgenti)
   add_executable(test_${modulo} ${sorgenti} ${CMAKE_SOURCE_DIR}/test/supporto/supporto.cpp
-                 ${CMAKE_SOURCE_DIR}/test/supporto/windows/sistema.cpp)
+                 ${CMAKE_SOURCE_DIR}/test/supporto/windows/sistema.cpp ${vrk_manifesto})
   target_include_directories(test_${modulo} PRIVATE ${CMAKE_SOURCE_DIR}/test)
   target_compile_options(test_${modulo} PRIVATE ${vrk_avvisi})
   target_compile_definitions(test_${modulo} PRIVATE

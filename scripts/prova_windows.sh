@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, then every Windows test program run once under
-# wine64 in a Wine prefix made for this run and removed after it.
+# wine64 in a Wine prefix made for this run and removed after it, and the command runner tried end
+# to end in dry-run mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/prepara.sh
@@ -17,3 +18,4 @@ trap finisci EXIT
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 wineserver -w
 ctest --preset windows "$@"
+python3 test/windows/comando.py build/windows/velandrino-comando.exe
