@@ -7,6 +7,7 @@
 #include "piattaforma/testo.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
+#include <io.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
@@ -25,9 +26,12 @@ constexpr const char* marca_controfirma = "1.2.840.113549.1.9.6";
 // One verification, its state released when done with.
 class Verifica {
 public:
-    explicit Verifica(const std::wstring& percorso) : m_percorso(percorso) {
+    // The open file is what is verified (the path only names it), so the bytes proved are the
+    // bytes whose version is read next, whatever is put at the path meanwhile.
+    Verifica(const std::wstring& percorso, HANDLE file) : m_percorso(percorso) {
         m_file.cbStruct = sizeof m_file;
         m_file.pcwszFilePath = m_percorso.c_str();
+        m_file.hFile = file;
         m_dati.cbStruct = sizeof m_dati;
         m_dati.dwUIChoice = WTD_UI_NONE;
         // No revocation look-up: as for the chain the report prints, and so that no server can
@@ -122,7 +126,7 @@ bool ha_marca(const CRYPT_PROVIDER_SGNR* firmatario) {
 
 Esito<std::string> leggi_firma_installer(const std::string& installatore) {
     PROVA_ASSEGNA(fd, disco::apri_lettura(installatore));
-    const Verifica verifica(win::largo(installatore));
+    const Verifica verifica(win::largo(installatore), reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())));
     std::string uscita = "stato=" + windows::stato_firma(verifica.codice()) + "\n";
     CRYPT_PROVIDER_SGNR* firmatario = verifica.firmatario();
     const PCCERT_CONTEXT foglia = firmatario && firmatario->csCertChain > 0 && firmatario->pasCertChain
