@@ -2,6 +2,7 @@
 
 #include "app/comune/cartella.hpp"
 #include "app/comune/file.hpp"
+#include "app/comune/json_scorri.hpp"
 #include "app/comune/lingua_file.hpp"
 #include "app/comune/log.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -100,6 +101,17 @@ Esito<> scrivi_temporaneo(const std::string& temporaneo, std::string_view dati) 
     return esito;
 }
 
+// What a parsed object says of the folder's entry.
+LetturaFidata giudica(const json& valore, std::string_view chiave) {
+    const json* progetti = membro(valore, "projects");
+    const json* voce = progetti ? membro(*progetti, chiave) : nullptr;
+    const json* fidata = voce ? membro(*voce, "hasTrustDialogAccepted") : nullptr;
+    if (fidata && *fidata == true) return LetturaFidata::Fidata;
+    if (progetti && !progetti->is_null() && !progetti->is_object()) return LetturaFidata::ProgettiNonOggetto;
+    if (voce && !voce->is_null() && !voce->is_object()) return LetturaFidata::VoceNonOggetto;
+    return LetturaFidata::DaSegnare;
+}
+
 enum class Passo { Fatto, Cambiato };
 
 // One read-merge-write; an error's message is the reason for the warning.
@@ -111,19 +123,25 @@ Esito<Passo> un_tentativo(const std::string& file, const std::string& chiave) {
     if (!testo_file && numero != ENOENT)
         return errore(TipoErrore::Lettura, "~/.claude.json non si legge (" + testo_errno(numero) + ")");
     if (testo_file) {
+        // The usual case, a folder marked already, needs no tree of the whole file.
+        if (leggi_fidata_scorrendo(*testo_file, chiave) == LetturaFidata::Fidata) return Passo::Fatto;
         auto analizzato = analizza_json(*testo_file);
         if (!analizzato || !analizzato->is_object())
             return errore(TipoErrore::Formato, "~/.claude.json non è JSON valido: lasciato com'era");
         valore = std::move(*analizzato);
     }
-    const json* progetti = membro(valore, "projects");
-    const json* voce = progetti ? membro(*progetti, chiave) : nullptr;
-    const json* fidata = voce ? membro(*voce, "hasTrustDialogAccepted") : nullptr;
-    if (fidata && *fidata == true) return Passo::Fatto;
-    if (progetti && !progetti->is_null() && !progetti->is_object())
+    switch (giudica(valore, chiave)) {
+    case LetturaFidata::Fidata:
+        return Passo::Fatto;
+    case LetturaFidata::ProgettiNonOggetto:
         return errore(TipoErrore::Formato, "in ~/.claude.json «projects» non è un oggetto: lasciato com'era");
-    if (voce && !voce->is_null() && !voce->is_object())
-        return errore(TipoErrore::Formato, "in ~/.claude.json la voce della cartella non è un oggetto: lasciata com'era");
+    case LetturaFidata::VoceNonOggetto:
+        return errore(TipoErrore::Formato,
+                      "in ~/.claude.json la voce della cartella non è un oggetto: lasciata com'era");
+    case LetturaFidata::DaSegnare:
+    case LetturaFidata::NonValido:
+        break;
+    }
 
     json& p = valore["projects"];
     if (p.is_null()) p = json::object();
@@ -171,6 +189,26 @@ Esito<> segna(std::string_view home, std::string_view cartella) {
 }
 
 }  // namespace
+
+LetturaFidata leggi_fidata_intera(std::string_view testo, std::string_view chiave) {
+    const auto valore = analizza_json(testo);
+    if (!valore || !valore->is_object()) return LetturaFidata::NonValido;
+    return giudica(*valore, chiave);
+}
+
+std::optional<LetturaFidata> leggi_fidata_scorrendo(std::string_view testo, std::string_view chiave) {
+    const auto scorsa = scorri_json(testo, "projects", chiave);
+    if (!scorsa) return std::nullopt;
+    // The scan checked every value whole, so its first character tells its kind.
+    if (!scorsa->valore || scorsa->valore->front() == 'n') return LetturaFidata::DaSegnare;
+    if (scorsa->valore->front() != '{') return LetturaFidata::ProgettiNonOggetto;
+    if (!scorsa->membro || scorsa->membro->front() == 'n') return LetturaFidata::DaSegnare;
+    if (scorsa->membro->front() != '{') return LetturaFidata::VoceNonOggetto;
+    const auto voce = analizza_json(*scorsa->membro);
+    if (!voce) return std::nullopt;
+    const json* fidata = membro(*voce, "hasTrustDialogAccepted");
+    return fidata && *fidata == true ? LetturaFidata::Fidata : LetturaFidata::DaSegnare;
+}
 
 void segna_cartella_fidata(std::string_view home, std::string_view cartella) {
     if (e_a_secco() && !e_cartella_temporanea(home)) {

@@ -21,6 +21,22 @@ VRK_OSPITE_POSIX namespace posix {
 std::string chiave_cartella_claude(std::string_view canonica);
 }  // namespace posix
 
+// What the marking learns from the text of ~/.claude.json before it writes anything.
+enum class LetturaFidata {
+    Fidata,             // the folder's entry has `hasTrustDialogAccepted` true
+    DaSegnare,          // the entry, or `projects`, is missing, null, or not marked
+    NonValido,          // the text is not a JSON object
+    ProgettiNonOggetto, // `projects` is there but is not an object
+    VoceNonOggetto,     // the folder's entry is there but is not an object
+};
+
+// From the whole parsed text: how the marking reads a file it is about to change.
+LetturaFidata leggi_fidata_intera(std::string_view testo, std::string_view chiave);
+
+// The same answer from a strict scan that parses only the folder's entry, as a child start needs
+// with a file of many megabytes; nothing when the scan cannot be sure (parse it all then).
+std::optional<LetturaFidata> leggi_fidata_scorrendo(std::string_view testo, std::string_view chiave);
+
 // Marks the folder trusted in home/.claude.json. A file that is not a JSON object, or whose
 // `projects` or folder entry is not an object, is left alone; a file that another program changes
 // while it is edited is read again, three times at most. One marking at a time in the process.
