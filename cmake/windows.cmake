@@ -51,6 +51,9 @@ if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
+  # The application's resources beside the programs, as on Linux (without the Linux build's own
+  # Node).
+  include(${CMAKE_SOURCE_DIR}/strumenti/risorse/strumento.cmake)
 endif()
 
 if(NOT VRK_TEST)

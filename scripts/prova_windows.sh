@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, then every Windows test program run once under
-# wine64 in a Wine prefix made for this run and removed after it, and the command runner tried end
-# to end in dry-run mode.
+# wine64 in a Wine prefix made for this run, with a home of its own, both removed after it, and the
+# command runner tried end to end in dry-run mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/prepara.sh
 cmake --preset windows
 cmake --build --preset windows
-prefisso=$(mktemp -d "${TMPDIR:-/tmp}/vrk-wine-XXXXXX")
-export WINEPREFIX=$prefisso WINEDEBUG=-all
+radice=$(mktemp -d "${TMPDIR:-/tmp}/vrk-wine-XXXXXX")
 finisci() {
   wineserver -k 2>/dev/null || true
-  rm -rf "$prefisso"
+  rm -rf "$radice"
 }
 trap finisci EXIT
+# Wine links the profile's desktop and documents to the home's, and its menu builder writes into
+# the home's data folders: a home of the run's own keeps every test out of the real one.
+casa=$radice/casa
+mkdir -p "$casa/Desktop"
+export WINEPREFIX=$radice/prefisso WINEDEBUG=-all HOME=$casa XDG_CONFIG_HOME=$casa/.config \
+  XDG_DATA_HOME=$casa/.local/share XDG_CACHE_HOME=$casa/.cache
 # Made once before the tests, so that parallel test programs do not each build the prefix.
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 wineserver -w

@@ -59,7 +59,8 @@ bool prove_permesse();
 // client's help, written as a JSON report to `rapporto`. Answers the exit status (0, 1 or 2).
 int prova_avvio(const std::string& rapporto);
 
-// The configuration folder: the XDG config home joined with the application identifier.
+// The configuration folder: the XDG config home (on Windows the user's roaming application-data
+// folder as the system knows it) joined with the application identifier.
 std::optional<std::string> cartella_configurazione();
 
 }  // namespace vrk::avvio

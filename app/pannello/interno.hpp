@@ -114,6 +114,9 @@ using connessioni::stato_telegram;
 
 // The unit file of a service as the services script for Linux writes it.
 std::string unita_systemd(std::string_view home, std::string_view etichetta);
+// Whether the system's service manager holds a definition of the service, outside dry-run mode:
+// on Linux the services script's unit file, on Windows the services script's own answer.
+bool servizio_definito(std::string_view home, std::string_view etichetta);
 
 // The Mac wording of the services' confirm texts turned into the PC's.
 std::string testo_per_pc(std::string_view testo);

@@ -85,8 +85,9 @@ std::optional<std::string> script_costruzione(std::string_view cartella);
 // The body of `costruzione` for an accepted work folder ("ferma" with no pieces stops the build).
 Esito<json> azione_costruzione(std::string_view cartella, std::string_view azione, std::span<const std::string> pezzi);
 
-// Whether a background service counts as installed: its definition exists as a regular file (on
-// the launchd road of dry-run mode its agent file, otherwise the services script's unit file).
+// Whether a background service counts as installed: on the launchd road of dry-run mode its agent
+// file exists as a regular file; otherwise the system's service manager holds it (on Linux the
+// services script's unit file, on Windows the services script's "installato").
 bool servizio_installato(std::string_view home, std::string_view etichetta);
 
 // Marks the welcome plan's mail and calendar steps after the connections file, through the

@@ -147,7 +147,7 @@ namespace vrk::pannello {
 using namespace interno;
 
 bool servizio_installato(std::string_view home, std::string_view etichetta) {
-    return e_file(e_a_secco() ? definizione_launchd(home, etichetta) : unita_systemd(home, etichetta));
+    return e_a_secco() ? e_file(definizione_launchd(home, etichetta)) : servizio_definito(home, etichetta);
 }
 
 json stato_servizi() {

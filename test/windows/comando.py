@@ -6,8 +6,9 @@ Run by scripts/prova_windows.sh with WINEPREFIX set to the run's own prefix:
 
 Each check starts velandrino-comando.exe the way a customer's machine would run it and reads what
 it prints and what it leaves behind: the environment report, a child that hangs ended with its
-whole tree on the time-out. Wine sets the profile's folders itself (USERPROFILE, APPDATA), so
-the profile is the fresh prefix's own user; what a check needs it names through the test switches.
+whole tree on the time-out, a work folder prepared from the resources beside the program. Wine
+sets the profile's folders itself (USERPROFILE, APPDATA), so the profile is the fresh prefix's
+own user; what a check needs it names through the test switches.
 """
 import json
 import os
@@ -91,9 +92,40 @@ def controlla_figlio_fermo(prova):
     return f"a hanging child: ended with its tree after {durata:.1f} s"
 
 
+def percorso_host(percorso_windows):
+    """A Windows path of the prefix as the host sees it."""
+    uscita = subprocess.run([WINE, "winepath", "-u", percorso_windows], capture_output=True, text=True,
+                            timeout=60, env=dict(os.environ, WINEDEBUG="-all"))
+    return uscita.stdout.strip()
+
+
+def controlla_risorse(prova):
+    # Preparing a work folder copies the starter files and the Kit client from the resources
+    # beside the program, with no Node: what lands in the folder must be the shipped files.
+    risposta, _ = prova.esegui("ambiente")
+    cartella = risposta["ok"]["cartella_proposta"]
+    risposta, _ = prova.esegui("prepara_cartella", {"cartella": cartella, "nome": "Ada", "telegram": "no"})
+    assert "ok" in risposta, risposta
+    radice = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "risorse")
+    starter = os.path.join(radice, "starter")
+    relativi = [os.path.relpath(os.path.join(d, f), starter) for d, _, fs in os.walk(starter) for f in fs]
+    assert f"\tStarter: {len(relativi)} file copiati" in risposta["ok"], risposta
+    destinazione = percorso_host(cartella)
+    # The folder's map CLAUDE.md gets the customer's name; every other file is copied as it is.
+    coppie = [(os.path.join(starter, r), os.path.join(destinazione, r)) for r in relativi if r != "CLAUDE.md"]
+    coppie.append((os.path.join(radice, "kit.mjs"), os.path.join(destinazione, "kit.mjs")))
+    try:
+        for sorgente, copia in coppie:
+            with open(sorgente, "rb") as a, open(copia, "rb") as b:
+                assert a.read() == b.read(), copia
+    finally:
+        shutil.rmtree(destinazione, ignore_errors=True)
+    return f"prepara_cartella: {len(relativi)} starter files and the Kit client taken from the resources"
+
+
 def main():
     comando = windows_path(sys.argv[1])
-    controlli = [controlla_ambiente, controlla_figlio_fermo]
+    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse]
     falliti = 0
     for controllo in controlli:
         prova = Prova(comando)

@@ -3,6 +3,7 @@
 #include "app/scrivania/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/disco.hpp"
+#include "piattaforma/windows/cartelle_note.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
 #include <objbase.h>
@@ -37,10 +38,6 @@ struct Rilascia {
 };
 template <class T>
 using Interfaccia = std::unique_ptr<T, Rilascia>;
-
-struct LiberaCom {
-    void operator()(void* p) const noexcept { ::CoTaskMemFree(p); }
-};
 
 std::string errore_com(std::string_view chiamata, HRESULT esito) {
     return "errore: " + win::errore_sistema(chiamata, static_cast<DWORD>(esito)).messaggio;
@@ -95,13 +92,7 @@ std::optional<Collegamento> leggi_file(IShellLinkW& collegamento, IPersistFile& 
 
 namespace windows {
 
-std::optional<std::string> cartella_scrivania() {
-    PWSTR percorso = nullptr;
-    const HRESULT esito = ::SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, &percorso);
-    std::unique_ptr<wchar_t, LiberaCom> proprio(percorso);
-    if (FAILED(esito) || !percorso) return std::nullopt;
-    return win::stretto(percorso);
-}
+std::optional<std::string> cartella_scrivania() { return win::cartella_nota(win::CartellaNota::Scrivania); }
 
 std::optional<Collegamento> leggi_collegamento(const std::string& file) {
     Com com;
