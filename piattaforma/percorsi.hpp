@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -106,5 +107,16 @@ AmbienteUtente cartelle_con_home(std::string home);
 
 // The customer's home folder, read afresh.
 std::string cartella_home();
+
+// A path of UTF-8 text as std::filesystem takes it, and back. The system's texts are UTF-8 on
+// every host, but on Windows a path built from a plain std::string is read by the C locale, so a
+// folder named "Niccolò" would name another file; through char8_t both systems read UTF-8.
+inline std::filesystem::path percorso_fs(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string testo_fs(const std::filesystem::path& percorso) {
+    const auto u8 = percorso.u8string();
+    return std::string(u8.begin(), u8.end());
+}
 
 }  // namespace vrk::percorsi

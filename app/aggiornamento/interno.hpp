@@ -15,15 +15,8 @@
 
 namespace vrk::aggiornamento {
 
-// A path of UTF-8 text as the standard library takes it (on Windows its own text is UTF-16),
-// and back.
-inline std::filesystem::path percorso_fs(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-inline std::string testo_fs(const std::filesystem::path& percorso) {
-    const auto u8 = percorso.u8string();
-    return std::string(u8.begin(), u8.end());
-}
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 // ---------------------------------------------------------------------------------------------
 // aggiornamento.json in the support folder: what must survive a restart.

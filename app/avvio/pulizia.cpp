@@ -11,6 +11,7 @@
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/path_utente.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -23,10 +24,7 @@ namespace vrk::avvio {
 
 namespace {
 
-// Paths are UTF-8 text here; on Windows only a UTF-8 path reaches the right file.
-std::filesystem::path percorso_fs(std::string_view percorso) {
-    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(percorso.data()), percorso.size()));
-}
+using percorsi::percorso_fs;
 
 std::string riga_servizi() {
     const std::string azione[] = {"togli-per-disinstallazione"};

@@ -55,11 +55,7 @@ Esito<std::string> leggi_file(const std::string& percorso);
 // Makes a new folder for the user alone; false when anything is already there, a link included.
 bool crea_cartella_nuova(const std::string& cartella);
 
-// A path for std::filesystem from UTF-8 text: on Windows a plain std::string is read in the
-// system's code page, so a name such as "Niccolò" would name another file.
-inline std::filesystem::path percorso_fs(std::string_view testo) {
-    return std::filesystem::path(std::u8string(testo.begin(), testo.end()));
-}
+using percorsi::percorso_fs;
 
 // The system's description of an error number.
 std::string testo_errno(int numero);

@@ -5,6 +5,7 @@
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <unistd.h>
@@ -92,10 +93,8 @@ EsitoProva esegui_prova(std::string_view home) {
 
     std::error_code ec;
     const auto temporanea = fs::temp_directory_path(ec);
-    const auto nome = (temporanea / ("velandrino-prova-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(g_prove.fetch_add(1))))
-                          .u8string();
-    const std::string cartella(nome.begin(), nome.end());
+    const std::string cartella = percorsi::testo_fs(
+        temporanea / ("velandrino-prova-" + std::to_string(::getpid()) + "-" + std::to_string(g_prove.fetch_add(1))));
     // A private folder of its own: making it refuses one that somebody else put there first.
     if (ec || !interno::crea_cartella_nuova(cartella)) return esito_prova("errore");
 
@@ -108,7 +107,7 @@ EsitoProva esegui_prova(std::string_view home) {
     };
     comune::ambiente_claude_code(comando, home, *claude);
     auto uscita = comune::esegui_processo(comando, "Prova", secondi_prova);
-    fs::remove_all(fs::path(nome), ec);
+    fs::remove_all(percorsi::percorso_fs(cartella), ec);
     if (!uscita) return esito_prova(uscita.error().tipo == TipoErrore::TempoScaduto ? "tempo" : "errore");
     return giudica(home, *uscita);
 }

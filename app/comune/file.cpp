@@ -46,12 +46,8 @@ std::optional<std::string> leggi_regolare(const std::string& percorso, disco::Co
     return dati;
 }
 
-// Paths hold UTF-8 here; std::filesystem's narrow strings are the ANSI code page on Windows.
-std::filesystem::path percorso_fs(std::string_view utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-std::string testo_fs(const std::filesystem::path& p) {
-    const auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 // A file that exists and is not a folder; a link to a folder counts as a folder.
 bool file_non_cartella(const std::string& percorso) {

@@ -90,15 +90,8 @@ bool cifra_esadecimale_minuscola(char c) noexcept { return testo::e_cifra(c) || 
 
 bool controllo(char32_t c) noexcept { return (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F); }
 
-// Paths to and from the listing as UTF-8 on every system: on Windows a path made from a narrow
-// text would be read in the ANSI code page, and a home folder with an accented name not found.
-std::filesystem::path percorso_utf8(std::string_view testo) {
-    return std::filesystem::path(std::u8string(testo.begin(), testo.end()));
-}
-std::string testo_utf8(const std::filesystem::path& percorso) {
-    const auto testo = percorso.u8string();
-    return std::string(testo.begin(), testo.end());
-}
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 // The modification time, or 1970 when it cannot be read (such a proposal sorts last and expires).
 Orologio::time_point modificato(const std::string& percorso) {
@@ -119,13 +112,13 @@ std::string descrizione(const json& proposta) {
 // The list item of one directory entry, or nothing when it is no valid proposal.
 std::optional<json> voce_proposta(const std::filesystem::path& percorso, const Fornitore& f,
                                   Orologio::time_point adesso, Orologio::time_point& quando) {
-    const std::string nome_file = testo_utf8(percorso.filename());
+    const std::string nome_file = testo_fs(percorso.filename());
     const auto punto = nome_file.rfind('.');
     if (punto == std::string::npos || std::string_view(nome_file).substr(punto + 1) != "json") return std::nullopt;
     const std::string id = nome_file.substr(0, punto);
     if (!id_proposta_ammesso(f.nome, id)) return std::nullopt;
 
-    const auto percorso_testo = testo_utf8(percorso);
+    const auto percorso_testo = testo_fs(percorso);
     auto proposta = comune::leggi_json_piccolo(percorso_testo, massimo_file_proposta);
     if (!proposta || !proposta->is_object()) return std::nullopt;
     const json* formato = membro(*proposta, "formato");
@@ -267,7 +260,7 @@ std::vector<json> leggi_proposte(std::string_view home, const Fornitore& f, Orol
     };
     std::vector<Trovata> trovate;
     std::error_code errore;
-    std::filesystem::directory_iterator elenco(percorso_utf8(cartella_proposte(home, f)), errore);
+    std::filesystem::directory_iterator elenco(percorso_fs(cartella_proposte(home, f)), errore);
     if (errore) return {};
     for (const auto fine = std::filesystem::directory_iterator(); elenco != fine; elenco.increment(errore)) {
         if (errore) break;

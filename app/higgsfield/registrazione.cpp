@@ -10,6 +10,7 @@
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 
 #include <algorithm>
@@ -183,8 +184,7 @@ bool gancio_presente(const json& voci) {
 
 Esito<> crea_cartelle(const std::string& percorso) {
     std::error_code ec;
-    std::filesystem::create_directories(
-        std::filesystem::path(std::u8string(percorso.begin(), percorso.end())), ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(percorso), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     return {};
 }

@@ -12,6 +12,7 @@
 #include "piattaforma/apri.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
@@ -31,14 +32,8 @@ constexpr std::uint64_t secondi_zip = 120;
 
 constexpr auto parole_escluse = std::to_array<std::string_view>({"config.env", "segreti", "chat.json", "token", "credential"});
 
-// Paths are UTF-8 texts here; a path's narrow string is the ANSI code page on Windows.
-std::string utf8(const fs::path& percorso) {
-    const auto testo_u8 = percorso.u8string();
-    return std::string(testo_u8.begin(), testo_u8.end());
-}
-fs::path da_utf8(std::string_view testo_u8) {
-    return std::u8string(testo_u8.begin(), testo_u8.end());
-}
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 // The archiver that writes zips: bsdtar here, the system's own tar.exe on Windows.
 std::string archiviatore_zip() {
@@ -61,11 +56,11 @@ struct Smonta {
 
 Esito<> scrivi_voce(const fs::path& file, const Voce& voce) {
     std::string testo_voce = "# " + voce.titolo + "\n" + testo::unisci(voce.righe, "\n") + "\n";
-    return privato::scrivi_file_privato(utf8(file), testo_voce);
+    return privato::scrivi_file_privato(testo_fs(file), testo_voce);
 }
 
 bool e_file(const fs::path& percorso) {
-    return disco::e_file_vero(utf8(percorso));
+    return disco::e_file_vero(testo_fs(percorso));
 }
 
 Esito<std::string> cartella_valida(std::string_view cartella, std::string_view home) {
@@ -81,15 +76,15 @@ std::uint64_t nanosecondi_adesso() {
 // inside a private folder beside the report, where nobody else can open it, and the zip is made
 // private before it is renamed into the open folder.
 Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
-    const Smonta in_corso{zip.parent_path() / da_utf8("." + utf8(zip.filename()) + ".in-corso")};
+    const Smonta in_corso{zip.parent_path() / percorso_fs("." + testo_fs(zip.filename()) + ".in-corso")};
     std::error_code ec;
     fs::remove_all(in_corso.radice, ec);
-    PROVA(privato::crea_cartella_privata(utf8(in_corso.radice)));
+    PROVA(privato::crea_cartella_privata(testo_fs(in_corso.radice)));
     const auto provvisorio = in_corso.radice / zip.filename();
-    const auto [genitore, nome_cartella] = dividi_cartella(utf8(preparazione));
+    const auto [genitore, nome_cartella] = dividi_cartella(testo_fs(preparazione));
     const processo::DescrizioneComando archiviatore{
         .programma = archiviatore_zip(),
-        .argomenti = {"-a", "-c", "-f", utf8(provvisorio), "-C", genitore, nome_cartella},
+        .argomenti = {"-a", "-c", "-f", testo_fs(provvisorio), "-C", genitore, nome_cartella},
         .console = processo::Console::Nascosta,
     };
     const auto esito = comune::esegui_processo(archiviatore, std::nullopt, secondi_zip);
@@ -99,8 +94,8 @@ Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
     if (esito->codice != 0 || !e_file(provvisorio))
         return errore(TipoErrore::Figlio, std::string(tr("Lo zip non si è creato: riprova.", "The zip wasn’t created: try again.")),
                       static_cast<int>(esito->codice));
-    PROVA(privato::rendi_privato_file(utf8(provvisorio)));
-    if (const int numero = comune::sostituisci_file(utf8(provvisorio), utf8(zip)); numero != 0)
+    PROVA(privato::rendi_privato_file(testo_fs(provvisorio)));
+    if (const int numero = comune::sostituisci_file(testo_fs(provvisorio), testo_fs(zip)); numero != 0)
         return errore_errno("rename", numero);
     return {};
 }
@@ -108,12 +103,12 @@ Esito<> comprimi_privato(const fs::path& preparazione, const fs::path& zip) {
 // Shows the customer the draft and the zip; in dry-run mode only the test log hears of them.
 void consegna(const std::string& mailto, const fs::path& zip) {
     if (e_a_secco() && !comune::variabile_di_prova_piena("VRK_POSTA_VERA")) {
-        comune::scrivi_log_installer("mailto: " + mailto + " e cartella con " + utf8(zip) + " selezionato");
+        comune::scrivi_log_installer("mailto: " + mailto + " e cartella con " + testo_fs(zip) + " selezionato");
         return;
     }
     // Neither failure changes the result: the customer still has the zip's path.
     (void)apri::apri_indirizzo(mailto);
-    (void)apri::apri_con_sistema(utf8(zip.parent_path()));
+    (void)apri::apri_con_sistema(testo_fs(zip.parent_path()));
 }
 
 }  // namespace
@@ -213,18 +208,18 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
 
     std::error_code ec;
     const auto temporanea = fs::temp_directory_path(ec);
-    const Smonta smonta{temporanea / da_utf8("velandrino-" + nome.nome)};
+    const Smonta smonta{temporanea / percorso_fs("velandrino-" + nome.nome)};
     fs::remove_all(smonta.radice, ec);
-    const auto preparazione = smonta.radice / da_utf8(nome.nome);
-    PROVA(privato::crea_cartella_privata(utf8(preparazione)));
+    const auto preparazione = smonta.radice / percorso_fs(nome.nome);
+    PROVA(privato::crea_cartella_privata(testo_fs(preparazione)));
     for (const auto& voce : componi_rapporto(cartella, home, impostazioni)) {
         if (escluso_dal_pacchetto(voce.file)) continue;
-        PROVA(scrivi_voce(preparazione / da_utf8(voce.file), voce));
+        PROVA(scrivi_voce(preparazione / percorso_fs(voce.file), voce));
     }
 
-    const fs::path rapporti = da_utf8(cartella) / "rapporti";
+    const fs::path rapporti = percorso_fs(cartella) / "rapporti";
     if (fs::create_directories(rapporti, ec); ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
-    const auto zip = rapporti / da_utf8(nome.nome + ".zip");
+    const auto zip = rapporti / percorso_fs(nome.nome + ".zip");
     PROVA(comprimi_privato(preparazione, zip));
 
     const auto oggetto = "[Kit rapporto] " + nome.suffisso;
@@ -236,8 +231,8 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
                 {"bozza", false},
                 {"allegato", false},
                 {"motivo", "windows"},
-                {"zip", utf8(zip)},
-                {"zip_breve", percorso_breve(utf8(zip), home)},
+                {"zip", testo_fs(zip)},
+                {"zip_breve", percorso_breve(testo_fs(zip), home)},
                 {"nome_zip", nome.nome + ".zip"},
                 {"oggetto", oggetto},
                 {"destinatario", indirizzo_assistenza}};
