@@ -6,6 +6,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/fd.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ Esito<Fd> crea_file_privato(const std::string& percorso);
 // failed rename leaves it.
 Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
                             const std::optional<std::string>& temporaneo = std::nullopt);
+
+namespace interno {
+// The name of the temporary that writer `pid` uses for the file `nome`: ".<nome>.<pid>.tmp".
+std::string nome_temporaneo(std::string_view nome, std::uint64_t pid);
+// The pid in such a name, or 0 for any other entry.
+std::uint64_t pid_del_temporaneo(std::string_view voce, std::string_view nome);
+}  // namespace interno
 
 // Makes the folder and its missing parents, each new one with mode 0700; an existing folder (or a
 // link to one) is left as it is. An existing non-folder is an error.

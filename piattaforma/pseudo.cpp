@@ -39,12 +39,29 @@ std::string Anello::testo() const {
 namespace {
 using namespace std::chrono_literals;
 using Orologio = std::chrono::steady_clock;
+constexpr auto attesa_chiusura = 3s;
 }  // namespace
 
 std::unexpected<Errore> interno::console_non_creata(int numero) {
     char testo[64];
     std::snprintf(testo, sizeof testo, "pseudo-console non creata (0x%08x)", static_cast<unsigned>(numero));
     return errore(TipoErrore::Avvio, testo, numero);
+}
+
+void SessionePseudo::raccogli(std::string_view letti) {
+    std::lock_guard blocco(m_mutex_uscita);
+    m_uscita.aggiungi(letti);
+}
+
+void SessionePseudo::segna_lettore_finito() {
+    std::lock_guard fine(m_mutex_fine);
+    m_lettore_finito = true;
+    m_fine_lettore.notify_all();
+}
+
+bool SessionePseudo::attendi_lettore() {
+    std::unique_lock fine(m_mutex_fine);
+    return m_fine_lettore.wait_for(fine, attesa_chiusura, [&] { return m_lettore_finito; });
 }
 
 SessionePseudo::~SessionePseudo() {

@@ -86,6 +86,11 @@ private:
                                                                Misura);
     SessionePseudo(processo::Figlio figlio, Fd terminale);
     void leggi();  // the reader thread's body
+    // The reader's share, the same on every system: what it read goes to the ring, and its end
+    // is told to whoever waits for it (for at most 3 seconds; true when it came).
+    void raccogli(std::string_view letti);
+    void segna_lettore_finito();
+    bool attendi_lettore();
 
     mutable std::mutex m_mutex_uscita;
     Anello m_uscita{massimo_uscita};

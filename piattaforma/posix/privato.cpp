@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -110,19 +110,6 @@ struct ChiudiCartella {
     void operator()(DIR* d) const noexcept { ::closedir(d); }
 };
 
-// The pid of a writer's temporary ".<name>.<pid>.tmp", or 0 for any other entry.
-pid_t pid_del_temporaneo(std::string_view voce, std::string_view nome) {
-    if (!voce.starts_with('.') || !voce.ends_with(".tmp")) return 0;
-    voce.remove_prefix(1);
-    voce.remove_suffix(4);
-    if (!voce.starts_with(nome) || voce.size() < nome.size() + 2 || voce[nome.size()] != '.') return 0;
-    voce.remove_prefix(nome.size() + 1);
-    pid_t pid = 0;
-    const auto [fine, errore] = std::from_chars(voce.data(), voce.data() + voce.size(), pid);
-    if (errore != std::errc() || fine != voce.data() + voce.size() || pid <= 0) return 0;
-    return pid;
-}
-
 // A writer killed between its write and its rename leaves its temporary behind, and nothing else
 // would ever remove it: the temporaries of writers that no longer run go when the file is next
 // written. A live process (even one we may not signal) keeps its own.
@@ -131,8 +118,11 @@ void togli_temporanei_di_scrittori_morti(const std::filesystem::path& cartella, 
     std::unique_ptr<DIR, ChiudiCartella> d(::opendir(dove.c_str()));
     if (!d) return;
     while (const dirent* voce = ::readdir(d.get())) {
-        const pid_t pid = pid_del_temporaneo(voce->d_name, nome);
-        if (pid == 0 || pid == ::getpid()) continue;
+        const auto numero = interno::pid_del_temporaneo(voce->d_name, nome);
+        // A number no process can have is left alone, as a name of some other writer's.
+        if (numero == 0 || numero > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) continue;
+        const auto pid = static_cast<pid_t>(numero);
+        if (pid == ::getpid()) continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         ::unlinkat(::dirfd(d.get()), voce->d_name, 0);  // removes a link itself, never its target
     }
@@ -149,12 +139,7 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         const std::filesystem::path p(percorso);
         const std::string nome_file = p.filename().string();
         togli_temporanei_di_scrittori_morti(p.parent_path(), nome_file);
-        std::string nome = ".";
-        nome += nome_file;
-        nome += '.';
-        nome += std::to_string(::getpid());
-        nome += ".tmp";
-        tmp = (p.parent_path() / nome).string();
+        tmp = (p.parent_path() / interno::nome_temporaneo(nome_file, static_cast<std::uint64_t>(::getpid()))).string();
     }
     // The temporary file is created with O_EXCL, so one left behind by a crash would block every
     // later write: remove it first (a link is removed, never followed).

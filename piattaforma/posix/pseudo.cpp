@@ -25,7 +25,6 @@ using Orologio = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto attesa_chiusura = 3s;
 // How long the reader goes on reading what is already there once it is told to stop.
 constexpr auto drenaggio = 100ms;
 
@@ -74,15 +73,10 @@ void SessionePseudo::leggi() {
         if (letti < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // EIO: nobody holds the terminal's other side any more.
         if (letti <= 0) break;
-        {
-            std::lock_guard blocco_uscita(m_mutex_uscita);
-            m_uscita.aggiungi(std::string_view(blocco, static_cast<std::size_t>(letti)));
-        }
+        raccogli(std::string_view(blocco, static_cast<std::size_t>(letti)));
         if (fine_drenaggio && Orologio::now() > *fine_drenaggio) break;
     }
-    std::lock_guard fine(m_mutex_fine);
-    m_lettore_finito = true;
-    m_fine_lettore.notify_all();
+    segna_lettore_finito();
 }
 
 Esito<> SessionePseudo::scrivi(std::string_view byte) {
@@ -106,10 +100,7 @@ void SessionePseudo::chiudi() {
     if (!m_terminale) return;
     const std::uint64_t uno = 1;
     [[maybe_unused]] const auto scritti = ::write(m_ferma.get(), &uno, sizeof uno);
-    {
-        std::unique_lock fine(m_mutex_fine);
-        m_fine_lettore.wait_for(fine, attesa_chiusura, [&] { return m_lettore_finito; });
-    }
+    attendi_lettore();
     // The reader stops within its short drain once told, so the join cannot hang; only after it
     // may the descriptor be closed, or a reused number could be read by mistake.
     if (m_lettore.joinable()) m_lettore.join();

@@ -11,7 +11,7 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
+#include <limits>
 #include <vector>
 
 namespace vrk::privato {
@@ -146,19 +146,6 @@ Esito<Fd> crea_file_privato(const std::string& percorso) {
 
 namespace {
 
-// The pid of a writer's temporary ".<name>.<pid>.tmp", or 0 for any other entry.
-DWORD pid_del_temporaneo(std::string_view voce, std::string_view nome) {
-    if (!voce.starts_with('.') || !voce.ends_with(".tmp")) return 0;
-    voce.remove_prefix(1);
-    voce.remove_suffix(4);
-    if (!voce.starts_with(nome) || voce.size() < nome.size() + 2 || voce[nome.size()] != '.') return 0;
-    voce.remove_prefix(nome.size() + 1);
-    DWORD pid = 0;
-    const auto [fine, errore] = std::from_chars(voce.data(), voce.data() + voce.size(), pid);
-    if (errore != std::errc() || fine != voce.data() + voce.size() || pid == 0) return 0;
-    return pid;
-}
-
 bool processo_vivo(DWORD pid) {
     const HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
     // A process we may not open still runs; only "no such process" means it is gone.
@@ -174,8 +161,11 @@ void togli_temporanei_di_scrittori_morti(const std::wstring& cartella, std::stri
     const HANDLE ricerca = ::FindFirstFileW((cartella + L"\\.*.tmp").c_str(), &voce);
     if (ricerca == INVALID_HANDLE_VALUE) return;
     do {
-        const DWORD pid = pid_del_temporaneo(vrk::win::stretto(voce.cFileName), nome);
-        if (pid == 0 || pid == ::GetCurrentProcessId() || processo_vivo(pid)) continue;
+        const auto numero = interno::pid_del_temporaneo(vrk::win::stretto(voce.cFileName), nome);
+        // A number no process can have is left alone, as a name of some other writer's.
+        if (numero == 0 || numero > std::numeric_limits<DWORD>::max()) continue;
+        const auto pid = static_cast<DWORD>(numero);
+        if (pid == ::GetCurrentProcessId() || processo_vivo(pid)) continue;
         ::DeleteFileW((cartella + L"\\" + voce.cFileName).c_str());  // a link is removed, never its target
     } while (::FindNextFileW(ricerca, &voce));
     ::FindClose(ricerca);
@@ -187,8 +177,6 @@ std::pair<std::string, std::string> cartella_e_nome(const std::string& percorso)
     return {percorso.substr(0, taglio == 2 && percorso[1] == ':' ? 3 : taglio), percorso.substr(taglio + 1)};
 }
 
-std::unexpected<Errore> fallito_errno(std::string_view chiamata, int numero) { return errore_errno(chiamata, numero); }
-
 }  // namespace
 
 Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
@@ -199,7 +187,7 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
     } else {
         const auto [cartella, nome] = cartella_e_nome(percorso);
         togli_temporanei_di_scrittori_morti(vrk::win::largo(cartella), nome);
-        tmp = percorsi::windows::unisci_percorso(cartella, {"." + nome + "." + std::to_string(::GetCurrentProcessId()) + ".tmp"});
+        tmp = percorsi::windows::unisci_percorso(cartella, {interno::nome_temporaneo(nome, ::GetCurrentProcessId())});
     }
     const std::wstring tmp_largo = vrk::win::largo(tmp);
     // One left behind by a crash would block every later write: removed first (a link itself).
@@ -222,7 +210,7 @@ Esito<> crea_cartella_privata(const std::string& percorso) {
     const auto esistente = disco::stato(percorso);
     if (esistente) {
         if (esistente->tipo == disco::Tipo::Cartella) return {};
-        return fallito_errno("mkdir", ENOTDIR);
+        return errore_errno("mkdir", ENOTDIR);
     }
     PROVA_ASSEGNA(descrittore, win::DescrittorePrivato::crea(true));
     // Each missing folder from the top down, made private as it is created.
@@ -240,7 +228,7 @@ Esito<> crea_cartella_privata(const std::string& percorso) {
                     return vrk::win::fallito("mkdir", codice);
             }
         } else if (stato->tipo != disco::Tipo::Cartella) {
-            return fallito_errno("mkdir", ENOTDIR);
+            return errore_errno("mkdir", ENOTDIR);
         }
         if (fine == std::string::npos) break;
     }

@@ -10,15 +10,9 @@
 #include <io.h>
 #include <pthread.h>
 
-#include <chrono>
-
 namespace vrk::pseudo {
 
-using namespace std::chrono_literals;
-
 namespace {
-
-constexpr auto attesa_chiusura = 3s;
 
 Fd descrittore(win::Handle h, int modo) {
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), modo | _O_BINARY);
@@ -45,12 +39,9 @@ void SessionePseudo::leggi() {
         DWORD letti = 0;
         // A broken pipe: the console host has gone, after drawing everything it had.
         if (!::ReadFile(uscita, blocco, sizeof blocco, &letti, nullptr) || letti == 0) break;
-        std::lock_guard blocco_uscita(m_mutex_uscita);
-        m_uscita.aggiungi(std::string_view(blocco, letti));
+        raccogli(std::string_view(blocco, letti));
     }
-    std::lock_guard fine(m_mutex_fine);
-    m_lettore_finito = true;
-    m_fine_lettore.notify_all();
+    segna_lettore_finito();
 }
 
 Esito<> SessionePseudo::scrivi(std::string_view byte) {
@@ -68,11 +59,7 @@ void SessionePseudo::chiudi() {
     std::lock_guard terminale(m_mutex_terminale);
     if (!m_terminale) return;
     if (m_console) ::ClosePseudoConsole(static_cast<HPCON>(std::exchange(m_console, nullptr)));
-    bool finito = false;
-    {
-        std::unique_lock fine(m_mutex_fine);
-        finito = m_fine_lettore.wait_for(fine, attesa_chiusura, [&] { return m_lettore_finito; });
-    }
+    const bool finito = attendi_lettore();
     // A console host that never lets go of the pipe: the reader's pending read is cancelled, so
     // the join below cannot hang.
     if (m_lettore.joinable() && !finito) ::CancelSynchronousIo(::pthread_gethandle(m_lettore.native_handle()));
