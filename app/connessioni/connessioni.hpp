@@ -102,6 +102,8 @@ bool chiave_presente(std::string_view testo, std::string_view nome);
 // ~/dorvanta/telegram and whether the two services are installed; `vocali` is "pronti",
 // "in-preparazione", "errore" or "no".
 json stato_telegram(std::string_view home);
+// The same, with the services' installed state already known.
+json stato_telegram(std::string_view home, pannello::ServiziInstallati servizi);
 
 // ---------------------------------------------------------------------------------------------
 // The one-shot Claude Code session: Claude Code started for a few seconds in stream-JSON mode,

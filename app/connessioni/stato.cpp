@@ -22,10 +22,6 @@ VRK_OSPITE_POSIX namespace posix {
 constexpr std::array<std::string_view, 3> python_ponte{"venv", "bin", "python"};
 }
 
-// The services' labels; where their definitions lie is the background services' business.
-constexpr std::string_view servizio_ponte = "com.dorvanta.telegram-ponte";
-constexpr std::string_view servizio_ascolto = "com.dorvanta.velandrino-ascolto";
-
 // Any kind of entry, a dangling link included: a virtual environment's python is a link.
 bool esiste_voce(const std::string& percorso) {
     std::error_code errore;
@@ -59,15 +55,15 @@ bool chiave_presente(std::string_view testo, std::string_view nome) {
     return false;
 }
 
-json stato_telegram(std::string_view home) {
+json stato_telegram(std::string_view home) { return stato_telegram(home, pannello::servizi_installati(home)); }
+
+json stato_telegram(std::string_view home, pannello::ServiziInstallati servizi) {
     const auto cartella = percorsi::unisci_percorso(home, {"dorvanta", "telegram"});
     auto configurazione = comune::leggi_testo(percorsi::unisci_percorso(cartella, {"config.env"})).value_or("");
     if (!testo::utf8_valido(configurazione)) configurazione.clear();
     const bool chiave = chiave_presente(configurazione, "BOT_TOKEN");
     const bool chat = chiave_presente(configurazione, "CHAT_ID");
 
-    const bool ponte = pannello::servizio_installato(home, servizio_ponte);
-    const bool ascolto = pannello::servizio_installato(home, servizio_ascolto);
 
     const json preparazione = comune::leggi_json(percorsi::unisci_percorso(cartella, {"vocali-stato.json"}));
     const json* stato = membro(preparazione, "stato");
@@ -78,10 +74,10 @@ json stato_telegram(std::string_view home) {
         {"chiave", chiave},
         {"chat", chat},
         {"collegato", chiave && chat},
-        {"ponte", ponte},
-        {"ascolto", ascolto},
+        {"ponte", servizi.ponte},
+        {"ascolto", servizi.ascolto},
         {"vocali", stato_vocali(ambiente, chiave_presente(configurazione, "TRASCRIVI"), parola)},
-        {"attivo", chiave && chat && ponte && ascolto},
+        {"attivo", chiave && chat && servizi.ponte && servizi.ascolto},
     };
 }
 

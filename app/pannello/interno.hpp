@@ -114,9 +114,11 @@ using connessioni::stato_telegram;
 
 // The unit file of a service as the services script for Linux writes it.
 std::string unita_systemd(std::string_view home, std::string_view etichetta);
-// Whether the system's service manager holds a definition of the service, outside dry-run mode:
-// on Linux the services script's unit file, on Windows the services script's own answer.
-bool servizio_definito(std::string_view home, std::string_view etichetta);
+// Whether the system's service manager holds the services' definitions, outside dry-run mode: on
+// Linux the services script's unit files, on Windows the services script's own answer. The second
+// form reads that answer from a "stato-tutti" the caller already has (Linux ignores it).
+ServiziInstallati servizi_definiti(std::string_view home);
+ServiziInstallati servizi_definiti(std::string_view home, const std::optional<json>& stato_tutti);
 
 // The Mac wording of the services' confirm texts turned into the PC's.
 std::string testo_per_pc(std::string_view testo);

@@ -85,10 +85,15 @@ std::optional<std::string> script_costruzione(std::string_view cartella);
 // The body of `costruzione` for an accepted work folder ("ferma" with no pieces stops the build).
 Esito<json> azione_costruzione(std::string_view cartella, std::string_view azione, std::span<const std::string> pezzi);
 
-// Whether a background service counts as installed: on the launchd road of dry-run mode its agent
-// file exists as a regular file; otherwise the system's service manager holds it (on Linux the
-// services script's unit file, on Windows the services script's "installato").
-bool servizio_installato(std::string_view home, std::string_view etichetta);
+// Whether each background service counts as installed: on the launchd road of dry-run mode its
+// agent file exists as a regular file; otherwise the system's service manager holds it (on Linux
+// the services script's unit file, on Windows the services script's "installato", asked once for
+// both, since each run of that script starts Node).
+struct ServiziInstallati {
+    bool ponte = false;
+    bool ascolto = false;
+};
+ServiziInstallati servizi_installati(std::string_view home);
 
 // Marks the welcome plan's mail and calendar steps after the connections file, through the
 // welcome module; true when a step changed. Starts nothing when there is nothing to change.

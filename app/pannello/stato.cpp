@@ -146,25 +146,29 @@ namespace vrk::pannello {
 
 using namespace interno;
 
-bool servizio_installato(std::string_view home, std::string_view etichetta) {
-    return e_a_secco() ? e_file(definizione_launchd(home, etichetta)) : servizio_definito(home, etichetta);
+ServiziInstallati servizi_installati(std::string_view home) {
+    if (!e_a_secco()) return servizi_definiti(home);
+    return {e_file(definizione_launchd(home, etichetta_ponte)), e_file(definizione_launchd(home, etichetta_ascolto))};
 }
 
 json stato_servizi() {
     const auto home = percorsi::cartella_home();
-    json telegram = stato_telegram(home);
     StatoServizio ponte;
     StatoServizio ascolto;
+    json telegram;
     if (e_a_secco()) {
         const std::string disattivati[] = {"print-disabled", std::string(dominio_launchd)};
         const auto elenco = esegui_launchctl(disattivati).testo;
         ponte = leggi_servizio_launchd(home, etichetta_ponte, elenco);
         ascolto = leggi_servizio_launchd(home, etichetta_ascolto, elenco);
+        telegram = stato_telegram(home, {ponte.installato, ascolto.installato});
     } else {
+        // One run of the services script answers both the services' state and Telegram's.
         const std::string azione[] = {"stato-tutti"};
         const auto risposta = avvia_servizi_windows(azione);
         ponte = leggi_servizio_windows(risposta, etichetta_ponte);
         ascolto = leggi_servizio_windows(risposta, etichetta_ascolto);
+        telegram = stato_telegram(home, servizi_definiti(home, risposta));
     }
 
     const auto installato = leggi_versione_ponte(percorsi::unisci_percorso(home, {"dorvanta", "telegram", "bridge.py"}));

@@ -12,11 +12,9 @@ namespace {
 using prova::CartellaTemporanea;
 using prova::VariabileTemporanea;
 
-constexpr std::string_view ponte = "com.dorvanta.telegram-ponte";
-constexpr std::string_view ascolto = "com.dorvanta.velandrino-ascolto";
-
 // A Node found in the profile that answers its version and, run with the services script and
-// "stato-tutti", reports the bridge alone as installed; any other call prints nothing.
+// "stato-tutti", reports the bridge alone as installed and counts the call in chiamate.txt; any
+// other call prints nothing.
 constexpr std::string_view node_finto =
     "@echo off\r\n"
     "if \"%~1\"==\"--version\" (\r\n"
@@ -25,6 +23,7 @@ constexpr std::string_view node_finto =
     ")\r\n"
     "if /i not \"%~nx1\"==\"servizi-windows.mjs\" exit /b 1\r\n"
     "if not \"%~2\"==\"stato-tutti\" exit /b 1\r\n"
+    "echo stato-tutti>>\"%USERPROFILE%\\chiamate.txt\"\r\n"
     "echo {\"ok\":true,\"servizi\":{\"com.dorvanta.telegram-ponte\":{\"installato\":true,\"acceso\":true},"
     "\"com.dorvanta.velandrino-ascolto\":{\"installato\":false}}}\r\n";
 
@@ -38,17 +37,31 @@ struct ProfiloFuoriProva {
 TEST(ServizioInstallatoWindows, LoDiceLoScriptDeiServizi) {
     ProfiloFuoriProva p;
     // Where the Linux script would keep its units: on Windows no service manager reads them.
-    for (const auto etichetta : {ponte, ascolto})
+    for (const std::string_view etichetta :
+         {"com.dorvanta.telegram-ponte", "com.dorvanta.velandrino-ascolto"})
         prova::scrivi_file(p.casa / "AppData" / "Roaming" / "systemd" / "user" /
                                (std::string(etichetta) + ".service"),
                            "[Unit]\n");
     // No Node: no answer, so nothing is installed.
-    EXPECT_FALSE(servizio_installato(p.casa.testo(), ponte));
-    EXPECT_FALSE(servizio_installato(p.casa.testo(), ascolto));
+    const auto senza_node = servizi_installati(p.casa.testo());
+    EXPECT_FALSE(senza_node.ponte);
+    EXPECT_FALSE(senza_node.ascolto);
 
     prova::scrivi_file(p.casa / ".local" / "bin" / "node.cmd", node_finto);
-    EXPECT_TRUE(servizio_installato(p.casa.testo(), ponte));
-    EXPECT_FALSE(servizio_installato(p.casa.testo(), ascolto));
+    const auto con_node = servizi_installati(p.casa.testo());
+    EXPECT_TRUE(con_node.ponte);
+    EXPECT_FALSE(con_node.ascolto);
+}
+
+// The services screen asks the script once for the services and Telegram's own lines together.
+TEST(ServizioInstallatoWindows, LoStatoChiedeAlloScriptUnaVolta) {
+    ProfiloFuoriProva p;
+    prova::scrivi_file(p.casa / ".local" / "bin" / "node.cmd", node_finto);
+    const json stato = velandrino_stato().value();
+    EXPECT_TRUE(stato["ponte"]["installato"]);
+    EXPECT_TRUE(stato["telegram"]["ponte"]);
+    EXPECT_FALSE(stato["telegram"]["ascolto"]);
+    EXPECT_EQ(prova::leggi_file(p.casa / "chiamate.txt"), "stato-tutti\r\n");
 }
 
 } // namespace
