@@ -18,7 +18,7 @@ std::string cartella_cache_aggiornamento() {
 void pulisci_cache_aggiornamento() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator voci(cartella_cache_aggiornamento(), ec);
+    fs::directory_iterator voci(percorso_fs(cartella_cache_aggiornamento()), ec);
     if (ec) return;
     for (const fs::directory_iterator fine; voci != fine; voci.increment(ec)) {
         if (ec) return;

@@ -65,7 +65,7 @@ void cambia_stato_file(const std::function<bool(json&)>& cambia) {
     std::lock_guard blocco(g_stato_file);
     json valore = comune::leggi_json(percorso);
     if (!cambia(valore)) return;
-    (void)privato::crea_cartella_privata(std::filesystem::path(percorso).parent_path().string());
+    (void)privato::crea_cartella_privata(percorsi::testo_fs(percorsi::percorso_fs(percorso).parent_path()));
     (void)privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n");
 }
 

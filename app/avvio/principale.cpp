@@ -6,6 +6,7 @@
 #include "guscio/desktop.hpp"
 #include "guscio/istanza.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/percorsi.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -83,7 +84,7 @@ Contesto contesto_su_thread() {
 
 std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>& argomenti) {
     std::error_code ec;
-    guscio::Richiamo richiamo{argomenti, std::filesystem::current_path(ec).string()};
+    guscio::Richiamo richiamo{argomenti, percorsi::testo_fs(std::filesystem::current_path(ec))};
     auto istanza = guscio::IstanzaUnica::prendi(guscio::cartella_istanza(),
                                                 guscio::configurazione::identificativo, richiamo);
     if (!istanza) {

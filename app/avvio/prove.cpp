@@ -90,7 +90,7 @@ int prova_avvio(const std::string& rapporto) {
 
     const auto cartella = percorsi::unisci_percorso(casa, {"Velandrino VRK77"});
     std::error_code ec;
-    std::filesystem::create_directories(cartella, ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(cartella), ec);
 
     const auto node = comune::scegli_node(casa);
     json_ordinato client;

@@ -42,20 +42,20 @@ std::unexpected<Errore> claude_chiuso() { return rifiuto("Claude si è chiuso: r
 Esito<std::string> cartella_sistema(std::string_view cartella) {
     PROVA_ASSEGNA(accettata, comune::valida_cartella(cartella, percorsi::cartella_home(), e_a_secco()));
     std::error_code errore;
-    if (!std::filesystem::is_directory(accettata, errore))
+    if (!std::filesystem::is_directory(percorsi::percorso_fs(accettata), errore))
         return rifiuto("La cartella del sistema non c'è più.", "Your system’s folder is gone.");
     return accettata;
 }
 
 bool e_file(const std::string& percorso) {
     std::error_code errore;
-    return std::filesystem::is_regular_file(percorso, errore);
+    return std::filesystem::is_regular_file(percorsi::percorso_fs(percorso), errore);
 }
 
 // An entry that exists and is not a folder, links followed.
 bool e_non_cartella(const std::string& percorso) {
     std::error_code errore;
-    const auto stato = std::filesystem::status(percorso, errore);
+    const auto stato = std::filesystem::status(percorsi::percorso_fs(percorso), errore);
     return !errore && std::filesystem::exists(stato) && !std::filesystem::is_directory(stato);
 }
 

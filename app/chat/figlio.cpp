@@ -9,6 +9,7 @@
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
@@ -275,7 +276,7 @@ std::vector<FidataVista> g_fidate_viste;  // guarded by g_fidate
 void segna_fidata(std::string_view home, std::string_view cartella) {
     // In dry-run mode with a real home only the installer log records it, every time.
     if (e_a_secco() && !comune::e_cartella_temporanea(home)) return comune::segna_cartella_fidata(home, cartella);
-    const auto file = (std::filesystem::path(home) / ".claude.json").string();
+    const auto file = percorsi::unisci_percorso(home, {".claude.json"});
     const auto vista = [&](const FidataVista& v) { return v.home == home && v.cartella == cartella; };
     if (const auto firma = firma_file(file)) {
         std::lock_guard blocco(g_fidate);

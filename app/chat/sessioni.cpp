@@ -2,6 +2,7 @@
 
 #include "app/chat/regole/regole.hpp"
 #include "app/comune/file.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
@@ -29,12 +30,12 @@ bool regola_valida(std::string_view regola) {
 }
 
 void scrivi(const std::string& file, const json& valore) {
-    const std::filesystem::path bersaglio(file);
-    if (bersaglio.has_parent_path() && !privato::crea_cartella_privata(bersaglio.parent_path().string())) return;
+    const auto bersaglio = percorsi::percorso_fs(file);
+    if (bersaglio.has_parent_path() && !privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path()))) return;
     auto temporaneo = bersaglio;
     temporaneo.replace_extension("json.tmp");
     // The file names the customer's conversations: it is the customer's alone.
-    (void)privato::scrivi_file_privato(file, testo_json(valore, 2) + "\n", temporaneo.string());
+    (void)privato::scrivi_file_privato(file, testo_json(valore, 2) + "\n", percorsi::testo_fs(temporaneo));
 }
 
 }  // namespace

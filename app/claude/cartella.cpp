@@ -9,6 +9,7 @@
 #include "piattaforma/fd.hpp"
 #include "piattaforma/impronta.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -73,7 +74,7 @@ Esito<std::optional<std::string>> personalizza_mappa(const std::string& cartella
     fs::rename(interno::percorso_fs(temporaneo), interno::percorso_fs(mappa), ec);
     if (ec) {
         const int numero = ec.value();
-        ::unlink(temporaneo.c_str());
+        fs::remove(interno::percorso_fs(temporaneo), ec);
         return errore(TipoErrore::Sistema, interno::testo_errno(numero), numero);
     }
     return std::optional<std::string>(std::string(tr("Mappa personalizzata con il tuo nome.", "Your map now has your name.")));
@@ -84,7 +85,7 @@ Esito<std::optional<std::string>> personalizza_mappa(const std::string& cartella
 Esito<std::optional<std::string>> metti_client(const std::string& cartella) {
     const auto client = percorsi::unisci_percorso(cartella, {"kit.mjs"});
     std::error_code ec;
-    const bool presente = fs::exists(fs::symlink_status(client, ec));
+    const bool presente = fs::exists(fs::symlink_status(interno::percorso_fs(client), ec));
     if (presente && e_a_secco()) return std::optional<std::string>();
     PROVA_ASSEGNA(ufficiale, percorso_client_kit());
     if (presente) {
@@ -103,7 +104,7 @@ Esito<std::optional<std::string>> metti_client(const std::string& cartella) {
 Esito<> scrivi_installazione(const std::string& cartella, std::string_view nome, std::string_view telegram) {
     const auto kit = percorsi::unisci_percorso(cartella, {".kit"});
     std::error_code ec;
-    fs::create_directories(kit, ec);
+    fs::create_directories(interno::percorso_fs(kit), ec);
     if (ec) return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
     const json record = {
         {"a_secco", e_a_secco()},
@@ -157,25 +158,25 @@ bool client_ufficiale(std::string_view testo_client, std::string_view testo_uffi
 
 Esito<> copia_starter(const std::string& sorgente, const std::string& destinazione, bool in_cima, ContaStarter& conta) {
     std::error_code ec;
-    fs::directory_iterator voce(sorgente, ec), fine;
+    fs::directory_iterator voce(interno::percorso_fs(sorgente), ec), fine;
     if (ec) return errore(TipoErrore::Sistema, sorgente + ": " + testo_errore(ec), ec.value());
     for (; voce != fine; voce.increment(ec)) {
-        const auto nome = voce->path().filename().string();
+        const auto nome = percorsi::testo_fs(voce->path().filename());
         if (nome == ".DS_Store" || (in_cima && nome == "kit.mjs")) continue;
-        const auto da = voce->path().string();
+        const auto da = percorsi::testo_fs(voce->path());
         const auto a = percorsi::unisci_percorso(destinazione, {nome});
         std::error_code e;
         if (fs::is_directory(voce->path(), e)) {
-            fs::create_directories(a, e);
+            fs::create_directories(interno::percorso_fs(a), e);
             if (e) return errore(TipoErrore::Sistema, testo_errore(e), e.value());
             PROVA(copia_starter(da, a, false, conta));
             continue;
         }
-        if (fs::exists(fs::symlink_status(a, e))) {
+        if (fs::exists(fs::symlink_status(interno::percorso_fs(a), e))) {
             ++conta.presenti;
             continue;
         }
-        fs::copy_file(da, a, e);
+        fs::copy_file(voce->path(), interno::percorso_fs(a), e);
         if (e) return errore(TipoErrore::Sistema, a + ": " + testo_errore(e), e.value());
         ++conta.copiati;
     }
@@ -191,7 +192,7 @@ Esito<json> prepara_cartella(std::string cartella, std::string nome, std::string
         return errore(TipoErrore::Argomenti, std::string(tr("Nome mancante.", "Your name is missing.")));
 
     std::error_code ec;
-    fs::create_directories(accettata, ec);
+    fs::create_directories(interno::percorso_fs(accettata), ec);
     if (ec)
         return errore(TipoErrore::Sistema,
                       std::string(tr("Non riesco a creare la cartella: ", "I can’t create the folder: ")) + testo_errore(ec),

@@ -5,6 +5,7 @@
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/terminale.hpp"
 
 #include <filesystem>
@@ -52,7 +53,7 @@ Esito<json> apri_finestra(const Finestra& finestra) {
     if (finestra.cartella_termini) {
         cartella = percorsi::unisci_percorso(comune::cartella_supporto(home), {"claude-termini"});
         std::error_code ec;
-        std::filesystem::create_directories(cartella, ec);
+        std::filesystem::create_directories(percorsi::percorso_fs(cartella), ec);
         if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
         comune::segna_cartella_fidata(home, cartella);
     }

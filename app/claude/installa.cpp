@@ -6,6 +6,7 @@
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <unistd.h>
@@ -33,7 +34,7 @@ std::string installato() { return std::string(tr("Claude Code installato.", "Cla
 // the application looks for Node's tools.
 std::optional<std::string> trova_npm(std::string_view home, const std::optional<comune::SceltaNode>& node) {
     if (node) {
-        const auto accanto = percorsi::unisci_percorso(fs::path(node->percorso).parent_path().string(), {"npm"});
+        const auto accanto = percorsi::unisci_percorso(percorsi::testo_fs(percorsi::percorso_fs(node->percorso).parent_path()), {"npm"});
         if (processo::e_eseguibile(accanto)) return accanto;
     }
     return comune::trova_in_cartelle_node("npm", home);
@@ -56,15 +57,15 @@ void ripara_stub(std::string_view home) {
                                     pacchetti};
     std::error_code ec;
     for (const auto& cartella : cartelle)
-        for (const auto& voce : fs::directory_iterator(cartella, ec)) {
-            const auto nome = voce.path().filename().string();
+        for (const auto& voce : fs::directory_iterator(percorsi::percorso_fs(cartella), ec)) {
+            const auto nome = percorsi::testo_fs(voce.path().filename());
             if (!nome.starts_with("claude-code-")) continue;
-            const auto nativo = (voce.path() / "claude").string();
+            const auto nativo = percorsi::testo_fs(voce.path() / "claude");
             if (!risponde(nativo)) continue;
             const auto temporaneo = comando + ".nativo.tmp";
-            fs::remove(temporaneo, ec);
-            fs::create_symlink(nativo, temporaneo, ec);
-            if (!ec) fs::rename(temporaneo, comando, ec);
+            fs::remove(percorsi::percorso_fs(temporaneo), ec);
+            fs::create_symlink(voce.path() / "claude", percorsi::percorso_fs(temporaneo), ec);
+            if (!ec) fs::rename(percorsi::percorso_fs(temporaneo), percorsi::percorso_fs(comando), ec);
             return;
         }
 }
@@ -79,7 +80,7 @@ Esito<std::string> installa_davvero(std::string_view home) {
     // npm is a Node script: the chosen Node leads the PATH that its first line looks in.
     if (node) {
         const auto path = variabile("PATH").value_or("");
-        comando.imposta.emplace_back("PATH", fs::path(node->percorso).parent_path().string() + (path.empty() ? "" : ":" + path));
+        comando.imposta.emplace_back("PATH", percorsi::testo_fs(percorsi::percorso_fs(node->percorso).parent_path()) + (path.empty() ? "" : ":" + path));
     }
     auto uscita = comune::esegui_processo(comando, std::nullopt, secondi_installazione);
     if (!uscita && uscita.error().tipo == TipoErrore::TempoScaduto)

@@ -6,6 +6,7 @@
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 
 #include <filesystem>
@@ -70,7 +71,7 @@ Esito<json> collega_node_terminale(std::string_view home, std::string_view carte
                           std::string(interno::sito_node) + ".");
 
     std::error_code ec;
-    std::filesystem::create_directories(interno::bin_supporto(home), ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(interno::bin_supporto(home)), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     PROVA(copia_se_diverso(interno::node_supporto(home), *incorporato));
     PROVA(privato::crea_cartella_privata(comune::cartella_supporto(home)));

@@ -11,6 +11,7 @@
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/path_utente.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/processo.hpp"
 #include "piattaforma/testo.hpp"
@@ -40,7 +41,7 @@ Esito<> scrivi_istantanea(std::string_view home, const std::optional<path_utente
     const auto supporto = comune::cartella_supporto(home);
     const auto file = percorsi::unisci_percorso(supporto, {nome_prima});
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return {};
+    if (std::filesystem::exists(std::filesystem::symlink_status(percorsi::percorso_fs(file), ec))) return {};
     PROVA(privato::crea_cartella_privata(supporto));
     const std::string tipo = valore ? std::to_string(static_cast<std::uint32_t>(valore->tipo)) : "assente";
     return privato::scrivi_file_privato(file, "tipo " + tipo + "\n" + (valore ? valore->testo : "") + "\n");
@@ -112,7 +113,7 @@ Esito<std::string> collega_path_utente(std::string_view home, const std::optiona
         const auto incorporato = comune::percorso_node_incorporato();
         if (!incorporato) return errore(TipoErrore::Sistema, interno::node_app_mancante());
         std::error_code ec;
-        std::filesystem::create_directories(bin, ec);
+        std::filesystem::create_directories(percorsi::percorso_fs(bin), ec);
         if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
         PROVA(copia_se_diverso(interno::node_supporto(home), *incorporato));
     }

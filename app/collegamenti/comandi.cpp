@@ -200,7 +200,7 @@ Esito<json> collegamento_file(guscio::Applicazione& app, std::string cartella) {
         PROVA_ASSEGNA(secondo, esegui_google(modulo, argomenti, std::nullopt, 30));
         rapporto = std::move(secondo);
     }
-    rapporto["file"] = std::filesystem::path(*file).filename().string();
+    rapporto["file"] = percorsi::testo_fs(percorsi::percorso_fs(*file).filename());
     return rapporto;
 }
 

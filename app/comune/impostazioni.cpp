@@ -20,8 +20,8 @@ Esito<> modifica_impostazioni(const std::string& file, const std::function<void(
     // The lock is a sibling file that every process of the application takes (the window, the
     // headless runner, the clean-up), so a change made by one is never overwritten by another's
     // stale copy, and the temporary beside the file is never written by two at once.
-    const std::filesystem::path bersaglio(file);
-    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(bersaglio.parent_path().string()));
+    const auto bersaglio = percorsi::percorso_fs(file);
+    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())));
     auto blocco = BloccoFile::prendi(file + ".lock", attesa_blocco);
     if (!blocco) {
         if (blocco.error().tipo != TipoErrore::TempoScaduto) return std::unexpected(std::move(blocco).error());

@@ -74,7 +74,7 @@ fs::path canonico_o_come_dato(const fs::path& percorso) {
     std::error_code errore_fs;
     auto canonico = fs::canonical(percorso, errore_fs);
     if (errore_fs) return percorso;
-    return fs::path(percorsi::togli_prefisso_esteso(canonico.string()));
+    return percorsi::percorso_fs(percorsi::togli_prefisso_esteso(percorsi::testo_fs(canonico)));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ json scegli_testi_lingua(const json& documento, bool inglese) {
 }
 
 bool e_cartella_temporanea(std::string_view percorso) {
-    const auto p = componenti(canonico_o_come_dato(fs::path(percorso)));
+    const auto p = componenti(canonico_o_come_dato(percorsi::percorso_fs(percorso)));
     // The temporary locations of macOS, under any system. Only what lies below them counts: the
     // location itself is no more a temporary home than the temporary folder is.
     for (auto fissa : {"/private/tmp/", "/private/var/folders/", "/tmp/", "/var/folders/"}) {

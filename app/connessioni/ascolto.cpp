@@ -12,6 +12,7 @@
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 
@@ -60,7 +61,7 @@ std::string unisci(std::span<const std::string> cartelle, std::string_view path,
 }
 
 std::string cartella_di(std::string_view programma) {
-    return std::filesystem::path(programma).parent_path().string();
+    return percorsi::testo_fs(percorsi::percorso_fs(programma).parent_path());
 }
 
 std::string modello_valido(std::string_view modello) {
@@ -148,7 +149,7 @@ Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_
 
     const auto cartella_ascolto = percorsi::unisci_percorso(home, {"dorvanta", "ascolto"});
     std::error_code errore_cartella;
-    std::filesystem::create_directories(cartella_ascolto, errore_cartella);
+    std::filesystem::create_directories(percorsi::percorso_fs(cartella_ascolto), errore_cartella);
     if (errore_cartella) return errore(TipoErrore::Sistema, errore_cartella.message(), errore_cartella.value());
 
     std::lock_guard blocco(mutex_configurazione);
@@ -162,7 +163,7 @@ void avvia_ascolto(guscio::Applicazione& app) {
     const auto home = percorsi::cartella_home();
     std::error_code errore;
     // Without a configuration the listener was never set up: there is nothing to refresh.
-    if (!std::filesystem::is_regular_file(percorsi::unisci_percorso(home, {"dorvanta", "ascolto", "config.json"}), errore))
+    if (!std::filesystem::is_regular_file(percorsi::percorso_fs(percorsi::unisci_percorso(home, {"dorvanta", "ascolto", "config.json"})), errore))
         return;
     const auto file_impostazioni = comune::percorso_app_json(app.cartella_configurazione);
     if (!file_impostazioni) return;
@@ -170,7 +171,7 @@ void avvia_ascolto(guscio::Applicazione& app) {
     const json* cartella = membro(impostazioni, "cartella");
     if (!cartella || !cartella->is_string()) return;
     const auto valida = comune::valida_cartella(cartella->get_ref<const std::string&>(), home, e_a_secco());
-    if (!valida || !std::filesystem::is_directory(*valida, errore)) return;
+    if (!valida || !std::filesystem::is_directory(percorsi::percorso_fs(*valida), errore)) return;
     (void)scrivi_config_ascolto(app, *valida);
 }
 

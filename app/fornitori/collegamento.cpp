@@ -58,14 +58,14 @@ std::string minuto_locale() {
 }
 
 void scrivi_file_stato(const std::string& percorso_testo, const json& oggetto) {
-    const std::filesystem::path percorso(percorso_testo);
+    const auto percorso = percorsi::percorso_fs(percorso_testo);
     // A folder that cannot be made shows up as the failed write below.
-    (void)privato::crea_cartella_privata(percorso.parent_path().string());
+    (void)privato::crea_cartella_privata(percorsi::testo_fs(percorso.parent_path()));
     auto temporaneo = percorso;
     temporaneo.replace_extension("json.tmp");
     // The file is only ever replaced by a rename, so a reader never sees half of it; a failure
     // leaves the old file and is not the caller's concern.
-    (void)privato::scrivi_file_privato(percorso_testo, testo_json(oggetto) + "\n", temporaneo.string());
+    (void)privato::scrivi_file_privato(percorso_testo, testo_json(oggetto) + "\n", percorsi::testo_fs(temporaneo));
 }
 
 void scrivi_collegamento(std::string_view cartella, const Fornitore& f, const json& risultato) {

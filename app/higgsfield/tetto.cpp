@@ -8,6 +8,7 @@
 #include "app/comune/programmi.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ std::optional<std::string> file_passi(std::string_view cartella) {
     if (disco::e_file_vero(nel_kit)) return nel_kit;
     const auto copia = script_higgsfield_app();
     if (!copia) return std::nullopt;
-    auto dell_app = (std::filesystem::path(*copia).parent_path() / "passi_app.json").string();
+    auto dell_app = percorsi::testo_fs(percorsi::percorso_fs(*copia).parent_path() / "passi_app.json");
     if (disco::e_file_vero(dell_app)) return dell_app;
     return std::nullopt;
 }

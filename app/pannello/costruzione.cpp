@@ -11,6 +11,7 @@
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 
@@ -106,7 +107,7 @@ Esito<processo::DescrizioneComando> comando_costruzione(const std::string& scrip
 Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, std::string_view cartella) {
     const auto cartella_log = percorsi::unisci_percorso(cartella, {".vrk", "costruzione"});
     std::error_code ec;
-    std::filesystem::create_directories(cartella_log, ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(cartella_log), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
     auto log = disco::apri_aggiunta(file, 0600);

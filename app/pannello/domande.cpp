@@ -6,6 +6,7 @@
 
 #include "app/comune/file.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
@@ -219,7 +220,7 @@ Esito<json> domande_salva(std::string cartella, std::string pezzo, std::vector<j
 
     const auto base = cartella_pezzo(accettata, pezzo);
     std::error_code ec;
-    std::filesystem::create_directories(base, ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(base), ec);
     if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
     json_ordinato file_json;
     file_json["formato"] = "risposte/1";

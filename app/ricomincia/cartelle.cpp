@@ -7,6 +7,7 @@
 #include "app/comune/impostazioni.hpp"
 #include "app/ricomincia/interno.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace vrk::ricomincia {
 namespace {
 
 namespace fs = std::filesystem;
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 constexpr std::string_view segno_vecchia = "-vecchia-";
 constexpr std::string_view nome_disco = "Velandrino VRK77";
@@ -34,24 +37,24 @@ bool nome_vecchia(std::string_view nome) {
 template <class Visita>
 void elenca(const std::string& cartella, Visita visita) {
     std::error_code ec;
-    fs::directory_iterator voci(cartella, ec);
+    fs::directory_iterator voci(percorso_fs(cartella), ec);
     if (ec) return;
     for (const fs::directory_iterator fine; voci != fine; voci.increment(ec)) {
         if (ec) return;
-        visita(voci->path(), testo::utf8_sostituisci(voci->path().filename().string()));
+        visita(voci->path(), testo::utf8_sostituisci(testo_fs(voci->path().filename())));
     }
 }
 
 std::vector<std::string> cartelle_vecchie(std::string_view home, const std::optional<std::string>& cartella) {
     std::vector<std::string> posti = {std::string(home)};
     if (cartella) {
-        const auto genitore = fs::path(*cartella).parent_path().string();
+        const auto genitore = testo_fs(percorso_fs(*cartella).parent_path());
         if (!stessa_cartella(genitore, home)) posti.push_back(genitore);
     }
     std::vector<std::string> vecchie;
     for (const auto& posto : posti)
         elenca(posto, [&](const fs::path& percorso, const std::string& nome) {
-            if (nome_vecchia(nome) && e_cartella(percorso.string())) vecchie.push_back(percorso.string());
+            if (nome_vecchia(nome) && e_cartella(testo_fs(percorso))) vecchie.push_back(testo_fs(percorso));
         });
     std::sort(vecchie.begin(), vecchie.end(), [](const std::string& a, const std::string& b) {
         return percorsi::componenti_percorso(a) < percorsi::componenti_percorso(b);
@@ -68,7 +71,7 @@ std::vector<std::string> dischi_installazione(const std::string& volumi) {
         if (!nome.starts_with(nome_disco)) return;
         const auto resto = testo::taglia(std::string_view(nome).substr(nome_disco.size()));
         if (!std::all_of(resto.begin(), resto.end(), testo::e_cifra)) return;
-        if (interno::esiste((percorso / (std::string(nome_disco) + ".app")).string())) dischi.push_back(nome);
+        if (interno::esiste(testo_fs(percorso / (std::string(nome_disco) + ".app")))) dischi.push_back(nome);
     });
     std::sort(dischi.begin(), dischi.end());
     return dischi;

@@ -5,6 +5,7 @@
 #include "app/ricomincia/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
 
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/terminale.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -18,6 +19,8 @@ namespace vrk::ricomincia {
 namespace {
 
 namespace fs = std::filesystem;
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 constexpr std::string_view prefisso_servizio = "com.dorvanta.";
 constexpr int accesso_negato = 5;
@@ -32,9 +35,9 @@ std::string dominio_launchd() { return "gui/501"; }
 
 bool stessa_cartella(std::string_view a, std::string_view b) {
     std::error_code ea, eb;
-    const auto ca = fs::canonical(fs::path(a), ea);
-    const auto cb = fs::canonical(fs::path(b), eb);
-    if (!ea && !eb) return percorsi::componenti_percorso(ca.string()) == percorsi::componenti_percorso(cb.string());
+    const auto ca = fs::canonical(percorso_fs(a), ea);
+    const auto cb = fs::canonical(percorso_fs(b), eb);
+    if (!ea && !eb) return percorsi::componenti_percorso(testo_fs(ca)) == percorsi::componenti_percorso(testo_fs(cb));
     return percorsi::componenti_percorso(a) == percorsi::componenti_percorso(b);
 }
 
@@ -52,14 +55,14 @@ std::string mostra_percorso(std::string_view percorso, std::string_view home) {
 std::vector<std::string> servizi_installati(std::string_view home) {
     std::vector<std::string> servizi;
     std::error_code ec;
-    fs::directory_iterator voci(percorsi::unisci_percorso(home, {"dorvanta", "servizi"}), ec);
+    fs::directory_iterator voci(percorso_fs(percorsi::unisci_percorso(home, {"dorvanta", "servizi"})), ec);
     if (ec) return servizi;
     for (const fs::directory_iterator fine; voci != fine; voci.increment(ec)) {
         if (ec) break;
-        const auto nome = voci->path().filename().string();
+        const auto nome = testo_fs(voci->path().filename());
         if (!testo::utf8_valido(nome) || nome.size() < prefisso_servizio.size() || !nome.starts_with(prefisso_servizio)) continue;
-        const auto guardiano = (voci->path() / "guardiano.json").string();
-        if (esiste(guardiano) && !e_cartella(guardiano)) servizi.push_back(voci->path().string());
+        const auto guardiano = testo_fs(voci->path() / "guardiano.json");
+        if (esiste(guardiano) && !e_cartella(guardiano)) servizi.push_back(testo_fs(voci->path()));
     }
     std::sort(servizi.begin(), servizi.end(), [](const std::string& x, const std::string& y) {
         return percorsi::componenti_percorso(x) < percorsi::componenti_percorso(y);
@@ -68,10 +71,10 @@ std::vector<std::string> servizi_installati(std::string_view home) {
 }
 
 std::string nome_libero(std::string_view percorso, std::string_view data) {
-    const fs::path p(percorso);
-    auto base = testo::utf8_sostituisci(p.filename().string());
+    const auto p = percorso_fs(percorso);
+    auto base = testo::utf8_sostituisci(testo_fs(p.filename()));
     if (base.empty()) base = "cartella";
-    const auto primo = (p.parent_path() / (base + "-vecchia-" + std::string(data))).string();
+    const auto primo = testo_fs(p.parent_path() / percorso_fs(base + "-vecchia-" + std::string(data)));
     auto candidato = primo;
     for (int contatore = 2; esiste(candidato); ++contatore) candidato = primo + "-" + std::to_string(contatore);
     return candidato;

@@ -8,6 +8,7 @@
 #include "app/ricomincia/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -75,7 +76,7 @@ bool sposta_collegamento(const std::vector<CartellaSpostata>& spostate, const In
         return false;
     const auto collegamento = cerca_collegamento_scrivania(spostate.front().a);
     if (!collegamento) return false;
-    auto nome = fs::path(*collegamento).filename().string();
+    auto nome = percorsi::testo_fs(percorsi::percorso_fs(*collegamento).filename());
     if (nome.empty()) nome = std::string(scrivania::nome_collegamento);
     // A desktop on another file system refuses the move: the shortcut then stays where it was.
     return rinomina_senza_sostituire(*collegamento, percorsi::unisci_percorso(spostate.front().a, {nome})) == 0;
@@ -147,7 +148,7 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
         auto scritto = comune::modifica_impostazioni(*in.file_impostazioni, [&](json& impostazioni) {
             if (const auto destinazione = backup.prendi()) {
                 std::error_code ignorato;
-                fs::copy_file(*in.file_impostazioni, percorsi::unisci_percorso(*destinazione, {"app.json"}), ignorato);
+                fs::copy_file(percorsi::percorso_fs(*in.file_impostazioni), percorsi::percorso_fs(percorsi::unisci_percorso(*destinazione, {"app.json"})), ignorato);
                 ++stato_app;
             }
             impostazioni = solo_lingua(impostazioni);

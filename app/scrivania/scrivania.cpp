@@ -8,6 +8,7 @@
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
@@ -54,7 +55,7 @@ std::string file_record(std::string_view cartella) { return percorsi::unisci_per
 
 void scrivi_record(const std::string& cartella, bool attivo, const EsitoScrivania& esito, bool dato) {
     std::error_code ec;
-    std::filesystem::create_directories(percorsi::unisci_percorso(cartella, {".kit"}), ec);
+    std::filesystem::create_directories(percorsi::percorso_fs(percorsi::unisci_percorso(cartella, {".kit"})), ec);
     if (ec) return;
     json_ordinato record;
     record["collegamento"] = attivo;

@@ -24,6 +24,8 @@ namespace vrk::chat::regole {
 namespace {
 
 namespace fs = std::filesystem;
+using percorsi::percorso_fs;
+using percorsi::testo_fs;
 
 inline constexpr Testo troppi_file{"Al massimo 5 file per volta: gli altri li allego al prossimo messaggio.", "5 files at most each time: I’ll attach the others with your next message."};
 inline constexpr Testo non_trovato{"«{}»: non lo trovo più.", "“{}”: I can’t find it any more."};
@@ -85,17 +87,17 @@ fs::path candidato_libero(const fs::path& cartella, const std::string& nome) {
     const bool con_estensione = punto != std::string::npos && punto > 0;
     const auto radice = con_estensione ? nome.substr(0, punto) : nome;
     const auto estensione = con_estensione ? nome.substr(punto) : std::string();
-    auto candidato = cartella / nome;
+    auto candidato = cartella / percorso_fs(nome);
     std::error_code errore;
     for (std::uint64_t numero = 2; fs::exists(fs::symlink_status(candidato, errore)); ++numero)
-        candidato = cartella / (radice + "-" + std::to_string(numero) + estensione);
+        candidato = cartella / percorso_fs(radice + "-" + std::to_string(numero) + estensione);
     return candidato;
 }
 
 std::string canonico_o_uguale(const std::string& percorso) {
     std::error_code errore;
-    auto risolto = fs::canonical(percorso, errore);
-    return errore ? percorso : risolto.string();
+    auto risolto = fs::canonical(percorso_fs(percorso), errore);
+    return errore ? percorso : testo_fs(risolto);
 }
 
 // One chosen file: the attached-file object, or the refusal sentence.
@@ -103,7 +105,8 @@ std::variant<json, std::string> importa_uno(const std::string& scelto, const fs:
                                             std::string_view cartella, std::string_view home) {
     const auto nome = testo_di_os(ultimo_nome(scelto));
     std::error_code errore;
-    const auto stato = fs::symlink_status(scelto, errore);
+    const auto sorgente = percorso_fs(scelto);
+    const auto stato = fs::symlink_status(sorgente, errore);
     if (errore || !fs::exists(stato)) return frase(non_trovato, nome);
     // Anything but a regular file: a folder or a link, and also a pipe or a device, which a
     // copy would wait on for ever.
@@ -111,7 +114,7 @@ std::variant<json, std::string> importa_uno(const std::string& scelto, const fs:
     if (nome_segreto(nome)) return frase(sembra_chiave, nome);
     if (in_cartella_riservata(canonico_o_uguale(scelto), canonico_o_uguale(std::string(home))))
         return frase(in_riservata, nome);
-    const auto byte = fs::file_size(scelto, errore);
+    const auto byte = fs::file_size(sorgente, errore);
     if (errore) return frase(non_trovato, nome);
     if (byte == 0) return frase(vuoto, nome);
     if (byte > massimo_byte) return frase(troppo_grande, nome);
@@ -120,10 +123,10 @@ std::variant<json, std::string> importa_uno(const std::string& scelto, const fs:
     if (errore) return frase(non_copiato, nome);
     const auto copia = candidato_libero(destinazione, nome_pulito(nome));
     // Without overwrite the copy fails rather than replace whatever appeared meanwhile.
-    if (!fs::copy_file(scelto, copia, fs::copy_options::none, errore) || errore) return frase(non_copiato, nome);
+    if (!fs::copy_file(sorgente, copia, fs::copy_options::none, errore) || errore) return frase(non_copiato, nome);
 
-    const auto nome_copia = copia.filename().string();
-    const auto dentro = parti_dentro(copia.string(), cartella);
+    const auto nome_copia = testo_fs(copia.filename());
+    const auto dentro = parti_dentro(testo_fs(copia), cartella);
     return json{{"percorso", dentro ? testo::unisci(*dentro, "/") : std::string()},
                 {"nome", nome_copia},
                 {"tipo", tipo_allegato(nome_copia)},
@@ -178,7 +181,7 @@ std::string_view tipo_allegato(std::string_view nome) {
 
 json importa_allegati(std::string_view cartella, std::string_view home, std::span<const std::string> scelti,
                       std::string_view giorno) {
-    const auto destinazione = fs::path(std::string(cartella)) / "allegati" / std::string(giorno);
+    const auto destinazione = percorso_fs(cartella) / "allegati" / percorso_fs(giorno);
     json allegati = json::array();
     json rifiutati = json::array();
     for (std::size_t i = 0; i < scelti.size(); ++i) {
@@ -200,7 +203,7 @@ Esito<json> chat_allega(guscio::Dialoghi& dialoghi, std::string_view cartella) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(valida, comune::valida_cartella(cartella, home, e_a_secco()));
     std::error_code errore;
-    if (!fs::is_directory(valida, errore)) return vrk::errore(TipoErrore::Argomenti, std::string(cartella_mancante()));
+    if (!fs::is_directory(percorso_fs(valida), errore)) return vrk::errore(TipoErrore::Argomenti, std::string(cartella_mancante()));
     const auto scelti = e_a_secco() ? scelti_a_secco() : scelti_dal_selettore(dialoghi);
     if (scelti.empty()) return json{{"annullato", true}, {"ok", false}};
     return importa_allegati(valida, home, scelti, cartella_del_giorno());

@@ -142,7 +142,7 @@ void scrivi_registro_approvazioni(std::string_view cartella, std::string_view ho
                                   std::string_view descrizione, std::string_view decisione, std::string_view chi) {
     const auto cartella_registro = percorsi::unisci_percorso(cartella, {"registro"});
     std::error_code errore;
-    std::filesystem::create_directories(cartella_registro, errore);
+    std::filesystem::create_directories(percorsi::percorso_fs(cartella_registro), errore);
     if (errore) return;
     std::string riga = "- " + quando();
     for (const auto& campo : {campo_registro(home, strumento, limite_strumento), campo_registro(home, descrizione, limite_cosa),

@@ -13,7 +13,7 @@ namespace {
 // A regular file, or a link to one; a folder, a missing name or an error count as off.
 bool acceso(std::string_view home, std::string_view marcatore) {
     std::error_code errore;
-    return std::filesystem::is_regular_file(percorsi::unisci_percorso(home, {"dorvanta", "controllo", marcatore}), errore);
+    return std::filesystem::is_regular_file(percorsi::percorso_fs(percorsi::unisci_percorso(home, {"dorvanta", "controllo", marcatore})), errore);
 }
 
 }  // namespace
