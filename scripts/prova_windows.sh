@@ -17,6 +17,10 @@ trap finisci EXIT
 # the home's data folders: a home of the run's own keeps every test out of the real one.
 casa=$radice/casa
 mkdir -p "$casa/Desktop"
+# Wine names the profile after USER: an accented one puts every test's home and temporary folders
+# under C:\users\niccolò, as a customer's local account may be named, so that a path handed to the
+# system in any encoding but UTF-8 shows.
+export USER=niccolò LOGNAME=niccolò
 export WINEPREFIX=$radice/prefisso WINEDEBUG=-all HOME=$casa XDG_CONFIG_HOME=$casa/.config \
   XDG_DATA_HOME=$casa/.local/share XDG_CACHE_HOME=$casa/.cache
 # Made once before the tests, so that parallel test programs do not each build the prefix.

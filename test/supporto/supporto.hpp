@@ -3,6 +3,7 @@
 #pragma once
 
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,10 @@
 #include <string_view>
 
 namespace vrk::prova {
+
+// A path's text as the modules take it, in UTF-8: on Windows `path::string()` converts by the C
+// locale, which turns an accented profile folder into another name.
+inline std::string utf8(const std::filesystem::path& percorso) { return percorsi::testo_fs(percorso); }
 
 class CartellaTemporanea {
 public:
@@ -19,8 +24,8 @@ public:
     CartellaTemporanea& operator=(const CartellaTemporanea&) = delete;
 
     const std::filesystem::path& percorso() const { return m_percorso; }
-    std::string testo() const { return m_percorso.string(); }
-    std::filesystem::path operator/(std::string_view parte) const { return m_percorso / parte; }
+    std::string testo() const { return utf8(m_percorso); }
+    std::filesystem::path operator/(std::string_view parte) const { return m_percorso / percorsi::percorso_fs(parte); }
 
 private:
     std::filesystem::path m_percorso;
@@ -65,5 +70,16 @@ private:
 
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso);
+// The same for a path given as UTF-8 text, as the modules hand paths around.
+inline void scrivi_file(const std::string& percorso, std::string_view contenuto) {
+    scrivi_file(percorsi::percorso_fs(percorso), contenuto);
+}
+inline void scrivi_file(const char* percorso, std::string_view contenuto) {
+    scrivi_file(percorsi::percorso_fs(percorso), contenuto);
+}
+inline std::optional<std::string> leggi_file(const std::string& percorso) {
+    return leggi_file(percorsi::percorso_fs(percorso));
+}
+inline std::optional<std::string> leggi_file(const char* percorso) { return leggi_file(percorsi::percorso_fs(percorso)); }
 
 }  // namespace vrk::prova

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 // process would: past its limit it gets the time-out, and once the first lets go it gets the lock.
 TEST(BloccoFile, UnoAllaVolta) {
     prova::CartellaTemporanea c;
-    const auto file = (c / "app.json.lock").string();
+    const auto file = prova::utf8(c / "app.json.lock");
     {
         auto primo = BloccoFile::prendi(file, 1s);
         ASSERT_TRUE(primo);

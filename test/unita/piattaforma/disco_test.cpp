@@ -22,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using prova::CartellaTemporanea;
 
-std::string u8(const fs::path& percorso) {
-    const auto testo = percorso.u8string();
-    return std::string(testo.begin(), testo.end());
-}
-
-fs::path da_u8(const std::string& testo) {
-    return fs::path(std::u8string(testo.begin(), testo.end()));
-}
-
 // Wine makes no symbolic links (the call fails or leaves nothing behind); Windows itself and
 // Linux do.
 bool collegamento(const fs::path& bersaglio, const fs::path& nome) {
@@ -70,34 +61,34 @@ TEST_F(Voci, CheCosaEUnaVoceSenzaSeguireICollegamenti) {
         {cartella / "niente", false, std::nullopt, std::nullopt, false, false},
     };
     for (const auto& caso : casi) {
-        SCOPED_TRACE(u8(caso.percorso));
+        SCOPED_TRACE(prova::utf8(caso.percorso));
         if (caso.e_collegamento && !collegamenti) continue;
-        const auto voce = disco::stato_voce(u8(caso.percorso));
+        const auto voce = disco::stato_voce(prova::utf8(caso.percorso));
         EXPECT_EQ(voce ? std::optional(voce->tipo) : std::nullopt, caso.voce);
-        const auto meta = disco::stato(u8(caso.percorso));
+        const auto meta = disco::stato(prova::utf8(caso.percorso));
         EXPECT_EQ(meta ? std::optional(meta->tipo) : std::nullopt, caso.meta);
-        EXPECT_EQ(disco::esiste_voce(u8(caso.percorso)), caso.voce.has_value());
-        EXPECT_EQ(disco::e_file_vero(u8(caso.percorso)), caso.file_vero);
-        EXPECT_EQ(disco::e_cartella_vera(u8(caso.percorso)), caso.cartella_vera);
+        EXPECT_EQ(disco::esiste_voce(prova::utf8(caso.percorso)), caso.voce.has_value());
+        EXPECT_EQ(disco::e_file_vero(prova::utf8(caso.percorso)), caso.file_vero);
+        EXPECT_EQ(disco::e_cartella_vera(prova::utf8(caso.percorso)), caso.cartella_vera);
     }
-    EXPECT_EQ(disco::stato_voce(u8(file))->dimensione, 10u);
+    EXPECT_EQ(disco::stato_voce(prova::utf8(file))->dimensione, 10u);
     if (!collegamenti) GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
 }
 
 TEST_F(Voci, LeAperturePerNomeRifiutanoUnCollegamentoENonToccanoIlBersaglio) {
     if (!collegamenti) GTEST_SKIP() << "no symbolic link could be made here (Wine makes none)";
-    auto lettura = disco::apri_lettura(u8(al_file), disco::Collegamenti::Rifiuta);
+    auto lettura = disco::apri_lettura(prova::utf8(al_file), disco::Collegamenti::Rifiuta);
     ASSERT_FALSE(lettura);
     EXPECT_EQ(lettura.error().codice, ELOOP);
-    EXPECT_TRUE(disco::apri_lettura(u8(al_file), disco::Collegamenti::Segui));
+    EXPECT_TRUE(disco::apri_lettura(prova::utf8(al_file), disco::Collegamenti::Segui));
     for (auto* apri : {&disco::apri_aggiunta, &disco::crea_o_svuota}) {
-        const auto esito = (*apri)(u8(al_file), 0600);
+        const auto esito = (*apri)(prova::utf8(al_file), 0600);
         ASSERT_FALSE(esito);
         EXPECT_EQ(esito.error().codice, ELOOP);
     }
     // Neither a dangling link's target is made nor the real file emptied.
-    EXPECT_FALSE(disco::apri_aggiunta(u8(sospeso), 0600));
-    EXPECT_FALSE(disco::esiste_voce(u8(cartella / "manca")));
+    EXPECT_FALSE(disco::apri_aggiunta(prova::utf8(sospeso), 0600));
+    EXPECT_FALSE(disco::esiste_voce(prova::utf8(cartella / "manca")));
     EXPECT_EQ(prova::leggi_file(file), "0123456789");
 }
 
@@ -105,19 +96,19 @@ TEST_F(Voci, CreaNuovoRifiutaOgniVoceGiaPresente) {
     std::vector<fs::path> presenti = {file, sottocartella};
     if (collegamenti) presenti.insert(presenti.end(), {al_file, sospeso});
     for (const auto& p : presenti) {
-        SCOPED_TRACE(u8(p));
-        const auto esito = disco::crea_nuovo(u8(p), 0600);
+        SCOPED_TRACE(prova::utf8(p));
+        const auto esito = disco::crea_nuovo(prova::utf8(p), 0600);
         ASSERT_FALSE(esito);
         EXPECT_EQ(esito.error().codice, EEXIST);
     }
     EXPECT_EQ(prova::leggi_file(file), "0123456789");
-    const auto mancante = disco::apri_lettura(u8(cartella / "niente"));
+    const auto mancante = disco::apri_lettura(prova::utf8(cartella / "niente"));
     ASSERT_FALSE(mancante);
     EXPECT_EQ(mancante.error().codice, ENOENT);
 }
 
 TEST_F(Voci, ScritturaAggiuntaSvuotamentoELetturaAUnaPosizione) {
-    const auto nuovo = u8(cartella / "nuovo.txt");
+    const auto nuovo = prova::utf8(cartella / "nuovo.txt");
     {
         auto fd = disco::crea_nuovo(nuovo, 0600);
         ASSERT_TRUE(fd) << fd.error().messaggio;
@@ -131,7 +122,7 @@ TEST_F(Voci, ScritturaAggiuntaSvuotamentoELetturaAUnaPosizione) {
     }
     EXPECT_EQ(prova::leggi_file(cartella / "nuovo.txt"), "abcdef");
 
-    auto fd = disco::apri_lettura(u8(file), disco::Collegamenti::Rifiuta);
+    auto fd = disco::apri_lettura(prova::utf8(file), disco::Collegamenti::Rifiuta);
     ASSERT_TRUE(fd) << fd.error().messaggio;
     std::string dati(4, '\0');
     EXPECT_EQ(disco::leggi_da(fd->get(), dati, 3), 4u);
@@ -149,11 +140,11 @@ TEST_F(Voci, ScritturaAggiuntaSvuotamentoELetturaAUnaPosizione) {
 }
 
 TEST_F(Voci, ITempiCopiatiSiRileggonoUguali) {
-    auto da = *disco::stato_voce(u8(file));
+    auto da = *disco::stato_voce(prova::utf8(file));
     // A time well in the past, whole microseconds so that every file system keeps it exactly.
     da.modifica_ns = 1'500'000'000'123'456'000;
     da.accesso_ns = 1'400'000'000'000'000'000;
-    const auto copia = u8(cartella / "copia.txt");
+    const auto copia = prova::utf8(cartella / "copia.txt");
     {
         auto fd = disco::crea_nuovo(copia, 0600);
         ASSERT_TRUE(fd) << fd.error().messaggio;
@@ -166,20 +157,20 @@ TEST_F(Voci, ITempiCopiatiSiRileggonoUguali) {
 }
 
 TEST_F(Voci, PercorsoRealeEColegamentoFisso) {
-    const auto reale = disco::percorso_reale(u8(file));
+    const auto reale = disco::percorso_reale(prova::utf8(file));
     ASSERT_TRUE(reale);
-    EXPECT_TRUE(fs::equivalent(da_u8(*reale), file));
-    EXPECT_TRUE(da_u8(*reale).is_absolute());
+    EXPECT_TRUE(fs::equivalent(percorsi::percorso_fs(*reale), file));
+    EXPECT_TRUE(percorsi::percorso_fs(*reale).is_absolute());
     EXPECT_FALSE(reale->starts_with("\\\\?\\"));
-    EXPECT_FALSE(disco::percorso_reale(u8(cartella / "niente")));
+    EXPECT_FALSE(disco::percorso_reale(prova::utf8(cartella / "niente")));
     if (collegamenti) {
-        EXPECT_EQ(disco::percorso_reale(u8(al_file)), reale);
+        EXPECT_EQ(disco::percorso_reale(prova::utf8(al_file)), reale);
     }
 
     const auto secondo = cartella / "secondo.txt";
-    ASSERT_TRUE(disco::collega_fisso(u8(file), u8(secondo)));
+    ASSERT_TRUE(disco::collega_fisso(prova::utf8(file), prova::utf8(secondo)));
     EXPECT_TRUE(fs::equivalent(secondo, file));
-    const auto doppio = disco::collega_fisso(u8(file), u8(secondo));
+    const auto doppio = disco::collega_fisso(prova::utf8(file), prova::utf8(secondo));
     ASSERT_FALSE(doppio);
     EXPECT_EQ(doppio.error().codice, EEXIST);
 

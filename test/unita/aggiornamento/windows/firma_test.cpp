@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         if (!sotto_wine()) GTEST_SKIP() << "trusting a test root would ask the customer on Windows itself";
         ASSERT_TRUE(radice && radice->pronta());
-        installatore = (cartella / "Velandrino-VRK77-Windows-0.5.14.exe").string();
+        installatore = prova::utf8(cartella / "Velandrino-VRK77-Windows-0.5.14.exe");
         prova::scrivi_file(installatore, leggi(dati("installatore_rsa.exe")));
     }
     static inline RadiceDiProva* radice = nullptr;

@@ -46,12 +46,12 @@ TEST(PathUtenteWindows, IlCollegamentoAggiungeLaPuliziaRiportaComEra) {
     // A profile under the temporary folder, where dry-run mode writes for real.
     CartellaTemporanea casa;
     VariabileTemporanea profilo("USERPROFILE", casa.testo());
-    VariabileTemporanea locale("LOCALAPPDATA", (casa / "AppData" / "Local").string());
-    VariabileTemporanea roaming("APPDATA", (casa / "AppData" / "Roaming").string());
+    VariabileTemporanea locale("LOCALAPPDATA", prova::utf8(casa / "AppData" / "Local"));
+    VariabileTemporanea roaming("APPDATA", prova::utf8(casa / "AppData" / "Roaming"));
     VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");
     const std::string home = casa.testo();
     // Claude Code where its installer puts it, in a folder that the user PATH lacks.
-    const auto claude = (casa / ".local" / "bin" / "claude.exe").string();
+    const auto claude = prova::utf8(casa / ".local" / "bin" / "claude.exe");
     prova::scrivi_file(claude, "");
 
     const std::string prima = "%USERPROFILE%\\bin;C:\\Strumenti";

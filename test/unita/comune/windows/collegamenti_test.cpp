@@ -17,10 +17,10 @@ TEST(CollegamentiWindows, LaParteCheNonCEVieneAggiunta) {
     const auto reale = risolvi_collegamenti(t.testo());
     ASSERT_TRUE(reale);
     EXPECT_EQ(pw::chiave_percorso(*reale), pw::chiave_percorso(t.testo()));
-    const auto esistente = risolvi_collegamenti((t / "progetto").string());
+    const auto esistente = risolvi_collegamenti(prova::utf8(t / "progetto"));
     ASSERT_TRUE(esistente);
     EXPECT_EQ(pw::chiave_percorso(*esistente), pw::chiave_percorso(*reale + "\\progetto"));
-    const auto nuova = risolvi_collegamenti((t / "nuova" / "sotto").string());
+    const auto nuova = risolvi_collegamenti(prova::utf8(t / "nuova" / "sotto"));
     ASSERT_TRUE(nuova);
     EXPECT_EQ(pw::chiave_percorso(*nuova), pw::chiave_percorso(*reale + "\\nuova\\sotto"));
 }
@@ -47,7 +47,7 @@ TEST(CollegamentiWindows, UnCollegamentoCheNonPortaANienteNonSiRisolve) {
     if (ricerca == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "the symbolic link was reported made but is not there";
     ::FindClose(ricerca);
-    EXPECT_EQ(risolvi_collegamenti((t / "rotto" / "progetto").string()), std::nullopt);
+    EXPECT_EQ(risolvi_collegamenti(prova::utf8(t / "rotto" / "progetto")), std::nullopt);
 }
 
 }  // namespace

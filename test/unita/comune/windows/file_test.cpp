@@ -28,10 +28,10 @@ TEST(FileWindows, SostituisciRimpiazzaIlFileCheCE) {
     prova::CartellaTemporanea t;
     scrivi(t / "nuovo.tmp", "nuovo");
     scrivi(t / "stato.json", "vecchio");
-    ASSERT_EQ(sostituisci_file((t / "nuovo.tmp").string(), (t / "stato.json").string()), 0);
+    ASSERT_EQ(sostituisci_file(prova::utf8(t / "nuovo.tmp"), prova::utf8(t / "stato.json")), 0);
     EXPECT_EQ(leggi(t / "stato.json"), "nuovo");
     EXPECT_FALSE(std::filesystem::exists(t / "nuovo.tmp"));
-    EXPECT_EQ(sostituisci_file((t / "manca.tmp").string(), (t / "stato.json").string()), ENOENT);
+    EXPECT_EQ(sostituisci_file(prova::utf8(t / "manca.tmp"), prova::utf8(t / "stato.json")), ENOENT);
     EXPECT_EQ(leggi(t / "stato.json"), "nuovo");
 }
 
@@ -39,12 +39,12 @@ TEST(FileWindows, IdentitaDistingueUnFileRimpiazzato) {
     prova::CartellaTemporanea t;
     scrivi(t / "node.exe", "uno");
     scrivi(t / "altro.exe", "due");
-    const auto prima = identita_file((t / "node.exe").string());
+    const auto prima = identita_file(prova::utf8(t / "node.exe"));
     EXPECT_NE(prima, 0u);
-    EXPECT_EQ(identita_file((t / "node.exe").string()), prima);
-    ASSERT_EQ(sostituisci_file((t / "altro.exe").string(), (t / "node.exe").string()), 0);
-    EXPECT_NE(identita_file((t / "node.exe").string()), prima);
-    EXPECT_EQ(identita_file((t / "manca.exe").string()), 0u);
+    EXPECT_EQ(identita_file(prova::utf8(t / "node.exe")), prima);
+    ASSERT_EQ(sostituisci_file(prova::utf8(t / "altro.exe"), prova::utf8(t / "node.exe")), 0);
+    EXPECT_NE(identita_file(prova::utf8(t / "node.exe")), prima);
+    EXPECT_EQ(identita_file(prova::utf8(t / "manca.exe")), 0u);
 }
 
 }  // namespace

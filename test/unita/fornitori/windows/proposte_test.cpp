@@ -10,15 +10,11 @@
 namespace vrk::fornitori {
 namespace {
 
-std::filesystem::path da_utf8(std::string_view testo) {
-    return std::filesystem::path(std::u8string(testo.begin(), testo.end()));
-}
-
 TEST(ProposteWindows, CasaConNomeAccentato) {
     prova::CartellaTemporanea t;
     const std::string casa = t.testo() + "\\Jos\xC3\xA8 \xE6\x97\xA5";
     const std::string id = "inserisci-" + std::string(20, 'a');
-    const auto cartella = da_utf8(cartella_proposte(casa, supabase));
+    const auto cartella = percorsi::percorso_fs(cartella_proposte(casa, supabase));
     std::filesystem::create_directories(cartella);
     prova::scrivi_file(cartella / (id + ".json"),
                        testo_json(json{{"formato", "dorvanta-supabase-proposta/1"}, {"id", id}}));

@@ -30,7 +30,7 @@ constexpr std::string_view node_finto =
 struct ProfiloFuoriProva {
     CartellaTemporanea casa;
     VariabileTemporanea profilo{"USERPROFILE", casa.testo()};
-    VariabileTemporanea roaming{"APPDATA", (casa / "AppData" / "Roaming").string()};
+    VariabileTemporanea roaming{"APPDATA", prova::utf8(casa / "AppData" / "Roaming")};
     VariabileTemporanea secco{"VRK_INSTALLER_DRY_RUN", std::nullopt};
 };
 

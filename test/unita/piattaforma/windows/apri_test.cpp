@@ -9,7 +9,7 @@ namespace {
 
 TEST(ApriWindows, IlRifiutoDellaShellEUnErrore) {
     prova::CartellaTemporanea t;
-    for (const auto& percorso : {(t / "manca.txt").string(), (t / "manca" / "niente.txt").string()}) {
+    for (const auto& percorso : {prova::utf8(t / "manca.txt"), prova::utf8(t / "manca" / "niente.txt")}) {
         SCOPED_TRACE(percorso);
         auto esito = apri::apri_con_sistema(percorso);
         ASSERT_FALSE(esito);

@@ -185,8 +185,8 @@ TEST(ConcedeAdAltri, VociCheContano) {
 
 TEST(AltriHannoAccessoWindows, PercorsoMancante) {
     CartellaTemporanea t;
-    EXPECT_TRUE(privato::altri_hanno_accesso((t / "manca.json").string()));
-    EXPECT_FALSE(privato::rendi_privato_file((t / "manca.json").string()));
+    EXPECT_TRUE(privato::altri_hanno_accesso(prova::utf8(t / "manca.json")));
+    EXPECT_FALSE(privato::rendi_privato_file(prova::utf8(t / "manca.json")));
 }
 
 TEST(RendiPrivatoWindows, IlFileTieneLaLista) {
@@ -197,16 +197,16 @@ TEST(RendiPrivatoWindows, IlFileTieneLaLista) {
     prova::scrivi_file(file, "{}");
     std::filesystem::create_directory(cartella);
     for (const auto& [percorso, ereditabile] : {std::pair{file, false}, std::pair{cartella, true}}) {
-        SCOPED_TRACE(percorso.string());
+        SCOPED_TRACE(prova::utf8(percorso));
         // A new file inherits the folder's list, which gives the Users group access.
         aggiungi_voce(percorso, GRANT_ACCESS, FILE_GENERIC_READ, WinBuiltinUsersSid);
-        EXPECT_TRUE(privato::altri_hanno_accesso(percorso.string()));
-        ASSERT_TRUE(privato::rendi_privato(percorso.string(), ereditabile));
+        EXPECT_TRUE(privato::altri_hanno_accesso(prova::utf8(percorso)));
+        ASSERT_TRUE(privato::rendi_privato(prova::utf8(percorso), ereditabile));
         const auto lista = leggi_lista(percorso);
         EXPECT_TRUE(lista.protetta);
         ASSERT_EQ(lista.voci.size(), 2u);
         EXPECT_TRUE(stesso(lista.voci[0].sid, utente().data()));
-        EXPECT_FALSE(privato::altri_hanno_accesso(percorso.string()));
+        EXPECT_FALSE(privato::altri_hanno_accesso(prova::utf8(percorso)));
     }
 }
 

@@ -108,7 +108,7 @@ TEST(EseguiWindows, NonParte) {
 
 TEST(EseguiWindows, FileBatchSoloConArgomentiSicuri) {
     prova::CartellaTemporanea t;
-    const auto batch = (t / "mostra argomenti.cmd").string();
+    const auto batch = prova::utf8(t / "mostra argomenti.cmd");
     const auto segno = t / "eseguito.txt";
     prova::scrivi_file(batch, "@echo [%~1] [%~2]\r\n@echo x> \"%~dp0eseguito.txt\"\r\n");
     const struct {

@@ -59,7 +59,7 @@ TEST(PseudoWindows, UnFileBatchNonParteSenzaPermesso) {
     prova::CartellaTemporanea cartella;
     const auto batch = cartella.percorso() / "prova.cmd";
     prova::scrivi_file(batch, "@echo off\r\necho ciao\r\n");
-    auto sessione = pseudo::avvia_pseudo({.programma = batch.string()}, pseudo::PermettiBatch::No);
+    auto sessione = pseudo::avvia_pseudo({.programma = prova::utf8(batch)}, pseudo::PermettiBatch::No);
     ASSERT_FALSE(sessione);
     EXPECT_EQ(sessione.error().messaggio, pseudo::testo_batch_rifiutato);
 }

@@ -48,7 +48,7 @@ TEST(DimensioneCartellaWindows, ContaIFileNonICollegamenti) {
     prova::CartellaTemporanea grande;
     prova::scrivi_file(grande / "grande.bin", std::string(100000, 'g'));
     EXPECT_EQ(tempo::dimensione_cartella(t.testo()), 1234u);
-    EXPECT_EQ(tempo::dimensione_cartella((t / "manca").string()), 0u);
+    EXPECT_EQ(tempo::dimensione_cartella(prova::utf8(t / "manca")), 0u);
     // A link to a large folder adds nothing: it is not walked into. (Wine answers success to
     // CreateSymbolicLinkW but makes no link, so there the case cannot be set up.)
     const auto collegamento = (t / "collegamento").wstring();

@@ -14,7 +14,7 @@ namespace {
 TEST(CodepageWindows, IlRuntimeLeggeINomiInUtf8) {
     EXPECT_EQ(::GetACP(), 65001u);
     prova::CartellaTemporanea cartella;
-    const std::string nome = cartella.percorso().string() + "\\Niccol\xC3\xB2.txt";
+    const std::string nome = prova::utf8(cartella.percorso()) + "\\Niccol\xC3\xB2.txt";
     std::FILE* f = std::fopen(nome.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);

@@ -16,9 +16,9 @@ TEST(RinominaWindows, NonSostituisceMai) {
     CartellaTemporanea t;
     prova::scrivi_file(t / "da", "nuovo");
     prova::scrivi_file(t / "a", "vecchio");
-    EXPECT_EQ(rinomina_senza_sostituire((t / "da").string(), (t / "a").string()), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(rinomina_senza_sostituire(prova::utf8(t / "da"), prova::utf8(t / "a")), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(prova::leggi_file(t / "a"), "vecchio");
-    EXPECT_EQ(rinomina_senza_sostituire((t / "da").string(), (t / "b").string()), 0);
+    EXPECT_EQ(rinomina_senza_sostituire(prova::utf8(t / "da"), prova::utf8(t / "b")), 0);
     EXPECT_EQ(prova::leggi_file(t / "b"), "nuovo");
     EXPECT_FALSE(descrizione_errore(ERROR_ALREADY_EXISTS).empty());
 }

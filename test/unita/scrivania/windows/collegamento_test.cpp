@@ -22,14 +22,14 @@ protected:
     void SetUp() override {
         const auto cartella = windows::cartella_scrivania();
         ASSERT_TRUE(cartella);
-        fs::create_directories(fs::path(*cartella));
+        fs::create_directories(percorsi::percorso_fs(*cartella));
         m_file = percorsi::unisci_percorso(*cartella, {std::string(nome_collegamento) + ".lnk"});
         if (disco::esiste_voce(m_file)) GTEST_SKIP() << "il collegamento c'è già: " << m_file;
         m_mio = true;
     }
     void TearDown() override {
         std::error_code ec;
-        if (m_mio) fs::remove_all(fs::path(m_file), ec);
+        if (m_mio) fs::remove_all(percorsi::percorso_fs(m_file), ec);
     }
     std::string m_file;
     bool m_mio = false;
@@ -56,19 +56,19 @@ TEST_F(Scrivania, CreaEAggiornaIlCollegamentoConIlSegno) {
     EXPECT_EQ(letto->descrizione, segno_collegamento);
     // No temporary is left beside it.
     std::size_t voci = 0;
-    for (const auto& voce : fs::directory_iterator(fs::path(m_file).parent_path()))
-        if (voce.path().filename().string().starts_with(std::string(nome_collegamento))) ++voci;
+    for (const auto& voce : fs::directory_iterator(percorsi::percorso_fs(m_file).parent_path()))
+        if (prova::utf8(voce.path().filename()).starts_with(std::string(nome_collegamento))) ++voci;
     EXPECT_EQ(voci, 1u);
 }
 
 TEST_F(Scrivania, QuelloCheNonENostroRestaComEra) {
     CartellaTemporanea cartella;
     // A file that is no shortcut, then a folder, under the shortcut's name.
-    prova::scrivi_file(fs::path(m_file), "non è un collegamento");
+    prova::scrivi_file(percorsi::percorso_fs(m_file), "non è un collegamento");
     EXPECT_EQ(fai_collegamento(cartella.testo()), "occupato");
-    EXPECT_EQ(prova::leggi_file(fs::path(m_file)), "non è un collegamento");
-    fs::remove(fs::path(m_file));
-    fs::create_directory(fs::path(m_file));
+    EXPECT_EQ(prova::leggi_file(percorsi::percorso_fs(m_file)), "non è un collegamento");
+    fs::remove(percorsi::percorso_fs(m_file));
+    fs::create_directory(percorsi::percorso_fs(m_file));
     EXPECT_EQ(fai_collegamento(cartella.testo()), "occupato");
     EXPECT_TRUE(disco::e_cartella_vera(m_file));
 }

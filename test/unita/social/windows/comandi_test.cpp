@@ -11,8 +11,8 @@ namespace {
 TEST(ComandiWindows, GitBashTrovato) {
     prova::CartellaTemporanea programmi;
     const prova::VariabileTemporanea pf("ProgramFiles", programmi.testo());
-    const prova::VariabileTemporanea pf86("ProgramFiles(x86)", (programmi / "x86").string());
-    const prova::VariabileTemporanea locale("LOCALAPPDATA", (programmi / "locale").string());
+    const prova::VariabileTemporanea pf86("ProgramFiles(x86)", prova::utf8(programmi / "x86"));
+    const prova::VariabileTemporanea locale("LOCALAPPDATA", prova::utf8(programmi / "locale"));
     EXPECT_EQ(windows::comandi_social(R"(C:\D)")["login"],
               "& 'bash' moduli/collega-social/<social>/avvia.sh --login");
 
