@@ -13,11 +13,7 @@ namespace fs = std::filesystem;
 using prova::CartellaTemporanea;
 using prova::leggi_file;
 using prova::scrivi_file;
-
-std::string utf8(const fs::path& percorso) {
-    const auto testo = percorso.u8string();
-    return std::string(testo.begin(), testo.end());
-}
+using prova::utf8;
 
 // The copy from before and the temporary sit beside the file, not in the process's folder, also
 // in a folder whose name is not in the system's code page.
