@@ -76,7 +76,9 @@ function statoCompito(etichetta) {
   // A schtasks that did not start or answer says nothing about the task: better no answer than
   // "not installed".
   if (definizione.codice === -1) richiedi(definizione, 'query', 'schtasks');
-  if (definizione.codice !== 0) return tuttiVuoti()[etichetta];
+  // Only a task definition proves the task: a schtasks that answers with success and no
+  // definition (an incomplete one, as Wine's) does not make the service installed.
+  if (definizione.codice !== 0 || !/<Task[\s>]/.test(definizione.uscita)) return tuttiVuoti()[etichetta];
   const impostazioni = /<Settings>([\s\S]*?)<\/Settings>/.exec(definizione.uscita)?.[1] ?? '';
   const abilitato = !/<Enabled>\s*false\s*<\/Enabled>/.test(impostazioni);
   const riga = schtasks('/query', '/tn', etichetta, '/fo', 'csv', '/v', '/nh');

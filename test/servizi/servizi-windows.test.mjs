@@ -148,6 +148,11 @@ describe('servizi-windows.mjs', () => {
     }
   });
 
+  test('a query answered with success but no task definition leaves the service not installed', () => {
+    const c = profilo({ '/query': { stdout: '' } });
+    assert.deepEqual(c.esegui('stato-tutti').servizi, { [PONTE]: vuoto, [ASCOLTO]: vuoto });
+  });
+
   test('in dry-run mode without a fake schtasks nothing runs, and outside it the fake is never run', () => {
     const c = profilo();
     delete c.ambiente.VRK_SCHTASKS;
