@@ -25,6 +25,9 @@ export WINEPREFIX=$radice/prefisso WINEDEBUG=-all HOME=$casa XDG_CONFIG_HOME=$ca
   XDG_DATA_HOME=$casa/.local/share XDG_CACHE_HOME=$casa/.cache
 # Made once before the tests, so that parallel test programs do not each build the prefix.
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+# The prefix plays Windows 10, as a customer's machine would: the application's Node refuses to
+# start on anything older.
+/usr/lib/wine/wine64 winecfg /v win10 >/dev/null 2>&1
 wineserver -w
 ctest --preset windows "$@"
 python3 test/windows/comando.py build/windows/velandrino-comando.exe

@@ -6,9 +6,10 @@ Run by scripts/prova_windows.sh with WINEPREFIX set to the run's own prefix:
 
 Each check starts velandrino-comando.exe the way a customer's machine would run it and reads what
 it prints and what it leaves behind: the environment report, a child that hangs ended with its
-whole tree on the time-out, a work folder prepared from the resources beside the program. Wine
-sets the profile's folders itself (USERPROFILE, APPDATA), so the profile is the fresh prefix's
-own user; what a check needs it names through the test switches.
+whole tree on the time-out, a work folder prepared from the resources beside the program, the
+welcome module run by the application's own Node. Wine sets the profile's folders itself
+(USERPROFILE, APPDATA), so the profile is the fresh prefix's own user; what a check needs it names
+through the test switches.
 """
 import json
 import os
@@ -19,6 +20,12 @@ import tempfile
 import time
 
 WINE = os.environ.get("VRK_WINE64", "/usr/lib/wine/wine64")
+
+
+def versione_node():
+    """The Node version package.json pins for the application's own Node."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "package.json"), encoding="utf-8") as f:
+        return json.load(f)["nodeWindows"]["version"]
 
 
 def windows_path(percorso):
@@ -73,8 +80,10 @@ def controlla_ambiente(prova):
     home = rapporto["home"]
     assert len(home) > 3 and home[1:3] == ":\\", rapporto
     assert rapporto["cartella_proposta"].lower().startswith(home.lower() + "\\"), rapporto
-    assert rapporto["node"] is None and rapporto["claude"] is None, rapporto
-    return f"ambiente: the Windows report (home {home}, system {rapporto['macos']})"
+    # The only Node is the application's own, beside the program: it answers its version.
+    assert rapporto["node"] == "v" + versione_node(), rapporto
+    assert rapporto["claude"] is None, rapporto
+    return f"ambiente: the Windows report (home {home}, system {rapporto['macos']}, the application's Node {rapporto['node']})"
 
 
 def controlla_figlio_fermo(prova):
@@ -99,13 +108,19 @@ def percorso_host(percorso_windows):
     return uscita.stdout.strip()
 
 
-def controlla_risorse(prova):
-    # Preparing a work folder copies the starter files and the Kit client from the resources
-    # beside the program, with no Node: what lands in the folder must be the shipped files.
+def prepara(prova, nome):
+    """The proposed work folder, prepared; its Windows path and the runner's answer."""
     risposta, _ = prova.esegui("ambiente")
     cartella = risposta["ok"]["cartella_proposta"]
-    risposta, _ = prova.esegui("prepara_cartella", {"cartella": cartella, "nome": "Ada", "telegram": "no"})
+    risposta, _ = prova.esegui("prepara_cartella", {"cartella": cartella, "nome": nome, "telegram": "no"})
     assert "ok" in risposta, risposta
+    return cartella, risposta
+
+
+def controlla_risorse(prova):
+    # Preparing a work folder copies the starter files and the Kit client from the resources
+    # beside the program: what lands in the folder must be the shipped files.
+    cartella, risposta = prepara(prova, "Ada")
     radice = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "risorse")
     starter = os.path.join(radice, "starter")
     relativi = [os.path.relpath(os.path.join(d, f), starter) for d, _, fs in os.walk(starter) for f in fs]
@@ -123,9 +138,29 @@ def controlla_risorse(prova):
     return f"prepara_cartella: {len(relativi)} starter files and the Kit client taken from the resources"
 
 
+def controlla_benvenuto(prova):
+    # The welcome module beside the program, run by the application's own Node under an accented
+    # profile: the first message is read by the module's own rules, and the address and the phone
+    # number in it never reach the plan file.
+    cartella, _ = prepara(prova, "Niccolò")
+    destinazione = percorso_host(cartella)
+    testo = "Sono Niccolò, faccio il falegname. Scrivimi a niccolo@esempio.it o al 333 1234567."
+    try:
+        risposta, _ = prova.esegui("benvenuto", {"cartella": cartella, "argomenti": ["primo-messaggio"], "testo": testo})
+        assert "ok" in risposta, risposta
+        capito = {voce["etichetta"]: voce["valore"] for voce in risposta["ok"]["capito"]}
+        assert capito.get("Il tuo lavoro") == "Sono Niccolò, faccio il falegname.", capito
+        with open(os.path.join(destinazione, ".vrk", "benvenuto", "piano.json"), encoding="utf-8") as f:
+            piano = f.read()
+        assert "Niccolò" in piano and "niccolo@esempio.it" not in piano and "1234567" not in piano, piano
+    finally:
+        shutil.rmtree(destinazione, ignore_errors=True)
+    return "benvenuto: the first message read by the welcome module on the application's Node"
+
+
 def main():
     comando = windows_path(sys.argv[1])
-    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse]
+    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse, controlla_benvenuto]
     falliti = 0
     for controllo in controlli:
         prova = Prova(comando)

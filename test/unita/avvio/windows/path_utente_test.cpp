@@ -5,6 +5,7 @@
 #include "app/claude/claude.hpp"
 #include "app/comune/path_app.hpp"
 #include "piattaforma/path_utente.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "supporto/supporto.hpp"
 
 #include <windows.h>
@@ -64,7 +65,8 @@ TEST(PathUtenteWindows, IlCollegamentoAggiungeLaPuliziaRiportaComEra) {
     const auto dopo = path_utente::leggi_path_utente(posto);
     ASSERT_TRUE(dopo && *dopo);
     EXPECT_EQ((*dopo)->tipo, path_utente::TipoValore::Espandibile);
-    EXPECT_TRUE((*dopo)->testo.starts_with(prima + ";") && (*dopo)->testo.ends_with("\\.local\\bin"))
+    // Claude's folder, and the folder of the Node copy for the terminal when the build has its own.
+    EXPECT_TRUE((*dopo)->testo.starts_with(prima + ";" + percorsi::unisci_percorso(home, {".local", "bin"})))
         << (*dopo)->testo;
 
     const auto righe = pulisci();

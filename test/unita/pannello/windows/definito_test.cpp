@@ -42,7 +42,8 @@ TEST(ServizioInstallatoWindows, LoDiceLoScriptDeiServizi) {
         prova::scrivi_file(p.casa / "AppData" / "Roaming" / "systemd" / "user" /
                                (std::string(etichetta) + ".service"),
                            "[Unit]\n");
-    // No Node: no answer, so nothing is installed.
+    // No Node of the profile's: the build's own Node finds no task (without it there is no
+    // answer); either way nothing is installed.
     const auto senza_node = servizi_installati(p.casa.testo());
     EXPECT_FALSE(senza_node.ponte);
     EXPECT_FALSE(senza_node.ascolto);
