@@ -51,8 +51,7 @@ if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
-  # The application's resources beside the programs, as on Linux (without the Linux build's own
-  # Node).
+  # The application's resources and its own Node beside the programs, as on Linux.
   include(${CMAKE_SOURCE_DIR}/strumenti/risorse/strumento.cmake)
 endif()
 
@@ -105,4 +104,11 @@ if(VRK_WINDOWS_APP)
       vrk_test_windows(${modulo} "${sorgenti}")
     endif()
   endforeach()
+endif()
+
+# claude.exe for the runner's checks under Wine: the fake Claude Code on the build's Node.
+if(VRK_WINDOWS_APP)
+  add_executable(claude-finto ${CMAKE_SOURCE_DIR}/test/finti/windows/claude.cpp ${vrk_manifesto})
+  set_target_properties(claude-finto PROPERTIES OUTPUT_NAME claude RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/finti)
+  target_compile_options(claude-finto PRIVATE ${vrk_avvisi})
 endif()

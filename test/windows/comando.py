@@ -7,9 +7,9 @@ Run by scripts/prova_windows.sh with WINEPREFIX set to the run's own prefix:
 Each check starts velandrino-comando.exe the way a customer's machine would run it and reads what
 it prints and what it leaves behind: the environment report, a child that hangs ended with its
 whole tree on the time-out, a work folder prepared from the resources beside the program, the
-welcome module run by the application's own Node. Wine sets the profile's folders itself
-(USERPROFILE, APPDATA), so the profile is the fresh prefix's own user; what a check needs it names
-through the test switches.
+welcome module run by the application's own Node, a chat turn with Claude Code's stand-in. Wine
+sets the profile's folders itself (USERPROFILE, APPDATA), so the profile is the fresh prefix's own
+user; what a check needs it names through the test switches.
 """
 import json
 import os
@@ -45,14 +45,17 @@ class Prova:
             "VRK_NASCONDI": "node,claude,npm,python",
         })
 
-    def esegui(self, nome, argomenti=None, extra=None, limite=120):
+    def esegui(self, nome, argomenti=None, extra=None, limite=120, opzioni=()):
+        """The command's reply and how long the run took; every JSON line it printed (the events
+        too) is kept in self.righe."""
         ambiente = dict(self.ambiente)
         ambiente.update(extra or {})
-        riga = [WINE, self.comando, nome, json.dumps(argomenti or {})]
+        riga = [WINE, self.comando, *opzioni, nome, json.dumps(argomenti or {})]
         inizio = time.monotonic()
         uscita = subprocess.run(riga, env=ambiente, capture_output=True, text=True, timeout=limite)
         durata = time.monotonic() - inizio
         righe = [json.loads(r) for r in uscita.stdout.splitlines() if r.startswith("{")]
+        self.righe = righe
         risposta = next((r for r in righe if "ok" in r or "errore" in r), None)
         if risposta is None:
             raise AssertionError(f"{nome}: no reply (exit {uscita.returncode})\n{uscita.stdout}\n{uscita.stderr}")
@@ -158,9 +161,58 @@ def controlla_benvenuto(prova):
     return "benvenuto: the first message read by the welcome module on the application's Node"
 
 
+def controlla_chat(prova):
+    # One chat turn in an accented work folder: Claude Code's child (the fake, behind a claude.exe
+    # of the build's) started by the chat, its stream read into the page's events, and its two
+    # permission requests decided by the application itself on Windows paths: a key in the
+    # profile's .ssh refused, a file of the work folder allowed.
+    cartella, _ = prepara(prova, "Niccolò")
+    home = prova.esegui("ambiente")[0]["ok"]["home"]
+    destinazione = percorso_host(cartella)
+    radice = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    build = os.path.dirname(os.path.abspath(sys.argv[1]))
+    scenario = os.path.join(prova.cartella, "scenario.json")
+    registro = os.path.join(prova.cartella, "registro.jsonl")
+    passi = [
+        {"strumento": "Read", "input": {"file_path": home + "\\.ssh\\id_rsa"}, "risultato": "SEGRETO"},
+        {"strumento": "Read", "input": {"file_path": cartella + "\\CLAUDE.md"}, "risultato": "la mappa"},
+        {"testo": "Letto: {risultato}"},
+    ]
+    with open(scenario, "w", encoding="utf-8") as f:
+        json.dump({"connesso": True, "turni": [{"passi": passi}]}, f)
+    extra = {
+        "VRK_CLAUDE_BIN": windows_path(os.path.join(build, "finti", "claude.exe")),
+        "VRK_FINTO_NODE": windows_path(os.path.join(build, "node.exe")),
+        "VRK_FINTO_SCRIPT": windows_path(os.path.join(radice, "test", "finti", "claude")),
+        "VRK_FINTO_SCENARIO": windows_path(scenario),
+        "VRK_FINTO_REGISTRO": windows_path(registro),
+    }
+    try:
+        risposta, durata = prova.esegui("chat_invia", {"cartella": cartella, "messaggio": "leggi"}, extra,
+                                        opzioni=("--attendi", "chat-evento:fine", "--secondi", "90"))
+        assert risposta.get("ok", {}).get("avviato") is True, risposta
+        eventi = [r["dati"] for r in prova.righe if r.get("evento") == "chat-evento"]
+        tipi = [e["tipo"] for e in eventi if e["tipo"] != "testo"]
+        assert tipi == ["strumento", "bloccato", "strumento", "fine"], eventi
+        assert "dalla chat non si legge" in eventi[1]["testo"], eventi
+        assert "".join(e["delta"] for e in eventi if e["tipo"] == "testo") == "Letto: la mappa", eventi
+        assert eventi[-1] == {"tipo": "fine", "ok": True}, eventi
+        with open(registro, encoding="utf-8") as f:
+            voci = [json.loads(r) for r in f]
+        # The child ran in the accented work folder; the answers it got were deny, then allow.
+        avvio = next(v for v in voci if v["evento"] == "avvio")
+        assert avvio["cartella"].lower() == cartella.lower(), avvio["cartella"]
+        risposte = [json.loads(v["riga"])["response"]["response"]["behavior"] for v in voci
+                    if v["evento"] == "stdin" and '"control_response"' in v["riga"]]
+        assert risposte == ["deny", "allow"], risposte
+    finally:
+        shutil.rmtree(destinazione, ignore_errors=True)
+    return f"chat_invia: a turn with Claude Code's stand-in, a key refused and a folder file allowed, in {durata:.1f} s"
+
+
 def main():
     comando = windows_path(sys.argv[1])
-    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse, controlla_benvenuto]
+    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse, controlla_benvenuto, controlla_chat]
     falliti = 0
     for controllo in controlli:
         prova = Prova(comando)
