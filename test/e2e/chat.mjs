@@ -2,11 +2,11 @@
 // and sent goes to the native side through `chat_invia`, and its answer shows in the chat.
 //   node chat.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Driver } from './supporto.mjs';
+import { cammina, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
@@ -21,13 +21,12 @@ const RISPOSTA_FINTA = 'Ciao, sono il modello finto.';
 const verifica_esito = (esito) => assert.deepEqual(esito, { tipo: 'risposta', testo: RISPOSTA_FINTA });
 
 const driver = new Driver(webdriver, programma, uscita, { VRK_CLAUDE_BIN: finto, VRK_FINTO_SCENARIO: scenario });
-let riuscito = false;
 
 const quando = (script, limite = 15000) => driver.quando(script, limite);
 
 const clic = async (css) => driver.richiesta('POST', driver.s(`/element/${await driver.trova(css)}/click`), {});
 
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   await driver.apri_sessione();
   await driver.attendi_caricamento();
@@ -67,13 +66,4 @@ try {
 
   // The page closes its window, which ends the application before its home is removed.
   assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  rmSync(cartella_scenario, { recursive: true, force: true });
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+}, { pulisci: [cartella_scenario] });

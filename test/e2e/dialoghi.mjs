@@ -2,7 +2,7 @@
 // the boxes as a person would: the page's confirm and alert, and a worker's blocking confirm.
 //   node dialoghi.mjs <eco program> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { CHIAMA, Driver } from './supporto.mjs';
+import { cammina, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 const attendi = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -30,8 +30,7 @@ async function esito(driver) {
 }
 
 const driver = new Driver(webdriver, programma, uscita);
-let riuscito = false;
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   await driver.apri_sessione([]);
   await driver.attendi_caricamento();
@@ -81,12 +80,4 @@ try {
   assert.deepEqual(await esito(driver), { e: 'opener.open_url: address not allowed' });
   await in_attesa(driver, `window.__GUSCIO__.opener.openUrl('https://esempio.invalid/')`);
   assert.deepEqual(await esito(driver), { v: null });  // dry-run mode: written, not opened
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+});

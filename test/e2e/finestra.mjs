@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { avvia_di_nuovo, CHIAMA, Driver } from './supporto.mjs';
+import { avvia_di_nuovo, cammina, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
@@ -17,8 +17,7 @@ const verifica_ambiente = (r) => {
 
 // The system asks for a dark theme; the window and the page stay light.
 const driver = new Driver(webdriver, programma, uscita, { GTK_THEME: 'Adwaita:dark' });
-let riuscito = false;
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   // A saved work folder, and a Claude Code file of the customer's: at start the application marks
   // the folder trusted in it and keeps everything else.
@@ -80,14 +79,9 @@ try {
 
   // The page may close its window, and that ends the application: its session goes with it.
   assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  const tempi = driver.registro.split('\n').filter((r) => r.startsWith('guscio:'));
-  for (const r of tempi) console.log(`e2e: ${r}`);
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+}, {
+  dopo: () => {
+    const tempi = driver.registro.split('\n').filter((r) => r.startsWith('guscio:'));
+    for (const r of tempi) console.log(`e2e: ${r}`);
+  },
+});

@@ -5,7 +5,7 @@
 // choice runs the item's action as a click does.
 //   node menu.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { CHIAMA, Driver } from './supporto.mjs';
+import { cammina, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
@@ -18,8 +18,7 @@ const MENU = `
 
 // Every confirmation is answered no: the start again asks and changes nothing.
 const driver = new Driver(webdriver, programma, uscita, { VRK_AUTO: 'conferma-no' });
-let riuscito = false;
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   await driver.apri_sessione();
   await driver.attendi_caricamento();
@@ -45,12 +44,4 @@ try {
 
   // The page keeps its size under the header bar.
   assert.deepEqual(await driver.esegui('return [window.innerWidth, window.innerHeight]'), [1120, 760]);
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+});

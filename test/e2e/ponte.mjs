@@ -1,15 +1,14 @@
 // The page's bridge end to end, against a shell whose dispatcher is the test's own (eco.cpp).
 //   node ponte.mjs <eco program> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { CHIAMA, Driver } from './supporto.mjs';
+import { cammina, CHIAMA, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 const chiama = (driver, comando, argomenti) => driver.esegui_async(CHIAMA, [comando, argomenti]);
 const strano = { testo: `"'</script><!-- \u2028\u2029 \${x} \` \\ ü 😀`, numeri: [1, 2.5, -3], vuoto: null };
 
 const driver = new Driver(webdriver, programma, uscita);
-let riuscito = false;
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   await driver.apri_sessione([]);
   await driver.attendi_caricamento();
@@ -59,12 +58,4 @@ try {
   await driver.attendi_caricamento();
   await new Promise((r) => setTimeout(r, 600));
   assert.deepEqual(await chiama(driver, 'eco_subito', { dopo: true }), { ok: true, valore: { dopo: true } });
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+});

@@ -4,11 +4,11 @@
 // Kit client and a starter fixture, up to the next screen.
 //   node preparazione.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Driver } from './supporto.mjs';
+import { cammina, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 const attendi = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -29,7 +29,6 @@ const driver = new Driver(webdriver, programma, uscita, {
   VRK_FINTO_SCENARIO: scenario,
   VRK_FINTO_REGISTRO: registro,
 });
-let riuscito = false;
 
 const quando = (script, limite = 20000) => driver.quando(script, limite);
 
@@ -56,7 +55,7 @@ async function foto(nome) {
 
 const righe_registro = () => readFileSync(registro, 'utf8').split('\n').filter(Boolean).map((r) => JSON.parse(r));
 
-try {
+await cammina(driver, async () => {
   // A first start opens on the Claude screen; once `ambiente` has answered, no row waits.
   await driver.primo_avvio();
   assert.deepEqual(await driver.esegui(RIGHE), [
@@ -121,13 +120,4 @@ try {
 
   // The page closes its window, which ends the application before its home is removed.
   assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  rmSync(cartella_prova, { recursive: true, force: true });
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+}, { pulisci: [cartella_prova] });

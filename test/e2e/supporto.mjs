@@ -180,3 +180,23 @@ export const CHIAMA = `
   window.__GUSCIO__.core.invoke(comando, argomenti).then(
     (valore) => fatto({ ok: true, valore }),
     (valore) => fatto({ ok: false, valore: String(valore) }));`;
+
+// One walk in the real window, then the end of the process: the walk's failure is printed with
+// the driver's log, the window is closed and `pulisci` removed whatever happened (`dopo` runs
+// once the window is closed), and the closing line tells ctest's log how it went.
+export async function cammina(driver, passi, { pulisci = [], dopo } = {}) {
+  let riuscito = false;
+  try {
+    await passi();
+    riuscito = true;
+  } catch (e) {
+    console.error(e);
+  } finally {
+    await driver.chiudi();
+    for (const cartella of pulisci) rmSync(cartella, { recursive: true, force: true });
+    dopo?.();
+    if (!riuscito) console.log(driver.registro);
+  }
+  console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
+  process.exit(riuscito ? 0 : 1);
+}

@@ -2,7 +2,7 @@
 // step's video, served from the embedded files, plays far enough to reach `canplay` at its length.
 //   node video.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
-import { Driver } from './supporto.mjs';
+import { cammina, Driver } from './supporto.mjs';
 
 const [programma, webdriver, uscita] = process.argv.slice(2);
 
@@ -10,8 +10,7 @@ const [programma, webdriver, uscita] = process.argv.slice(2);
 const SCHERMATE = [['claude', 1], ['cartella', 2], ['avvio', 3]];
 
 const driver = new Driver(webdriver, programma, uscita);
-let riuscito = false;
-try {
+await cammina(driver, async () => {
   await driver.avvia();
   await driver.apri_sessione();
   await driver.attendi_caricamento();
@@ -48,12 +47,4 @@ try {
   const secondi = await driver.esegui('return window.VIDEO_PASSI["passo-3-en"].secondi;');
   assert.deepEqual(video, ['assets/video/passo-3-en.mp4', true, true, 1120, 760, secondi]);
   console.log(`e2e: schermata salvata in ${await driver.foto('video-passo.png')}`);
-  riuscito = true;
-} catch (e) {
-  console.error(e);
-} finally {
-  await driver.chiudi();
-  if (!riuscito) console.log(driver.registro);
-}
-console.log(riuscito ? '1 passed, 0 failed' : '0 passed, 1 failed');
-process.exit(riuscito ? 0 : 1);
+});
