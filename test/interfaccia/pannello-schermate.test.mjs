@@ -146,6 +146,13 @@ for (const lingua of ['it', 'en']) {
         await p.pagina.evaluate(() => window.PANNELLO.apriCollegamenti('casa', null));
         await calma(p, 6);
         await prendi('collegamenti');
+        // The way on stays in view on a strip that reaches the bottom of the scroll area, so no
+        // card text shows between it and the footer.
+        const [fondoStriscia, fondoScena] = await p.pagina.evaluate(() => [
+          document.querySelector('[data-schermata="collegamenti"] > .azioni').getBoundingClientRect().bottom,
+          document.getElementById('scena').getBoundingClientRect().bottom,
+        ]);
+        assert.ok(Math.abs(fondoStriscia - fondoScena) < 1, `strip ends at ${fondoStriscia}, the scroll area at ${fondoScena}`);
         await prendi('google', () => document.getElementById('coll-google').scrollIntoView({ block: 'start' }));
         costr = costruzione({ stato: 'in-corso', in_esecuzione: true, pezzi: PEZZI.map((x) => (x.stato === 'serve-da-te' ? { ...x, stato: 'fatto' } : x)) });
         await p.pagina.evaluate(() => window.VRK.vai('casa'));
