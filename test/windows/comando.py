@@ -112,18 +112,18 @@ def percorso_host(percorso_windows):
 
 
 def prepara(prova, nome):
-    """The proposed work folder, prepared; its Windows path and the runner's answer."""
-    risposta, _ = prova.esegui("ambiente")
-    cartella = risposta["ok"]["cartella_proposta"]
+    """The proposed work folder, prepared: its Windows path, the runner's answer and the home."""
+    rapporto = prova.esegui("ambiente")[0]["ok"]
+    cartella = rapporto["cartella_proposta"]
     risposta, _ = prova.esegui("prepara_cartella", {"cartella": cartella, "nome": nome, "telegram": "no"})
     assert "ok" in risposta, risposta
-    return cartella, risposta
+    return cartella, risposta, rapporto["home"]
 
 
 def controlla_risorse(prova):
     # Preparing a work folder copies the starter files and the Kit client from the resources
     # beside the program: what lands in the folder must be the shipped files.
-    cartella, risposta = prepara(prova, "Ada")
+    cartella, risposta, _ = prepara(prova, "Ada")
     radice = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "risorse")
     starter = os.path.join(radice, "starter")
     relativi = [os.path.relpath(os.path.join(d, f), starter) for d, _, fs in os.walk(starter) for f in fs]
@@ -145,7 +145,7 @@ def controlla_benvenuto(prova):
     # The welcome module beside the program, run by the application's own Node under an accented
     # profile: the first message is read by the module's own rules, and the address and the phone
     # number in it never reach the plan file.
-    cartella, _ = prepara(prova, "Niccolò")
+    cartella, _, _ = prepara(prova, "Niccolò")
     destinazione = percorso_host(cartella)
     testo = "Sono Niccolò, faccio il falegname. Scrivimi a niccolo@esempio.it o al 333 1234567."
     try:
@@ -166,8 +166,7 @@ def controlla_chat(prova):
     # of the build's) started by the chat, its stream read into the page's events, and its two
     # permission requests decided by the application itself on Windows paths: a key in the
     # profile's .ssh refused, a file of the work folder allowed.
-    cartella, _ = prepara(prova, "Niccolò")
-    home = prova.esegui("ambiente")[0]["ok"]["home"]
+    cartella, _, home = prepara(prova, "Niccolò")
     destinazione = percorso_host(cartella)
     radice = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     build = os.path.dirname(os.path.abspath(sys.argv[1]))
