@@ -74,7 +74,7 @@ DecisionePermesso decidi_higgsfield(std::string_view strumento, const json& ingr
     case ClasseHiggsfield::Libero: return Consenti{};
     case ClasseHiggsfield::Crediti: break;
     }
-    return Chiedi{std::string(titolo_crediti()), std::string(spiegazione_crediti()), dettaglio_higgsfield(ingresso)};
+    return Chiedi{std::string(titolo_crediti()), std::string(spiegazione_crediti()), dettaglio_higgsfield(ingresso), true};
 }
 
 DecisionePermesso decidi_mcp(std::string_view strumento, const json& ingresso) {

@@ -44,6 +44,10 @@ struct Chiedi {
     std::string titolo;
     std::string spiegazione;
     std::string comando;
+    // The customer must see this card whatever Claude Code's permission mode: files that run by
+    // themselves, the customer's skills and local permissions, spending. Any other card is the
+    // answer only when Claude Code asks; otherwise its own mode decides.
+    bool sempre = false;
     bool operator==(const Chiedi&) const = default;
 };
 using DecisionePermesso = std::variant<Consenti, Rifiuta, Chiedi>;

@@ -508,7 +508,7 @@ std::optional<FileAutomatico> automatico_t(std::string_view scritto, std::string
 Chiedi chiedi_automatico(FileAutomatico tipo, std::string mostrato) {
     const auto& spiegazione = spiegazioni_automatici[static_cast<std::size_t>(tipo)];
     return Chiedi{std::string(titolo_automatico()), std::string(spiegazione()) + " " + std::string(chiusura_automatico()),
-                  std::move(mostrato)};
+                  std::move(mostrato), true};
 }
 
 template <class F>

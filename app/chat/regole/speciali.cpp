@@ -225,7 +225,7 @@ DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingr
     for (auto riga : testo::dividi(unito, '\n'))
         if (riga_vietata(riga)) return Rifiuta{rifiuto("skill")};
     return Chiedi{std::string(titolo_skill()), std::string(spiegazione_skill()),
-                  std::string(relativo) + "\n\n" + std::string(testo::primi_caratteri(unito, massimo_testo_skill))};
+                  std::string(relativo) + "\n\n" + std::string(testo::primi_caratteri(unito, massimo_testo_skill)), true};
 }
 
 DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento, const json& ingresso) {
@@ -248,7 +248,7 @@ DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_v
     if (aggiunti.empty()) return Consenti{};
     for (const auto& permesso : aggiunti)
         if (!permesso_accettabile(permesso)) return Rifiuta{riempi(permesso_rifiutato(), permesso)};
-    return Chiedi{std::string(titolo_permessi()), std::string(spiegazione_permessi()), testo::unisci(aggiunti, "\n")};
+    return Chiedi{std::string(titolo_permessi()), std::string(spiegazione_permessi()), testo::unisci(aggiunti, "\n"), true};
 }
 
 DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento, const json& ingresso) {

@@ -96,13 +96,13 @@ TEST(DecidiPermesso, StrumentiMcp) {
         {"mcp__Higgsfield__publish_website", ingresso, "", Rifiuta{higgsfield_vietato}},
         {"mcp__HIGGSFIELD-media__get_balance", ingresso, "", Consenti{}},
         {"mcp__higgsfield__get_balance", ingresso, "", Consenti{}},
-        {"mcp__higgsfield__send_to_folder", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
-        {"mcp__higgsfield__generate_image", {{"params", {{"prompt", "Un gatto"}, {"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto\n(flux)"}},
-        {"mcp__higgsfield__generate_image", {{"prompt", "Un gatto"}, {"model", 3}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto"}},
-        {"mcp__higgsfield__generate_image", {{"params", "x"}, {"prompt", std::string(700, 'p')}}, "", Chiedi{titolo_crediti, spiegazione_crediti, std::string(600, 'p')}},
-        {"mcp__higgsfield__generate_image", {{"params", {{"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"params":{"model":"flux"}})j"}},
-        {"mcp__myhiggsfield__send_message", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
-        {"mcp__x__higgsfield_publish", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j"}},
+        {"mcp__higgsfield__send_to_folder", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j", true}},
+        {"mcp__higgsfield__generate_image", {{"params", {{"prompt", "Un gatto"}, {"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto\n(flux)", true}},
+        {"mcp__higgsfield__generate_image", {{"prompt", "Un gatto"}, {"model", 3}}, "", Chiedi{titolo_crediti, spiegazione_crediti, "Un gatto", true}},
+        {"mcp__higgsfield__generate_image", {{"params", "x"}, {"prompt", std::string(700, 'p')}}, "", Chiedi{titolo_crediti, spiegazione_crediti, std::string(600, 'p'), true}},
+        {"mcp__higgsfield__generate_image", {{"params", {{"model", "flux"}}}}, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"params":{"model":"flux"}})j", true}},
+        {"mcp__myhiggsfield__send_message", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j", true}},
+        {"mcp__x__higgsfield_publish", ingresso, "", Chiedi{titolo_crediti, spiegazione_crediti, R"j({"q":"x"})j", true}},
     };
     verifica(albero, casi);
 }

@@ -28,7 +28,7 @@ const std::string npmrc = "npm lo segue da solo a ogni comando in questa cartell
 const std::string yarnrc = "Yarn lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali programmi partono.";
 
 DecisionePermesso automatico(const std::string& spiegazione, std::string comando) {
-    return Chiedi{titolo_automatico, spiegazione + chiusura, std::move(comando)};
+    return Chiedi{titolo_automatico, spiegazione + chiusura, std::move(comando), true};
 }
 
 DecisionePermesso rifiutata_kit() { return Rifiuta{rifiuto("kit")}; }

@@ -29,7 +29,7 @@ TEST(ScritturaPosix, SulDisco) {
         {albero.in_cartella("dati/note.txt"), Consenti{}},
         {"note.txt:nascosto", Consenti{}},  // a colon or a final dot is an ordinary name here
         {"nota.", Consenti{}},
-        {".claude/skills/mia-x/SKILL.md", Chiedi{"Claude vuole salvare una tua skill", "È un file di istruzioni tuo: Claude lo seguirà quando lo richiami. Dì di sì se gliel'hai chiesto tu.", ".claude/skills/mia-x/SKILL.md\n\nx"}},
+        {".claude/skills/mia-x/SKILL.md", Chiedi{"Claude vuole salvare una tua skill", "È un file di istruzioni tuo: Claude lo seguirà quando lo richiami. Dì di sì se gliel'hai chiesto tu.", ".claude/skills/mia-x/SKILL.md\n\nx", true}},
         {".claude/hooks/x.sh", rifiutata("claude")},
         {"registro/approvazioni.md", rifiutata("registro")},
         {"ssh/authorized_keys", rifiutata("riservata")},  // the link leads into ~/.ssh
@@ -77,7 +77,7 @@ TEST(ScritturaPosix, PermessiLocali) {
     EXPECT_EQ(scrivi(R"j({"permissions":{"deny":["Bash(rm:*)"],"allow":["Bash(git status)"]}})j"),
               DecisionePermesso(Chiedi{"Claude vuole salvare dei permessi per questa cartella",
                                        "Per questi comandi Claude non ti chiederà più il permesso, anche nel Terminale. Li togli quando vuoi.",
-                                       "Bash(git status)"}));
+                                       "Bash(git status)", true}));
 }
 
 TEST(ScritturaPosix, RisolviPercorso) {

@@ -54,7 +54,7 @@ protected:
         case Atteso::Skill:
             return Chiedi{"Claude vuole salvare una tua skill",
                           "È un file di istruzioni tuo: Claude lo seguirà quando lo richiami. Dì di sì se gliel'hai chiesto tu.",
-                          std::string(caso.dettaglio) + "\n\nx"};
+                          std::string(caso.dettaglio) + "\n\nx", true};
         case Atteso::Locali: return Rifiuta{rifiuto("locali")};  // "x" is no JSON: it reached the settings check
         }
         return Consenti{};

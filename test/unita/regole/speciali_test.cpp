@@ -13,7 +13,7 @@ const std::string spiegazione_permessi = "Per questi comandi Claude non ti chied
 DecisionePermesso permesso_rifiutato(std::string_view permesso) {
     return Rifiuta{"Questo permesso non si salva dalla chat: «" + std::string(permesso) + "». Solo comandi precisi a basso rischio; il resto si conferma volta per volta."};
 }
-DecisionePermesso scheda_permessi(std::string comando) { return Chiedi{titolo_permessi, spiegazione_permessi, std::move(comando)}; }
+DecisionePermesso scheda_permessi(std::string comando) { return Chiedi{titolo_permessi, spiegazione_permessi, std::move(comando), true}; }
 
 TEST(Skill, FrontMatter) {
     const auto rifiuto_skill = DecisionePermesso(Rifiuta{rifiuto("skill")});
@@ -45,7 +45,7 @@ TEST(Skill, FrontMatter) {
 TEST(Skill, Scheda) {
     const json ingresso = {{"content", "# Vendite"}, {"new_string", "riga"}, {"edits", {{{"new_string", "altra"}}}}};
     EXPECT_EQ(chiedi_salva_skill(".claude/commands/mia-report.md", ingresso),
-              DecisionePermesso(Chiedi{titolo_skill, spiegazione_skill, ".claude/commands/mia-report.md\n\n# Vendite\nriga\naltra"}));
+              DecisionePermesso(Chiedi{titolo_skill, spiegazione_skill, ".claude/commands/mia-report.md\n\n# Vendite\nriga\naltra", true}));
     const auto lunga = chiedi_salva_skill("x", json{{"content", std::string(700, 'a')}});
     EXPECT_EQ(std::get<Chiedi>(lunga).comando, "x\n\n" + std::string(600, 'a'));
 }
