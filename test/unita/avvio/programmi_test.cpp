@@ -179,6 +179,8 @@ TEST_F(Programmi, PuliziaRimetteComeErano) {
 TEST(ProvaAvvio, RisorseMancantiEFuoriDalSecco) {
     CartellaTemporanea casa;
     VariabileTemporanea home("HOME", casa.testo());
+    // The refusal below is the one outside dry-run mode, whatever the caller's shell holds.
+    VariabileTemporanea fuori_dal_secco("VRK_INSTALLER_DRY_RUN", std::nullopt);
     VariabileTemporanea client("VRK_KIT_CLIENT", (casa / "kit.mjs").string());
     scrivi_file(casa / "kit.mjs", "console.log('Kit Dorvanta: ' + process.argv.slice(2).join(' '));\n");
     const auto rapporto = casa / "rapporto.json";

@@ -86,6 +86,8 @@ protected:
                                            {"XDG_CONFIG_HOME", c / "config"}, {"XDG_CONFIG_DIRS", c / "config"}})
             ::setenv(nome, valore.c_str(), 1);
         ::setenv("PATH", ((c / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+        // In dry-run mode the window's opener opens nothing; these tests are about opening.
+        ::unsetenv("VRK_INSTALLER_DRY_RUN");
     }
     static void TearDownTestSuite() {
         delete s_cartella;
