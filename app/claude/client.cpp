@@ -66,11 +66,7 @@ Esito<RisultatoClient> lancia_client_kit(std::string_view cartella, std::string_
         .console = processo::Console::Nascosta,
     };
     comando.argomenti.insert(comando.argomenti.end(), argomenti.begin(), argomenti.end());
-    for (const auto& voce : processo::ambiente_attuale()) {
-        const auto nome = std::string_view(voce).substr(0, voce.find('='));
-        if (nome.starts_with("KIT_")) comando.togli.emplace_back(nome);
-    }
-    comando.togli.emplace_back("NODE_OPTIONS");
+    comune::togli_variabili_estranee(comando);
     comando.imposta.emplace_back(comune::variabile_home, home);
     comando.imposta.emplace_back("NO_COLOR", "1");
 

@@ -80,13 +80,17 @@ std::vector<std::string> cartelle_extra_claude(std::string_view risorse) {
 
 }  // namespace posix
 
-void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
-                   std::span<const std::string> programmi, std::span<const std::string> cartelle_extra) {
+void togli_variabili_estranee(processo::DescrizioneComando& comando) {
     for (const auto& voce : processo::ambiente_attuale()) {
         const auto nome = std::string_view(voce).substr(0, voce.find('='));
         if (nome.starts_with("KIT_")) comando.togli.emplace_back(nome);
     }
     for (auto nome : variabili_tolte) comando.togli.emplace_back(nome);
+}
+
+void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
+                   std::span<const std::string> programmi, std::span<const std::string> cartelle_extra) {
+    togli_variabili_estranee(comando);
 
     const auto path = path_figlio(programmi, cartelle_extra, percorsi::cerca_cartelle_programmi().path);
     comando.imposta.emplace_back(variabile_home, home);

@@ -44,7 +44,11 @@ inline std::vector<std::string> candidati_git_bash(std::optional<std::string_vie
 
 }  // namespace posix
 
-// Removes KIT_* variables, NODE_OPTIONS and the ANTHROPIC_ key, address and token; sets the home
+// Removes the variables no child may inherit: KIT_* ones, NODE_OPTIONS and the ANTHROPIC_ key,
+// address and token (they would send Claude Code, or a script that runs it, to another account).
+void togli_variabili_estranee(processo::DescrizioneComando& comando);
+
+// togli_variabili_estranee, then sets the home
 // variable, PATH (see path_figlio, with the application's PATH), NO_COLOR, LANG, PYTHONUTF8, the
 // hidden console and VRK_LINGUA after the interface language.
 void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,

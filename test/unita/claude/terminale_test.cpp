@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         fs::create_directories(cartella);
         scrivi_file(client_app,
-                    "const v = Object.keys(process.env).filter((k) => /^(KIT_|kit_|NODE_OPTIONS)/.test(k)).sort();\n"
+                    "const v = Object.keys(process.env).filter((k) => /^(KIT_|kit_|NODE_OPTIONS|ANTHROPIC_)/.test(k)).sort();\n"
                     "process.stdout.write(JSON.stringify({app: true, argv: process.argv.slice(2), cwd: process.cwd(),\n"
                     "  home: process.env.HOME, colore: process.env.NO_COLOR, v}));\n"
                     "process.stderr.write(process.argv[2] === 'errore' ? '  male  \\n' : '   \\n');\n"
@@ -95,6 +95,9 @@ TEST_F(Client, DellAppEAmbiente) {
     VariabileTemporanea kit("KIT_SEGRETO", "x");
     VariabileTemporanea kit_minuscolo("kit_mio", "y");
     VariabileTemporanea opzioni("NODE_OPTIONS", "--require=/x");
+    VariabileTemporanea chiave("ANTHROPIC_API_KEY", "sk-ant-del-cliente");
+    VariabileTemporanea indirizzo("ANTHROPIC_BASE_URL", "http://127.0.0.1:9");
+    VariabileTemporanea gettone("ANTHROPIC_AUTH_TOKEN", "gettone");
     // A kit.mjs that is a folder is not the folder's client.
     fs::create_directories(cartella / "kit.mjs");
     const std::vector<std::string> argomenti = {"stato", "--json"};
