@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -31,6 +32,18 @@ const std::string_view uso =
 namespace {
 
 std::unexpected<Errore> uso_errato(std::string testo) { return errore(TipoErrore::Argomenti, std::move(testo)); }
+
+// Where a body that is not JSON breaks, by byte, and how long it is.
+std::string non_json(std::string_view testo) {
+    std::size_t dove = testo.size();
+    try {
+        [[maybe_unused]] const auto valore = json::parse(testo);
+    } catch (const json::parse_error& e) {
+        dove = std::min<std::size_t>(e.byte, testo.size());  // past the end: the text stops too soon
+    }
+    return "the arguments are not JSON: the text of " + std::to_string(testo.size()) + " bytes breaks at byte " +
+           std::to_string(dove);
+}
 
 std::string riga_risposta(const std::optional<std::string>& nome, bool riuscita, json valore) {
     json riga = json::object();
@@ -89,7 +102,8 @@ Esito<Opzioni> leggi_opzioni(std::span<const std::string_view> argomenti) {
         if (troppo_annidato(testo_argomenti))
             return uso_errato("the arguments are nested deeper than " + std::to_string(annidamento_massimo) + " levels");
         auto valore = analizza_json(testo_argomenti);
-        if (!valore) return uso_errato("the arguments are not JSON: " + std::string(testo_argomenti));
+        // The body may carry a pasted key: the message names where the text breaks, never the text.
+        if (!valore) return uso_errato(non_json(testo_argomenti));
         opzioni.corpo = std::move(*valore);
     }
     return opzioni;

@@ -65,6 +65,11 @@ TEST(LeggiOpzioni, ErroriDUso) {
         SCOPED_TRACE(riga.empty() ? "(nulla)" : std::string(riga[0]) + " …");
         EXPECT_FALSE(leggi_opzioni(riga).has_value());
     }
+    // A body that is not JSON is named by where it breaks: it may hold a pasted key.
+    const std::vector<std::string_view> rotta{"collega", R"({"azione":"telegram-chiave","segreto":"123456789:AAH_segreto"})" "x"};
+    const auto non_json = leggi_opzioni(rotta);
+    ASSERT_FALSE(non_json.has_value());
+    EXPECT_EQ(non_json.error().messaggio, "the arguments are not JSON: the text of 63 bytes breaks at byte 63");
     // A body nested a hundred thousand levels deep is refused in words, before any copy of it.
     const std::string profondo = std::string(100000, '[') + std::string(100000, ']');
     const std::vector<std::string_view> annidata{"chat_invia", profondo};
