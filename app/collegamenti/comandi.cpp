@@ -118,20 +118,25 @@ bool gia_caricato(const json& rapporto) {
 }
 
 // Every text of the report, at any depth, with the secret shown as "[nascosto]".
-// A letter, digit, "_" or "-" beside an occurrence makes it part of a longer word, not the secret.
+// A letter, digit, "_" or "-" beside an occurrence of a short token makes it part of a longer word.
 bool di_parola(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-// Every occurrence of the secret that stands whole becomes "[nascosto]": a short token must not
-// eat the letters of the words around it.
+// From this length on a token is hidden wherever it stands, glued to other characters or not, as
+// the output masks do: a text that long does not turn up by chance.
+constexpr std::size_t lunghezza_segreto = 9;
+
+// Every occurrence of the secret becomes "[nascosto]"; a shorter token only where it stands whole,
+// so that it does not eat the letters of the words around it.
 std::string nascondi_intero(std::string_view testo_valore, std::string_view segreto) {
+    const bool ovunque = segreto.size() >= lunghezza_segreto;
     std::string risultato;
     std::size_t da = 0;
     for (std::size_t trovato; (trovato = testo_valore.find(segreto, da)) != std::string_view::npos;) {
         const auto fine = trovato + segreto.size();
-        const bool intero = (trovato == 0 || !di_parola(testo_valore[trovato - 1])) &&
-                            (fine == testo_valore.size() || !di_parola(testo_valore[fine]));
+        const bool intero = ovunque || ((trovato == 0 || !di_parola(testo_valore[trovato - 1])) &&
+                                        (fine == testo_valore.size() || !di_parola(testo_valore[fine])));
         risultato.append(testo_valore.substr(da, trovato - da)).append(intero ? "[nascosto]" : segreto);
         da = fine;
     }

@@ -208,7 +208,8 @@ TEST_F(Google, TokenSoloSullIngresso) {
     EXPECT_EQ(avvio["ingresso"], token + "\n");
 }
 
-// The token is hidden where it stands whole, never inside a longer word of the report.
+// A short token is hidden where it stands whole, never inside a longer word of the report; one
+// long enough to be a secret (9 bytes or more) is hidden wherever it stands, glued or not.
 TEST_F(Google, TokenNascostoSoloIntero) {
     struct Caso {
         std::string token, messaggio, atteso;
@@ -217,6 +218,8 @@ TEST_F(Google, TokenNascostoSoloIntero) {
         {"o", "Google ha salvato o", "Google ha salvato [nascosto]"},
         {"abc", "abc,abcd xabc (abc)", "[nascosto],abcd xabc ([nascosto])"},
         {"tok-1", "tok-12 tok-1", "tok-12 [nascosto]"},
+        {"tokenXYZ1", "xtokenXYZ1, tokenXYZ1_1 e tokenXYZ1", "x[nascosto], [nascosto]_1 e [nascosto]"},
+        {"tokenXYZ", "xtokenXYZ e tokenXYZ", "xtokenXYZ e [nascosto]"},  // 8 bytes: whole only
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.token);
