@@ -49,10 +49,10 @@ bool carattere_vietato(char32_t c) {
 
 }  // namespace
 
-bool indirizzo_ammesso(std::string_view indirizzo) {
+bool indirizzo_ammesso(std::string_view indirizzo, std::size_t massimo) {
     bool inizio = false;
     for (auto ammesso : inizi_ammessi) inizio = inizio || indirizzo.starts_with(ammesso);
-    if (!inizio || indirizzo.size() > massimo_indirizzo) return false;
+    if (!inizio || indirizzo.size() > massimo) return false;
     for (std::size_t pos = 0; pos < indirizzo.size();) {
         const auto c = testo::leggi_carattere(indirizzo, pos);
         // Bytes that are not UTF-8 are refused with the rest: the address would reach the opener garbled.
@@ -66,12 +66,22 @@ std::string testo_non_aperto() {
                           "I can’t open it: this computer has no program to open it."));
 }
 
-Esito<> apri_indirizzo(std::string_view indirizzo) {
-    if (!indirizzo_ammesso(indirizzo))
+namespace {
+
+Esito<> apri_se_ammesso(std::string_view indirizzo, std::size_t massimo) {
+    if (!indirizzo_ammesso(indirizzo, massimo))
         return errore(TipoErrore::Argomenti,
                       std::string(tr("Questo indirizzo non lo apro: non è tra quelli che l'app può aprire.",
                                      "I won’t open this address: it isn’t one the app may open.")));
     return apri_con_sistema(indirizzo);
+}
+
+}  // namespace
+
+Esito<> apri_indirizzo(std::string_view indirizzo) { return apri_se_ammesso(indirizzo, massimo_indirizzo); }
+
+Esito<> apri_indirizzo_accesso(std::string_view indirizzo) {
+    return apri_se_ammesso(indirizzo, massimo_indirizzo_accesso());
 }
 
 }  // namespace vrk::apri

@@ -14,10 +14,16 @@ namespace vrk::apri {
 // bound, so that an address it lets through is one that opens.
 inline constexpr std::size_t massimo_indirizzo = 1999;
 
+// A provider's sign-in address carries a long query (scopes, state, challenge): it may be up to 4000
+// bytes long, as far as this system's opener takes one (Windows' shell copies an address into a
+// buffer of 2083 characters; the desktop's opener here has no bound of its own).
+std::size_t massimo_indirizzo_accesso() noexcept;
+
 // Allowed: "https://", "mailto:", "http://127.0.0.1:" or "http://localhost:" at the start; at most
-// 1999 bytes; no white space, control character, ", ' or `; a mailto: address without an
-// attachment parameter (a page must not make the mail program attach a file of the customer's).
-bool indirizzo_ammesso(std::string_view indirizzo);
+// `massimo` bytes (the opener's own bound unless said); no white space, control character, ", ' or `;
+// a mailto: address without an attachment parameter (a page must not make the mail program attach
+// a file of the customer's).
+bool indirizzo_ammesso(std::string_view indirizzo, std::size_t massimo = massimo_indirizzo);
 
 // What the customer reads when nothing could open a path or an address.
 std::string testo_non_aperto();
@@ -29,5 +35,7 @@ Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo);
 // Checks the address, then apri_con_sistema. A refused address: Argomenti, with a text for the
 // customer.
 Esito<> apri_indirizzo(std::string_view indirizzo);
+// The same for a sign-in address that its caller has checked, under massimo_indirizzo_accesso().
+Esito<> apri_indirizzo_accesso(std::string_view indirizzo);
 
 }  // namespace vrk::apri

@@ -126,7 +126,7 @@ std::unexpected<Errore> senza_thread() {
 // Opens the address, or in dry-run mode has curl follow it so that the local fake provider
 // redirects to the child's listener without a browser.
 Esito<> apri_o_segui(const std::string& indirizzo, std::string_view riga_log) {
-    if (!e_a_secco()) return apri::apri_indirizzo(indirizzo);
+    if (!e_a_secco()) return apri::apri_indirizzo_accesso(indirizzo);
     comune::scrivi_log_installer(riga_log);
     // Without a thread for curl the fake provider is never reached; the wait then ends by its limit.
     (void)avvia_thread([indirizzo] { (void)comune::segui_url_con_curl(indirizzo); });
@@ -163,7 +163,7 @@ std::chrono::seconds limite_attesa(const json* evento) {
 }
 
 bool indirizzo_accesso_valido(std::string_view indirizzo, std::string_view inizio, std::optional<std::string_view> base) {
-    if (indirizzo.size() > apri::massimo_indirizzo || !caratteri_ammessi(indirizzo)) return false;
+    if (indirizzo.size() > apri::massimo_indirizzo_accesso() || !caratteri_ammessi(indirizzo)) return false;
     if (indirizzo.starts_with(inizio)) return true;
     if (!base || base->size() <= 16 || !base->starts_with(inizio_base)) return false;
     std::string_view radice = *base;
@@ -200,6 +200,11 @@ Esito<EsitoAccesso> segui_accesso(const ConPosto& posto, processo::DescrizioneCo
         const json* url = membro(*evento, "url");
         const std::string indirizzo = url && url->is_string() ? url->get<std::string>() : std::string();
         const auto base = variabile_di_prova(std::string(regole.variabile_base));
+        // Too long to open is not the same as not the provider's: the customer is told which.
+        if (indirizzo.size() > apri::massimo_indirizzo_accesso()) {
+            annulla_figlio(posto, turno);
+            return EsitoAccesso{.fine = FineAccesso::IndirizzoTroppoLungo};
+        }
         if (!indirizzo_accesso_valido(indirizzo, regole.inizio, base)) {
             annulla_figlio(posto, turno);
             return EsitoAccesso{.fine = FineAccesso::IndirizzoRifiutato};

@@ -50,6 +50,9 @@ Esito<json> collegamento_autorizza(Custodito<Autorizzazione>& autorizzazione, st
     case FineAccesso::IndirizzoRifiutato:
         return risultato_errore(tr("L'indirizzo di Google non è quello atteso: per prudenza non lo apro.",
                                    "The Google address isn’t the expected one: to be safe, I won’t open it."));
+    case FineAccesso::IndirizzoTroppoLungo:
+        return risultato_errore(tr("L'indirizzo di accesso di Google è troppo lungo per aprirlo qui: niente è stato salvato. Premi di nuovo «Autorizza».",
+                                   "Google’s sign-in address is too long to open here: nothing was saved. Press “Authorize” again."));
     case FineAccesso::Finito: break;
     }
     return rapporto_finale(esito);

@@ -55,7 +55,8 @@ const json* evento_apri(const std::optional<json>& valore);
 // of 0 or more) capped at 900, plus 20 seconds; 320 seconds without a usable value.
 std::chrono::seconds limite_attesa(const json* evento);
 
-// Whether a sign-in address is the expected one: under 4001 bytes, without white space or control
+// Whether a sign-in address is the expected one: at most apri::massimo_indirizzo_accesso() bytes
+// (4000 where the system's opener takes that many), without white space or control
 // characters, beginning with `inizio` (scheme, host, path and "?"); or, with a loopback `base`
 // ("http://127.0.0.1:" and more than 16 bytes, trailing "/" dropped), beginning with the base,
 // "/", then `inizio` without its scheme (the local fake serves the real path under its own port,
@@ -77,7 +78,7 @@ struct RegoleAccesso {
     bool raccogli_errori = false;    // keep the child's standard error (otherwise discarded)
 };
 
-enum class FineAccesso { Finito, Annullato, TempoScaduto, IndirizzoRifiutato };
+enum class FineAccesso { Finito, Annullato, TempoScaduto, IndirizzoRifiutato, IndirizzoTroppoLungo };
 
 struct EsitoAccesso {
     FineAccesso fine = FineAccesso::Finito;
@@ -90,7 +91,8 @@ struct EsitoAccesso {
 // when that is an open event, its address is checked and opened (in dry-run mode followed with
 // curl instead); then the slot is polled every 200 ms until the child ends, the slot is
 // cancelled or replaced (Annullato), or the waiting limit passes (TempoScaduto, the child ended).
-// A refused address ends the child (IndirizzoRifiutato). Errors: the start failure (Avvio), and
+// A refused address ends the child (IndirizzoRifiutato, or IndirizzoTroppoLungo for one longer than
+// the opener takes). Errors: the start failure (Avvio), and
 // the opener's refusal or failure, after which the child is ended too.
 Esito<EsitoAccesso> segui_accesso(const ConPosto& posto, processo::DescrizioneComando comando,
                                   const RegoleAccesso& regole);

@@ -71,6 +71,12 @@ Esito<json> outlook_accedi(Custodito<Accesso>& accesso, std::string cartella) {
                                     "The Microsoft address isn’t the expected one: to be safe, I won’t open it.");
         return risultato;
     }
+    case collegamenti::FineAccesso::IndirizzoTroppoLungo: {
+        auto risultato = da_riprovare("errore");
+        risultato["dettaglio"] = tr("L'indirizzo di accesso di Microsoft è troppo lungo per aprirlo qui: riprova.",
+                                    "Microsoft’s sign-in address is too long to open here: try again.");
+        return risultato;
+    }
     case collegamenti::FineAccesso::Finito: break;
     }
     auto risultato = esito_accesso(esito.uscita, esito.codice, esito.errori, home);

@@ -66,6 +66,8 @@ Esito<> con_xdg_open(const std::string& indirizzo, std::string_view motivo_gio) 
 
 }  // namespace
 
+std::size_t massimo_indirizzo_accesso() noexcept { return 4000; }
+
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     PROVA_ASSEGNA(indirizzo, indirizzo_di(percorso_o_indirizzo));
     GError* grezzo = nullptr;

@@ -27,6 +27,10 @@ private:
 
 } // namespace
 
+// The shell copies an address into a buffer of INTERNET_MAX_URL_LENGTH (2084) characters, its end
+// included; a longer one does not open.
+std::size_t massimo_indirizzo_accesso() noexcept { return 2083; }
+
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     const Apartamento apartamento;
     const std::wstring testo = win::largo(percorso_o_indirizzo);

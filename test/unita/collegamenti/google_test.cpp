@@ -384,6 +384,25 @@ TEST_F(AutorizzazioneGoogle, IndirizzoRifiutatoFermaIlFiglio) {
     EXPECT_TRUE(registro("fine").empty());
 }
 
+// A sign-in address longer than an ordinary link is opened up to 4000 bytes; beyond, the customer
+// reads that it is too long, not that it is suspicious, and the child is ended.
+TEST_F(AutorizzazioneGoogle, IndirizzoLungo) {
+    const std::string inizio = "{base}/accounts.google.com/o/oauth2/v2/auth?client_id=x&state=";
+    const std::size_t base_lunga = base.size() - std::string_view("{base}").size();
+    scenario({{"autorizza",
+               {{"aspetta_richiesta", true},
+                {"apri", {{"url", inizio + std::string(3000 - inizio.size() - base_lunga, 'a')}, {"attesa_secondi", 30}}},
+                {"stdout", {{"ok", true}}}}}});
+    EXPECT_EQ(prova::comando("collegamento_autorizza", argomenti).risposta(), json({{"ok", {{"ok", true}, {"uscita", 0}}}}));
+
+    std::filesystem::remove(file_registro);
+    scenario({{"autorizza", {{"apri", {{"url", inizio + std::string(4001 - inizio.size() - base_lunga, 'a')}}}, {"dormi", 30}}}});
+    EXPECT_EQ(prova::comando("collegamento_autorizza", argomenti).risposta(),
+              json({{"ok", {{"ok", false}, {"messaggio", "L'indirizzo di accesso di Google è troppo lungo per aprirlo qui: niente è stato salvato. Premi di nuovo «Autorizza»."}}}}));
+    ASSERT_EQ(avvii().size(), 1u);
+    EXPECT_FALSE(prova::processo_vivo(avvii()[0]));
+}
+
 TEST_F(AutorizzazioneGoogle, FineSenzaRapporto) {
     struct Caso {
         json passo;

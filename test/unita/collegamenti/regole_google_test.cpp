@@ -131,8 +131,9 @@ TEST(IndirizzoAutorizzazione, SoloGoogleOIlFintoLocale) {
         {google + "\nx", std::nullopt, false},
         {google + "\u00A0x", std::nullopt, false},
         {google + "\x7f", std::nullopt, false},
-        {google + std::string(1999 - google.size(), 'a'), std::nullopt, true},
-        {google + std::string(2000 - google.size(), 'a'), std::nullopt, false},  // beyond what the opener takes
+        {google + std::string(2000 - google.size(), 'a'), std::nullopt, true},  // longer than an ordinary link
+        {google + std::string(4000 - google.size(), 'a'), std::nullopt, true},
+        {google + std::string(4001 - google.size(), 'a'), std::nullopt, false},
         {"https://accounts.google.com/o/oauth2/v2/auth", std::nullopt, false},
         {"http://accounts.google.com/o/oauth2/v2/auth?x", std::nullopt, false},
         {"https://accounts.google.com.evil.example/o/oauth2/v2/auth?x", std::nullopt, false},

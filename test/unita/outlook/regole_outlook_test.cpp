@@ -55,7 +55,8 @@ TEST(IndirizzoMicrosoft, SoloLEndpointOIlFintoLocale) {
     EXPECT_TRUE(url_accesso_valido(vero, std::nullopt));
     EXPECT_FALSE(url_accesso_valido(vero + "\x01", std::nullopt));
     EXPECT_FALSE(url_accesso_valido(vero + "\u2028", std::nullopt));
-    EXPECT_FALSE(url_accesso_valido(vero + std::string(2000 - vero.size(), 'a'), std::nullopt));
+    EXPECT_TRUE(url_accesso_valido(vero + std::string(4000 - vero.size(), 'a'), std::nullopt));
+    EXPECT_FALSE(url_accesso_valido(vero + std::string(4001 - vero.size(), 'a'), std::nullopt));
     EXPECT_FALSE(url_accesso_valido("https://login.microsoftonline.com/organizations/oauth2/v2.0/authorize?x", std::nullopt));
     EXPECT_TRUE(url_accesso_valido(finto, "http://127.0.0.1:9000//"));
     EXPECT_FALSE(url_accesso_valido(finto, std::nullopt));
