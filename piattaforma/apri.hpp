@@ -4,11 +4,18 @@
 
 #include "piattaforma/esito.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vrk::apri {
+
+// How long the opener is watched after the start: a failure it shows at once (no program for the
+// address) is reported; one still running by then has found a program, and the open counts as done.
+// Some of xdg-open's back-ends wait for the program they started, so waiting longer would only
+// hold the caller.
+inline constexpr std::chrono::milliseconds attesa_esito_apertura{500};
 
 // The longest address the opener takes. A sign-in that checks its address first uses the same
 // bound, so that an address it lets through is one that opens.

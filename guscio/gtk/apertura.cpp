@@ -44,8 +44,8 @@ void con_xdg_open(const std::string& indirizzo, AperturaFatta fatta) {
     if (!figlio) return fatta(non_aperto());
 
     auto stato = std::make_shared<ConXdgOpen>(ConXdgOpen{.fatta = std::move(fatta), .figlio = std::move(figlio)});
-    stato->limite = g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(attesa_xdg_open.count()),
+    stato->limite = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(apri::attesa_esito_apertura.count()),
         +[](gpointer p) -> gboolean {
             auto& s = **static_cast<std::shared_ptr<ConXdgOpen>*>(p);
             s.limite = 0;

@@ -12,12 +12,9 @@ namespace vrk::guscio::gtk {
 // Told once how the opening went: nothing, or a failure in the customer's words.
 using AperturaFatta = std::move_only_function<void(Esito<>)>;
 
-// How long xdg-open is waited for: some of its back-ends wait for the program they started, and
-// one still running by then has opened the address.
-inline constexpr std::chrono::seconds attesa_xdg_open{10};
-
-// Through GIO's default handler, else xdg-open found on PATH. Never waits on the UI thread: the
-// outcome comes to `fatta` later, on the UI thread. In dry-run mode nothing is opened (unless
+// Through GIO's default handler, else xdg-open found on PATH, watched for apri::attesa_esito_apertura
+// (a quick failure is reported, an opener still running counts as done). Never waits on the UI
+// thread: the outcome comes to `fatta` later, on the UI thread. In dry-run mode nothing is opened (unless
 // VRK_APRI_VERO is set, for the opener's own tests): one line on standard error says what would
 // have been.
 void apri_fuori(const std::string& indirizzo, AperturaFatta fatta);

@@ -24,10 +24,6 @@ struct LiberaGTesto {
 using GErrore = std::unique_ptr<GError, LiberaGErrore>;
 using GTesto = std::unique_ptr<gchar, LiberaGTesto>;
 
-// Some xdg-open back-ends wait for the program they started; after this long the opener is let
-// go and the open counts as done.
-constexpr auto attesa_xdg_open = 10s;
-
 Esito<std::string> indirizzo_di(std::string_view testo) {
     if (!testo.empty() && testo.front() == '/') {
         GError* grezzo = nullptr;
@@ -54,7 +50,7 @@ Esito<> con_xdg_open(const std::string& indirizzo, std::string_view motivo_gio) 
         return non_aperto(TipoErrore::Avvio, std::string(motivo_gio) + "; xdg-open: " + avviato.error().messaggio,
                           avviato.error().codice);
     auto& figlio = *avviato;
-    PROVA_ASSEGNA(codice, figlio.attendi_fino(std::chrono::steady_clock::now() + attesa_xdg_open));
+    PROVA_ASSEGNA(codice, figlio.attendi_fino(std::chrono::steady_clock::now() + attesa_esito_apertura));
     if (!codice) {
         figlio.lascia_andare();
         return {};

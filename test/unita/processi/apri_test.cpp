@@ -150,6 +150,20 @@ TEST_F(Scrivania, LaFinestraNonAspettaLApertura) {
     }
 }
 
+// An opener still running after a moment has found a program: both roads answer then, and what
+// that program does later (here it fails after three seconds) is not waited for.
+TEST_F(Scrivania, UnApritoreCheResta) {
+    VariabileTemporanea attesa("FINTO_ATTESA", "3");
+    VariabileTemporanea codice("FINTO_CODICE", "4");
+    EXPECT_TRUE(apri::apri_con_sistema("mailto:anna@esempio.it"));
+
+    guscio::gtk::segna_thread_ui();
+    std::optional<Esito<>> esito;
+    guscio::gtk::apri_fuori("mailto:anna@esempio.it", [&esito](Esito<> e) { esito = std::move(e); });
+    while (!esito) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(*esito);
+}
+
 TEST(TerminaleWindows, VirgoletteEComando) {
     struct Caso {
         std::string_view testo, atteso;
