@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 namespace vrk::comune {
@@ -158,14 +159,19 @@ namespace {
 
 // Where the folder lies: the root and a folder directly in it (/Lavoro, as a drive root and
 // C:\Lavoro on Windows), the home itself, the system folders, the home's reserved folders and,
-// in dry-run mode, anything outside the home.
+// in dry-run mode, anything outside the home. A system folder that holds the home (/var, where
+// /home leads to /var/home) does not refuse the folders inside the home.
 Esito<> giudica_posto(const std::vector<std::string>& componenti, const std::vector<std::string>& componenti_home,
-                      bool a_secco, const percorsi::AmbienteUtente& ambiente) {
+                      bool a_secco, std::span<const std::string> cartelle_sistema) {
     if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
     if (componenti == componenti_home) return rifiuto(Messaggio::M3);
 
-    for (const auto& sistema : pp::cartelle_sistema(ambiente))
-        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
+    const bool in_casa = dentro(componenti, componenti_home);
+    for (const auto& sistema : cartelle_sistema) {
+        if (!dentro_posix(componenti, sistema)) continue;
+        if (in_casa && dentro_posix(componenti_home, sistema)) continue;
+        return rifiuto(Messaggio::M4, sistema);
+    }
     for (auto riservata : pp::cartelle_sensibili) {
         auto sotto = componenti_home;
         sotto.emplace_back(riservata);
@@ -174,6 +180,17 @@ Esito<> giudica_posto(const std::vector<std::string>& componenti, const std::vec
 
     if (a_secco && !dentro(componenti, componenti_home)) return rifiuto(Messaggio::M6);
     return {};
+}
+
+// Every system folder as written and, where it is a link (/bin leading to /usr/bin), where it
+// leads: the place a folder really is is compared with the places the system folders really are.
+// The home's own first folder is among them; giudica_posto keeps the folders inside the home.
+std::vector<std::string> cartelle_sistema_risolte(std::optional<std::string> (*risolvi)(std::string_view)) {
+    auto cartelle = pp::cartelle_sistema(percorsi::AmbienteUtente{});
+    const auto scritte = cartelle.size();
+    for (std::size_t i = 0; i < scritte; ++i)
+        if (auto reale = risolvi(cartelle[i]); reale && *reale != cartelle[i]) cartelle.push_back(std::move(*reale));
+    return cartelle;
 }
 
 }  // namespace
@@ -187,7 +204,7 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
 
     auto p = pp::normalizza_percorso(t);
     if (!pezzi_validi(p, '/')) return rifiuto(Messaggio::M2);
-    PROVA(giudica_posto(pp::componenti_percorso(p), pp::componenti_percorso(home), a_secco, ambiente));
+    PROVA(giudica_posto(pp::componenti_percorso(p), pp::componenti_percorso(home), a_secco, pp::cartelle_sistema(ambiente)));
     if (testo::conta_caratteri(p) > 120) return rifiuto(Messaggio::M2);
     return p;
 }
@@ -202,7 +219,7 @@ Esito<std::string> valida_cartella(std::string_view cartella, std::string_view h
     if (!reale) return rifiuto(Messaggio::M2);
     const auto componenti = pp::componenti_percorso(*reale);
     const auto componenti_home = pp::componenti_percorso(risolvi(home).value_or(std::string(home)));
-    PROVA(giudica_posto(componenti, componenti_home, a_secco, ambiente));
+    PROVA(giudica_posto(componenti, componenti_home, a_secco, cartelle_sistema_risolte(risolvi)));
     // A folder that holds the home would count the home's keys as its own files.
     if (dentro(componenti_home, componenti)) return rifiuto(Messaggio::M3);
     return p;

@@ -243,6 +243,41 @@ TEST(CartellaPosix, CollegamentiGiudicatiDovePortano) {
     verifica(casi, [&](const std::string& c, bool a_secco) { return posix::valida_cartella(c, home, a_secco); });
 }
 
+// Image-based systems keep the homes in /var (/home leads to /var/home, /opt to /var/opt): the
+// folders inside the home are judged where they really are, and so are the system folders.
+std::optional<std::string> come_su_un_sistema_a_immagine(std::string_view percorso) {
+    for (const auto& [da, a] : {std::pair<std::string_view, std::string_view>{"/home", "/var/home"},
+                                {"/opt", "/var/opt"},
+                                {"/var/home/anna/etc-lavoro", "/etc/lavoro"},
+                                {"/var/home/anna/dati-pacchetti", "/var/lib/dpkg"},
+                                {"/var/home/anna/programmi", "/var/opt/programmi"}})
+        if (percorso == da || percorso.starts_with(std::string(da) + "/")) {
+            const auto risolto = std::string(a) + std::string(percorso.substr(da.size()));
+            return come_su_un_sistema_a_immagine(risolto).value_or(risolto);
+        }
+    return std::string(percorso);
+}
+
+TEST(CartellaPosix, HomeRaggiuntaDaUnCollegamento) {
+    percorsi::AmbienteUtente ambiente;
+    ambiente.home = "/home/anna";
+    const std::vector<Caso> casi = {
+        {"/home/anna/Progetto", false, true, "/home/anna/Progetto"},
+        {"/home/anna/Progetto", true, true, "/home/anna/Progetto"},
+        {"/home/anna/Documenti/Clienti", false, true, "/home/anna/Documenti/Clienti"},
+        {"/home/anna", false, false, ok(M3)},
+        {"/home/anna/.ssh", false, false, ok(M5)},
+        {"/home/anna/etc-lavoro", false, false, "Non posso installare in /etc."},
+        {"/home/anna/dati-pacchetti", false, false, "Non posso installare in /var."},
+        {"/home/anna/programmi", false, false, "Non posso installare in /var."},
+        {"/home/bruno/Progetto", true, false, ok(M6)},
+        {"/opt/x", false, false, "Non posso installare in /opt."},
+    };
+    verifica(casi, [&](const std::string& c, bool a_secco) {
+        return posix::valida_cartella(c, "/home/anna", a_secco, ambiente, come_su_un_sistema_a_immagine);
+    });
+}
+
 TEST(CartellaSalvata, DalFileDelleImpostazioni) {
     CartellaTemporanea home;
     const auto file = (home / "app.json").string();
