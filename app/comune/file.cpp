@@ -49,10 +49,11 @@ std::optional<std::string> leggi_regolare(const std::string& percorso, disco::Co
 using percorsi::percorso_fs;
 using percorsi::testo_fs;
 
-// A file that exists and is not a folder; a link to a folder counts as a folder.
-bool file_non_cartella(const std::string& percorso) {
+// A regular file, links followed: a FIFO or a device in a script's place would hold whoever reads
+// or runs it.
+bool file_regolare(const std::string& percorso) {
     const auto info = disco::stato(percorso);
-    return info && info->tipo != disco::Tipo::Cartella;
+    return info && info->tipo == disco::Tipo::File;
 }
 
 // A JSON number as actions a day: fractions dropped toward zero, negatives 0, too large the most.
@@ -126,8 +127,8 @@ Tetti leggi_tetti(std::string_view home, std::string_view chiave) {
 }
 
 bool freni_presenti(std::string_view home, std::string_view kit) {
-    return file_non_cartella(unisci_percorso(home, {"dorvanta", "controllo", "freni.py"})) ||
-           file_non_cartella(unisci_percorso(kit, {"moduli", "autonomia", "freni.py"}));
+    return file_regolare(unisci_percorso(home, {"dorvanta", "controllo", "freni.py"})) ||
+           file_regolare(unisci_percorso(kit, {"moduli", "autonomia", "freni.py"}));
 }
 
 std::string nome_o_senza_nome(std::string_view testo_ingresso) {
@@ -187,7 +188,7 @@ std::string stato_cartella(const std::string& percorso) {
     return "vuota";
 }
 
-bool e_file_esistente(const std::string& percorso) { return file_non_cartella(percorso); }
+bool e_file_esistente(const std::string& percorso) { return file_regolare(percorso); }
 
 bool e_cartella_esistente(const std::string& percorso) {
     const auto info = disco::stato(percorso);

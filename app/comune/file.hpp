@@ -56,8 +56,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Tetti, accese, al_giorno)
 // without the service's azioni-spente marker; 5 a day when the file names no number.
 Tetti leggi_tetti(std::string_view home, std::string_view chiave);
 
-// Whether the brake script exists (and is not a folder) in dorvanta/controllo or in the Kit's
-// autonomia module.
+// Whether the brake script is a regular file (links followed) in dorvanta/controllo or in the
+// Kit's autonomia module.
 bool freni_presenti(std::string_view home, std::string_view kit);
 
 // An account's display name: white space runs made one blank, control characters dropped, at most
@@ -83,7 +83,7 @@ std::uint64_t identita_file(const std::string& percorso);
 // (also when the folder cannot be listed).
 std::string stato_cartella(const std::string& percorso);
 
-// Something exists there and is not a folder (a link is followed to its target).
+// A regular file is there (a link is followed to its target): not a folder, a FIFO or a device.
 bool e_file_esistente(const std::string& percorso);
 // A folder exists there (a link to a folder counting).
 bool e_cartella_esistente(const std::string& percorso);

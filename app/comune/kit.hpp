@@ -36,7 +36,7 @@ struct VersioneModulo {
     auto operator<=>(const VersioneModulo&) const = default;
 };
 
-// kit/moduli/<cartella>/<script> when it exists and is not a folder (a link to one counts as one).
+// kit/moduli/<cartella>/<script> when it is a regular file (a link to one counts as one).
 std::optional<std::string> script_modulo(const ModuloKit& modulo, std::string_view kit);
 // A file among the application's resources, by its path relative to the executable's folder.
 Esito<std::string> percorso_risorsa(std::string_view relativo);

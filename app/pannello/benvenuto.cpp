@@ -55,10 +55,7 @@ std::vector<std::string> passi_del_piano(const json& piano, Scelta scelta) {
     return ids;
 }
 
-bool esiste_non_cartella(const std::string& percorso) {
-    const auto info = disco::stato(percorso);
-    return info && info->tipo != disco::Tipo::Cartella;
-}
+
 
 bool carattere_di_controllo(std::string_view testo) {
     for (std::size_t pos = 0; pos < testo.size();) {
@@ -141,7 +138,7 @@ Esito<std::string> modulo_benvenuto(std::string_view cartella) {
     // A Kit copy older than the first message has not the commands the panel sends.
     const bool kit_adatto = testo_kit.find("'primo-messaggio'") != std::string::npos;
     const auto app = comune::percorso_risorsa(modulo_benvenuto_app);
-    const bool app_adatta = app && esiste_non_cartella(*app);
+    const bool app_adatta = app && comune::e_file_esistente(*app);
     if (app_adatta && kit_adatto) {
         const auto testo_app = comune::leggi_testo(*app).value_or("");
         return copia_preferita(versione_modulo(testo_app), versione_modulo(testo_kit)) == Copia::App ? *app : kit;

@@ -70,6 +70,8 @@ TEST(LeggiTesto, SoloFileRegolari) {
     for (const auto& [percorso, atteso] : casi) {
         SCOPED_TRACE(percorso);
         EXPECT_EQ(leggi_testo(percorso), atteso);
+        // A script or a marker counts as there only as a file that can be read as one.
+        EXPECT_EQ(e_file_esistente(percorso), atteso.has_value());
     }
     EXPECT_EQ(leggi_json((c / "fifo.json").string()), json::object());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vrk::social {
 namespace {
 
@@ -157,6 +159,11 @@ TEST_F(Collegati, SenzaModuloEComando) {
     fs::remove_all(lavoro / "moduli");
     EXPECT_EQ(stato(), json({{"modulo", "assente"}}));
     fs::create_directories(lavoro / "moduli" / "collega-social" / "collega_social.py");
+    EXPECT_EQ(stato(), json({{"modulo", "assente"}}));
+    fs::remove_all(lavoro / "moduli");
+    // A FIFO in the script's place is no module: Python would wait on it for the whole time-out.
+    fs::create_directories(lavoro / "moduli" / "collega-social");
+    ASSERT_EQ(::mkfifo((lavoro / "moduli" / "collega-social" / "collega_social.py").c_str(), 0600), 0);
     EXPECT_EQ(stato(), json({{"modulo", "assente"}}));
     fs::remove_all(lavoro / "moduli");
 
