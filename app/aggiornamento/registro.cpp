@@ -63,7 +63,7 @@ void scrivi_registro_aggiornamenti(std::string_view messaggio) {
     std::lock_guard blocco(g_registro);
     std::vector<std::string> righe;
     // A log that is not UTF-8 any more starts again from this entry.
-    if (const auto tutto = comune::leggi_testo(file); tutto && testo::utf8_valido(*tutto))
+    if (const auto tutto = comune::leggi_coda(file); tutto && testo::utf8_valido(*tutto))
         for (auto riga : testo::righe(*tutto)) righe.emplace_back(riga);
     righe.push_back(tempo::adesso_locale(tempo::Formato::ConFuso) + " " + pulito);
     if (righe.size() > righe_registro)

@@ -18,13 +18,13 @@ namespace {
 
 using percorsi::unisci_percorso;
 
-// Reads at most `limite` bytes from the start of a file just opened.
-std::optional<std::string> leggi_al_piu(int fd, std::size_t limite) {
+// Reads at most `limite` bytes of a file just opened, from byte `da`.
+std::optional<std::string> leggi_al_piu(int fd, std::size_t limite, std::uint64_t da = 0) {
     std::string dati;
     char blocco[16384];
     while (dati.size() < limite) {
         const std::size_t voglio = std::min(sizeof blocco, limite - dati.size());
-        const auto letti = disco::leggi_da(fd, std::span(blocco, voglio), dati.size());
+        const auto letti = disco::leggi_da(fd, std::span(blocco, voglio), da + dati.size());
         if (!letti) return std::nullopt;
         dati.append(blocco, *letti);
         if (*letti < voglio) break;
@@ -76,6 +76,20 @@ std::optional<std::string> leggi_testo(const std::string& percorso) {
     // Most files read here are the customer's or the Kit's: a FIFO or a device put in a file's
     // place must neither block the open nor feed the reader for ever.
     return leggi_regolare(percorso, disco::Collegamenti::Segui, massimo_testo);
+}
+
+std::optional<std::string> leggi_coda(const std::string& percorso, std::size_t massimo) {
+    const auto fd = disco::apri_lettura(percorso, disco::Collegamenti::Segui);
+    if (!fd) return std::nullopt;
+    const auto info = disco::stato_aperto(fd->get());
+    if (!info || info->tipo != disco::Tipo::File) return std::nullopt;
+    if (info->dimensione <= massimo) return leggi_al_piu(fd->get(), massimo);
+    // One byte more, before the window, tells whether its first line begins right at its start.
+    auto dati = leggi_al_piu(fd->get(), massimo + 1, info->dimensione - massimo - 1);
+    if (!dati) return std::nullopt;
+    const auto fine_riga = dati->find('\n');
+    dati->erase(0, fine_riga == std::string::npos ? dati->size() : fine_riga + 1);
+    return dati;
 }
 
 std::string cartella_collegamento(std::string_view home, std::string_view nome) {

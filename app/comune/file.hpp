@@ -33,6 +33,12 @@ inline constexpr std::size_t massimo_testo = 64 * 1024 * 1024;
 // regular file (a FIFO, a device, a folder) or is larger than massimo_testo.
 std::optional<std::string> leggi_testo(const std::string& percorso);
 
+// The end of a log (links followed): the whole file when it has at most `massimo` bytes, else its
+// last `massimo` bytes from the first line that begins within them (the line cut by the window is
+// left out). The largest log is the one most worth reading, so it is never dropped whole. Nothing
+// when it cannot be opened or read, or is no regular file.
+std::optional<std::string> leggi_coda(const std::string& percorso, std::size_t massimo = massimo_testo);
+
 // Any JSON value of a regular file of at most `massimo` bytes; nothing for a link, a folder, a
 // larger file, a read failure or text that is not JSON. The file is opened without following a
 // link and checked on the opened descriptor, so nothing can be swapped in between.

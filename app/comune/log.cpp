@@ -22,7 +22,8 @@ namespace {
 
 std::vector<std::string> righe_del_file(const std::string& percorso) {
     std::vector<std::string> uscita;
-    const auto tutto = leggi_testo(percorso);
+    // A log grown past the bound keeps its last lines, not only the new one.
+    const auto tutto = leggi_coda(percorso);
     if (!tutto) return uscita;
     for (auto riga : testo::righe(*tutto)) uscita.emplace_back(riga);
     return uscita;

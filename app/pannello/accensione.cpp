@@ -69,7 +69,7 @@ json esito_riavvio(const ConteggioRiavvio& conteggio) {
 }
 
 std::vector<std::string> ultime_righe(const std::string& file, std::size_t quante, std::string_view home) {
-    const auto testo = comune::leggi_testo(file);
+    const auto testo = comune::leggi_coda(file);
     if (!testo || !testo::utf8_valido(*testo)) return {};
     std::vector<std::string_view> piene;
     for (auto riga : testo::righe(*testo))

@@ -123,7 +123,7 @@ void righe_elenco(std::vector<std::string>& righe, const json* elenco, std::stri
 
 std::vector<std::string> coda_del_file(const std::string& percorso, std::size_t n, std::string_view home) {
     std::vector<std::string> righe;
-    const auto testo_file = comune::leggi_testo(percorso);
+    const auto testo_file = comune::leggi_coda(percorso);
     if (!testo_file || !testo::utf8_valido(*testo_file)) return righe;
     const auto tutte = testo::righe(*testo_file);
     const auto inizio = tutte.size() > n ? tutte.size() - n : 0;

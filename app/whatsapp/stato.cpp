@@ -76,7 +76,8 @@ std::optional<std::string> file_regolare_leggibile(const std::string& percorso, 
 }
 
 std::uint64_t righe_di_messaggi(const std::string& percorso, std::string_view data) {
-    const auto testo_log = comune::leggi_testo(percorso);
+    // Today's lines are the last ones of the log.
+    const auto testo_log = comune::leggi_coda(percorso);
     if (!testo_log || !testo::utf8_valido(*testo_log)) return 0;
     std::uint64_t quante = 0;
     for (const auto riga : testo::dividi(*testo_log, '\n'))

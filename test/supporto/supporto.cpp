@@ -22,6 +22,13 @@ void scrivi_file(const std::filesystem::path& percorso, std::string_view contenu
     file.write(contenuto.data(), static_cast<std::streamsize>(contenuto.size()));
 }
 
+void scrivi_log_oltre(const std::filesystem::path& percorso, std::uintmax_t vuoti, std::string_view coda) {
+    scrivi_file(percorso, "");
+    std::filesystem::resize_file(percorso, vuoti);
+    std::ofstream file(percorso, std::ios::binary | std::ios::app);
+    file << '\n' << coda;
+}
+
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso) {
     std::ifstream file(percorso, std::ios::binary);
     if (!file) return std::nullopt;

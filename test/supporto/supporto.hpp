@@ -70,6 +70,9 @@ private:
 
 void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto);
 std::optional<std::string> leggi_file(const std::filesystem::path& percorso);
+// A log larger than a read bound: `vuoti` zero bytes (a hole, so it takes no room on the disk), a
+// line feed, then `coda`, the log's last lines.
+void scrivi_log_oltre(const std::filesystem::path& percorso, std::uintmax_t vuoti, std::string_view coda);
 // The same for a path given as UTF-8 text, as the modules hand paths around.
 inline void scrivi_file(const std::string& percorso, std::string_view contenuto) {
     scrivi_file(percorsi::percorso_fs(percorso), contenuto);

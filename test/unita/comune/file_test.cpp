@@ -76,6 +76,36 @@ TEST(LeggiTesto, SoloFileRegolari) {
     EXPECT_EQ(leggi_json((c / "fifo.json").string()), json::object());
 }
 
+TEST(LeggiCoda, LUltimaParteARigheIntere) {
+    CartellaTemporanea c;
+    struct Caso {
+        std::string_view nome, contenuto;
+        std::size_t massimo;
+        std::string_view atteso;
+    };
+    const Caso casi[] = {
+        {"entra tutto", "uno\ndue\ntre\n", 12, "uno\ndue\ntre\n"},
+        {"la finestra comincia a capo", "uno\ndue\ntre\n", 8, "due\ntre\n"},
+        {"la riga tagliata resta fuori", "uno\ndue\ntre\n", 7, "tre\n"},
+        {"senza a capo finale", "uno\ndue\ntre", 6, "tre"},
+        {"una sola riga troppo lunga", "abcdefghij", 4, ""},
+        {"vuoto", "", 4, ""},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        prova::scrivi_file(c / "log", caso.contenuto);
+        EXPECT_EQ(leggi_coda((c / "log").string(), caso.massimo), caso.atteso);
+    }
+    ASSERT_EQ(::mkfifo((c / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(leggi_coda((c / "fifo").string()), std::nullopt);
+    EXPECT_EQ(leggi_coda((c / "manca").string()), std::nullopt);
+    // Past the real bound the end is still there.
+    prova::scrivi_log_oltre(c / "grande.log", massimo_testo + 1024, "penultima\nultima\n");
+    const auto coda = leggi_coda((c / "grande.log").string());
+    ASSERT_TRUE(coda);
+    EXPECT_EQ(*coda, "penultima\nultima\n");
+}
+
 TEST(LeggiJson, SoloOggetti) {
     CartellaTemporanea c;
     prova::scrivi_file(c / "oggetto.json", R"({"a":[1]})");

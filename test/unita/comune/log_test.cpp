@@ -1,3 +1,4 @@
+#include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "supporto/supporto.hpp"
 
@@ -78,17 +79,24 @@ TEST_F(Avvisi, UnaRigaPulitaAncheSuStandardError) {
 TEST_F(Avvisi, TieneLeUltime200) {
     std::string vecchio;
     for (int i = 0; i < 200; ++i) vecchio += "vecchia " + std::to_string(i) + "\r\n";
-    prova::scrivi_file(log(), vecchio);
-    ::testing::internal::CaptureStderr();
-    scrivi_avviso("nuova", home.testo());
-    ::testing::internal::GetCapturedStderr();
+    // Also from a log grown past the read bound: its end is kept, not dropped with the rest.
+    for (const bool enorme : {false, true}) {
+        SCOPED_TRACE(enorme ? "enorme" : "normale");
+        if (enorme)
+            prova::scrivi_log_oltre(log(), massimo_testo + 1024, vecchio);
+        else
+            prova::scrivi_file(log(), vecchio);
+        ::testing::internal::CaptureStderr();
+        scrivi_avviso("nuova", home.testo());
+        ::testing::internal::GetCapturedStderr();
 
-    const auto righe = righe_di(log());
-    ASSERT_EQ(righe.size(), 200u);
-    EXPECT_EQ(righe.front(), "vecchia 1");
-    EXPECT_EQ(righe[198], "vecchia 199");
-    EXPECT_THAT(righe.back(), MatchesRegex(std::string(stampa) + " nuova"));
-    EXPECT_EQ(modo(log()), 0600u);
+        const auto righe = righe_di(log());
+        ASSERT_EQ(righe.size(), 200u);
+        EXPECT_EQ(righe.front(), "vecchia 1");
+        EXPECT_EQ(righe[198], "vecchia 199");
+        EXPECT_THAT(righe.back(), MatchesRegex(std::string(stampa) + " nuova"));
+        EXPECT_EQ(modo(log()), 0600u);
+    }
 }
 
 TEST_F(Avvisi, ScrittoriConcorrentiNonPerdonoRighe) {

@@ -66,6 +66,17 @@ TEST_F(Rapporto, LeCodeDeiLog) {
     EXPECT_EQ(errori.back(), "aperto ~/dorvanta");  // the not-UTF-8 log gave nothing
 }
 
+// The largest log is the one support needs most: past the read bound its tail still comes.
+TEST_F(Rapporto, LaCodaDiUnLogEnorme) {
+    std::string cento;
+    for (int i = 1; i <= 100; ++i) cento += "avviso " + std::to_string(i) + "\n";
+    prova::scrivi_log_oltre(supporto() / "avvisi.log", 64 * 1024 * 1024 + 1024, cento);
+    const auto errori = righe(1);
+    ASSERT_EQ(errori.size(), 80u);
+    EXPECT_EQ(errori.front(), "avviso 21");
+    EXPECT_EQ(errori.back(), "avviso 100");
+}
+
 TEST_F(Rapporto, NessunSegretoInChiaro) {
     prova::scrivi_file(kit / ".vrk" / "costruzione" / "stato.json",
                        R"({"stato":"in-corso","motivo":"chiave sk-ant-api03-abcdefghijklmnop per anna@esempio.it"})");

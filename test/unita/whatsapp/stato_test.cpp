@@ -169,6 +169,10 @@ TEST_F(File, MessaggiDiOggi) {
     scrivi_file(dati / "ponte.log", "2025-03-14 10:00 inviato\n2025-03-14 11:00 nuovo messaggio in inbox: x\r\n2025-03-14\n");
     EXPECT_EQ(conta_messaggi_oggi(home(), "2025-03-14"), 2u);
     EXPECT_EQ(conta_messaggi_oggi(home(), "2025-03-13"), 1u);
+    // A log past the read bound still counts its last lines, which are today's.
+    prova::scrivi_log_oltre(dati / "ponte.log.1", 64 * 1024 * 1024 + 1024, "2025-03-14 09:00 messaggio in inbox: ciao\n");
+    EXPECT_EQ(conta_messaggi_oggi(home(), "2025-03-14"), 2u);
+    scrivi_file(dati / "ponte.log.1", "2025-03-14 09:00 messaggio in inbox: ciao\n2025-03-13 09:00 messaggio in inbox: ieri\n");
     scrivi_file(dati / "ponte.log", "2025-03-14 messaggio in inbox: \xff\n");
     EXPECT_EQ(conta_messaggi_oggi(home(), "2025-03-14"), 1u);
     EXPECT_EQ(conta_messaggi_oggi(home(), ""), 2u);
