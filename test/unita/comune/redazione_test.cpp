@@ -38,7 +38,7 @@ TEST(PulisciTesto, Casi) {
         {"rotto \xff qui", "", "rotto \uFFFD qui"},
         {"", "", ""},
         // Shapes whose separators would split them into harmless-looking words.
-        {"secret=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY fine", "", "secret=[codice] fine"},
+        {"secret=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY fine", "", "secret=[chiave] fine"},
         {"chiave Xk9+Ab3/Qz7wErT5yU8iOp2LkJ0hGfDs==.", "", "chiave [codice]."},
         {"in ~/Documenti/Progetti/Cliente2024/Fatture/Marzo", "", "in ~/Documenti/Progetti/Cliente2024/Fatture/Marzo"},
         {"src/app/Components/Header2/IndexPage3", "", "src/app/Components/Header2/IndexPage3"},
@@ -58,6 +58,66 @@ TEST(PulisciTesto, Casi) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.ingresso);
         EXPECT_EQ(pulisci_testo(caso.ingresso, caso.home), caso.atteso);
+    }
+}
+
+// What a secret is decides, not how many digits a word has: the planted secrets of every shape
+// are hidden, and the sentences of an ordinary log (numbers, codes, versions, commands) stay.
+TEST(PulisciTesto, SegretiNascostiEFattiTenuti) {
+    struct Caso {
+        std::string_view ingresso, atteso;
+    };
+    constexpr Caso casi[] = {
+        // Planted secrets.
+        {"chiave sk-ant-api03-AbCdEfGhIjKlMnOpQrStUvWx012345", "chiave [codice]"},
+        {"id AKIAIOSFODNN7EXAMPLE regione eu-south-1", "id [codice] regione eu-south-1"},
+        {"aws_secret_access_key wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "aws_secret_access_key [codice]"},
+        {"Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic [chiave]"},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.abcDEF123", "Authorization: Bearer [chiave]"},
+        {"Authorization: Token abc123", "Authorization: Token [chiave]"},
+        {"key 0123456789abcdef0123 ok", "key [codice] ok"},
+        {"codice XyZ8-AbCd-9QrS scade", "codice [codice] scade"},
+        {"chiama +39 333 123 4567 oggi", "chiama [numero] oggi"},
+        {"chiama +1 (555) 123-4567 o 02 1234 5678.", "chiama [numero] o [numero]."},
+        {"GET https://api.telegram.org/bot7345981234:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw0/sendMessage 403",
+         "GET https://api.telegram.org/bot[chiave]/sendMessage 403"},
+        {"token ghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8", "token [codice]"},
+        {"slack xoxb-123456789012-1234567890123-AbCdEfGhIjKlMnOpQrStUvWx", "slack [codice]"},
+        {"stripe rk_live_51AbCdEfGhIjKlMnOpQrSt", "stripe [codice]"},
+        {"password=CorrettoCavalloBatteriaGraffetta", "password=[chiave]"},
+        {"DB_PASSWORD=hunter2 pwd=x1 secret=y2 BOT_TOKEN=123:abc", "DB_PASSWORD=[chiave] pwd=[chiave] secret=[chiave] BOT_TOKEN=[chiave]"},
+        {R"({"token":"a1-b2_c3","password": "x y"})", R"({"token":"[chiave]","password": "[chiave]"})"},
+        {"https://esempio.it/api?token=abc&utente=anna", "https://esempio.it/api?token=[chiave]&utente=anna"},
+        {"curl https://mario:Segreta1@localhost/x", "curl https://[chiave]@localhost/x"},
+        {"IBAN it60x0542811101000000123456", "IBAN [codice]"},
+        {"scrivi a mario.rossi@example.com.", "scrivi a [email]."},
+        {"vercel: accesso con QwErTyUiOpAsDfGhJkLzXcVb riuscito", "vercel: accesso con [codice] riuscito"},
+        {"vercel deploy --token Ab3dE5fG7hJ9kL1mN3pQ5rS7", "vercel deploy --token [chiave]"},
+        {"mysql -pCorrettoCavalloBatteria db", "mysql -p[chiave] db"},
+        {"- 10:30 · Bash · sudo mysqldump -uroot -pSegreta db", "- 10:30 · Bash · sudo mysqldump -uroot -p[chiave] db"},
+        {"sshpass -p Segreta ssh anna@host && curl -u mario:Segreta1 https://x",
+         "sshpass -p [chiave] ssh anna@host && curl -u [chiave] https://x"},
+        {"echo \u202Egnp.exe e \u2066x\u2069", "echo [U+202E]gnp.exe e [U+2066]x[U+2069]"},
+        // Ordinary facts.
+        {"errore 404 500 503 in corso", "errore 404 500 503 in corso"},
+        {"ho 100 200 300 file, poi 300 200 100", "ho 100 200 300 file, poi 300 200 100"},
+        {"versione 2.1.358 di claude-code@2.1.358", "versione 2.1.358 di claude-code@2.1.358"},
+        {"node v20.11.1 su Debian 12", "node v20.11.1 su Debian 12"},
+        {"fattura FT-2024-0042 del 15/01/2024 di 1.234,56 €", "fattura FT-2024-0042 del 15/01/2024 di 1.234,56 €"},
+        {"il 2024-01-15 alle 10:30, ordine 12345678", "il 2024-01-15 alle 10:30, ordine 12345678"},
+        {"Errore 500: riprova tra 30 secondi (pagina 3 di 10)", "Errore 500: riprova tra 30 secondi (pagina 3 di 10)"},
+        {"abc123abc123abc123abc12 e deadbeefdeadbeefdead", "abc123abc123abc123abc12 e deadbeefdeadbeefdead"},
+        {"CorrettoCavalloBatteriaGraffetta e getUserAccountSettingsById", "CorrettoCavalloBatteriaGraffetta e getUserAccountSettingsById"},
+        {"Telegram non riconosce questa chiave: copiala di nuovo.", "Telegram non riconosce questa chiave: copiala di nuovo."},
+        {"la password è sbagliata; Token scaduto: ricollega", "la password è sbagliata; Token scaduto: ricollega"},
+        {"max_tokens=1024 temperature=0.7 passi=3", "max_tokens=1024 temperature=0.7 passi=3"},
+        {"mkdir -p cartella && cp -pr a b && mysql -h localhost -u root db", "mkdir -p cartella && cp -pr a b && mysql -h localhost -u root db"},
+        {"a/bottone/bot-nuovo e bot 12:30", "a/bottone/bot-nuovo e bot 12:30"},
+        {"CAP 20121 Milano, tel. interno 4021", "CAP 20121 Milano, tel. interno 4021"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.ingresso);
+        EXPECT_EQ(pulisci_testo(caso.ingresso, ""), caso.atteso);
     }
 }
 
