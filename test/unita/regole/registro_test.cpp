@@ -59,8 +59,11 @@ TEST_F(Registro, CampiTagliatiEPuliti) {
     comando.resize(200);
     scrivi_registro_approvazioni(cartella(), home(), "Bash", comando, registro::non_fatto.decisione, registro::non_fatto.chi);
     scrivi_registro_approvazioni(cartella(), home(), "Bash", "curl -H 'Authorization: Bearer abcdef123' " + home() + "/x", "negato", "il cliente");
+    // A password on the command line and a character that would show the file under another name.
+    scrivi_registro_approvazioni(cartella(), home(), "Bash", "mysql -pCorrettoCavalloBatteria db && echo \u202Egnp.exe", "negato", "il cliente");
     const auto tutte = righe();
-    ASSERT_EQ(tutte.size(), 2u);
+    ASSERT_EQ(tutte.size(), 3u);
+    EXPECT_EQ(senza_quando(tutte[2]), "- · Bash · mysql -p[chiave] db && echo [U+202E]gnp.exe · negato · deciso da: il cliente");
     EXPECT_EQ(senza_quando(tutte[0]), "- · Bash · " + comando.substr(0, 160) + "... · " +
                                            std::string(testo::primi_caratteri(registro::non_fatto.decisione, 60)) + "... · deciso da: nessuno");
     EXPECT_EQ(senza_quando(tutte[1]), "- · Bash · curl -H 'Authorization: Bearer [chiave]' ~/x · negato · deciso da: il cliente");
