@@ -81,7 +81,12 @@ TEST_F(Rapporto, NessunSegretoInChiaro) {
     prova::scrivi_file(kit / ".vrk" / "costruzione" / "stato.json",
                        R"({"stato":"in-corso","motivo":"chiave sk-ant-api03-abcdefghijklmnop per anna@esempio.it"})");
     prova::scrivi_file(kit / "registro" / "approvazioni.md", "- telefono 3331234567 approvato\n");
+    prova::scrivi_file(casa / "dorvanta" / "telegram" / "bridge.log",
+                       "POST https://api.telegram.org/bot7345981234:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw0/getUpdates 502\n"
+                       "password=CorrettoCavalloBatteriaGraffetta, errore 404 500 503 in corso\n");
     const auto v = voci();
+    EXPECT_EQ(v[1].righe, (std::vector<std::string>{"POST https://api.telegram.org/bot[chiave]/getUpdates 502",
+                                                    "password=[chiave], errore 404 500 503 in corso"}));
     EXPECT_EQ(v[3].righe[0], "costruzione: in corso, motivo: chiave [codice] per [email]");
     EXPECT_EQ(v[2].righe, (std::vector<std::string>{"- telefono [numero] approvato"}));
 }
