@@ -199,7 +199,9 @@ Trovata credenziali_indirizzo(std::string_view t, std::size_t pos) {
     if (!t.substr(pos).starts_with("://")) return std::nullopt;
     const auto fine_utente = t.find_first_of("/@ \t\r\n", pos + 3);
     if (fine_utente == std::string_view::npos || t[fine_utente] != '@') return std::nullopt;
-    if (t.substr(pos + 3, fine_utente - pos - 3).find(':') == std::string_view::npos) return std::nullopt;
+    const auto utente = t.substr(pos + 3, fine_utente - pos - 3);
+    // A bracket there is a placeholder of a text cleaned once already (or an IPv6 host).
+    if (utente.find(':') == std::string_view::npos || utente.find('[') != std::string_view::npos) return std::nullopt;
     return Sostituzione{fine_utente - pos, "://" + std::string(chiave)};
 }
 
@@ -218,55 +220,101 @@ Trovata token_bot(std::string_view t, std::size_t pos) {
     return Sostituzione{fine - pos, std::string(con_bot ? "bot" : "") + std::string(chiave)};
 }
 
-// A telephone number written in groups (+39 333 123 4567, 02 1234 5678, +1 (555) 123-4567): digit
-// groups joined by single blanks, one of them perhaps in brackets. Lists of
-// numbers share the shape (errore 404 500 503), so the groups count as a number only when they
-// read as one: an international prefix, an area code in brackets, a trunk 0 (9 to 13 digits),
-// an Italian mobile number (a 3 and 10 digits) or the 3-3-4 grouping.
-Trovata telefono(std::string_view t, std::size_t pos) {
+// A telephone number written in groups (+39 333 123 4567, 02 1234 5678, +1 (555) 123-4567): groups
+// of up to 8 digits joined by single blanks, one of them perhaps in brackets (hyphens and dots
+// join groups only after it). Lists of numbers share the shape (errore 404 500 503), so the
+// groups count as a number only when they read as one: an international prefix, an area code in
+// brackets, a trunk 0 (9 to 13 digits), an Italian mobile number (a 3 and 10 digits) or the 3-3-4
+// grouping. A run of groups that is none is passed over up to its last group, so that no tail of
+// it is taken for a number (123 403 500 5030) and a text cleaned twice reads the same.
+Trovata telefono(std::string_view t, std::size_t pos, bool puo_essere_numero) {
+    struct Gruppo {
+        std::size_t inizio, fine, cifre;
+        bool dopo_spazio, parentesi;
+    };
+    std::array<Gruppo, 16> gruppi{};
+    std::size_t quanti = 0;
     std::size_t qui = pos;
-    const bool piu = t[qui] == '+';
-    if (piu) ++qui;
-    std::array<std::size_t, 8> gruppi{};
-    std::size_t quanti = 0, cifre = 0, fine = pos;
-    bool parentesi = false, spazi = false;
-    char prima_cifra = 0;
-    while (quanti < gruppi.size()) {
-        std::size_t inizio_gruppo = qui;
-        const bool aperta = qui < t.size() && t[qui] == '(';
-        if (aperta) inizio_gruppo = ++qui;
+    if (t[qui] == '+') ++qui;
+    bool spazio_prima = false, con_parentesi = false;
+    while (quanti < gruppi.size() && qui < t.size()) {
+        const std::size_t inizio_gruppo = qui;
+        const bool aperta = t[qui] == '(';
+        if (aperta) ++qui;
+        const std::size_t inizio_cifre = qui;
         while (qui < t.size() && testo::e_cifra(t[qui])) ++qui;
-        const auto lunghezza = qui - inizio_gruppo;
-        if (lunghezza == 0 || lunghezza > 10) break;
-        if (aperta) {
-            if (qui >= t.size() || t[qui] != ')') break;
-            ++qui;
-            parentesi = true;
+        const auto cifre = qui - inizio_cifre;
+        // A group of 9 digits and more is a number of its own, left to the word rules.
+        if (cifre == 0 || cifre > 8 || (aperta && (qui >= t.size() || t[qui] != ')'))) {
+            qui = inizio_gruppo;
+            break;
         }
-        if (prima_cifra == 0) prima_cifra = t[inizio_gruppo];
-        gruppi[quanti++] = lunghezza;
-        cifre += lunghezza;
-        fine = qui;
+        if (aperta) ++qui;
+        con_parentesi = con_parentesi || aperta;
+        gruppi[quanti++] = {inizio_gruppo, qui, cifre, spazio_prima, aperta};
+        if (qui + 1 >= t.size()) break;
         // Hyphens and dots join groups only after an area code in brackets ((555) 123-4567): in
         // "+39 333-1234567" the second word is a number of its own, hidden by the word rules.
-        if (qui + 1 >= t.size()) break;
-        const bool separatore = t[qui] == ' ' || (parentesi && (t[qui] == '-' || t[qui] == '.'));
-        if (!separatore) break;
-        if (!testo::e_cifra(t[qui + 1]) && t[qui + 1] != '(') break;
-        spazi = spazi || t[qui] == ' ';
+        const bool separatore = t[qui] == ' ' || (con_parentesi && (t[qui] == '-' || t[qui] == '.'));
+        if (!separatore || (!testo::e_cifra(t[qui + 1]) && t[qui + 1] != '(')) break;
+        spazio_prima = t[qui] == ' ';
         ++qui;
     }
-    // A group stuck to a letter or another mark belongs to a longer word; a full stop may end the sentence.
-    const bool punto_finale = fine < t.size() && t[fine] == '.' && (fine + 1 == t.size() || !attaccato(t[fine + 1]));
-    if (quanti < 2 || (fine < t.size() && attaccato(t[fine]) && !punto_finale)) return std::nullopt;
-    // One word alone (333-1234567) is left to the word rules.
-    if (!spazi && !parentesi) return std::nullopt;
-    const bool tre_tre_quattro = quanti == 3 && gruppi[0] == 3 && gruppi[1] == 3 && gruppi[2] == 4;
-    const bool telefono = (piu && cifre >= 8 && cifre <= 15) || (parentesi && cifre >= 9 && cifre <= 15) ||
-                          (prima_cifra == '0' && cifre >= 9 && cifre <= 13) || (prima_cifra == '3' && cifre == 10) ||
-                          tre_tre_quattro;
-    if (!telefono) return std::nullopt;
-    return Sostituzione{fine - pos, std::string(numero)};
+    // The last groups may belong to a longer word (12abc, 123-45x): that whole word is left out.
+    // A full stop may end the sentence.
+    const auto attaccato_dopo = [&](std::size_t f) {
+        const bool punto_finale = f < t.size() && t[f] == '.' && (f + 1 == t.size() || !attaccato(t[f + 1]));
+        // A placeholder glued to a group stands for a word that was glued to it.
+        return f < t.size() && (attaccato(t[f]) || t[f] == '(' || t[f] == '[') && !punto_finale;
+    };
+    if (quanti > 0 && attaccato_dopo(gruppi[quanti - 1].fine)) {
+        // Back to the group that follows a blank, that one dropped too.
+        do {
+            --quanti;
+        } while (quanti > 0 && !gruppi[quanti].dopo_spazio);
+    }
+    // Groups joined by hyphens make one word; one of 9 digits and more is a number of its own for
+    // the word rules, and the run ends before it.
+    for (std::size_t inizio_parola = 0, i = 0, cifre_parola = 0; i < quanti; ++i) {
+        if (i > 0 && gruppi[i].dopo_spazio) {
+            inizio_parola = i;
+            cifre_parola = 0;
+        }
+        cifre_parola += gruppi[i].cifre;
+        if (cifre_parola >= 9) {
+            quanti = inizio_parola;
+            break;
+        }
+    }
+    if (quanti < 2) return std::nullopt;
+
+    std::size_t cifre = 0;
+    bool spazi = false, parentesi = false;
+    for (std::size_t i = 0; i < quanti; ++i) {
+        cifre += gruppi[i].cifre;
+        spazi = spazi || (i > 0 && gruppi[i].dopo_spazio);
+        parentesi = parentesi || gruppi[i].parentesi;
+    }
+    const bool piu = t[pos] == '+';
+    const char prima_cifra = t[gruppi[0].inizio + (gruppi[0].parentesi ? 1 : 0)];
+    const bool tre_tre_quattro = quanti == 3 && gruppi[0].cifre == 3 && gruppi[1].cifre == 3 && gruppi[2].cifre == 4;
+    const bool numero_di_telefono =
+        (spazi || parentesi) &&
+        ((piu && cifre >= 8 && cifre <= 15) || (parentesi && cifre >= 9 && cifre <= 15) ||
+         (prima_cifra == '0' && cifre >= 9 && cifre <= 13) || (prima_cifra == '3' && cifre == 10) || tre_tre_quattro);
+    if (numero_di_telefono && puo_essere_numero) return Sostituzione{gruppi[quanti - 1].fine - pos, std::string(numero)};
+    const auto ultimo = gruppi[quanti - 1].inizio;
+    return Sostituzione{ultimo - pos, std::string(t.substr(pos, ultimo - pos))};
+}
+
+// A word hidden just before, across one blank. Groups of digits there may be the tail of a run
+// whose head was hidden (Bearer 11002 02 1234 5678): in a text cleaned once already they are read
+// as no number, the way the first cleaning read them.
+bool dopo_segnaposto(std::string_view t, std::size_t pos) {
+    // A "+" always begins a number of its own, a run never goes on across it.
+    if (t[pos] == '+' || pos < 2 || t[pos - 1] != ' ') return false;
+    const auto prima = t.substr(0, pos - 1);
+    return std::ranges::any_of(segnaposto, [&](std::string_view s) { return prima.ends_with(s); });
 }
 
 // Names of settings and fields whose value is a secret, whole or as the end of a longer name
@@ -316,7 +364,6 @@ Trovata valore_segreto(std::string_view t, std::size_t pos) {
     const std::size_t inizio_nome = qui;
     while (qui < t.size() && di_nome(t[qui])) ++qui;
     const auto nome = t.substr(inizio_nome, qui - inizio_nome);
-    if (!nome_segreto(nome)) return std::nullopt;
     if (virgoletta) {
         if (qui >= t.size() || t[qui] != virgoletta) return std::nullopt;
         ++qui;
@@ -324,6 +371,7 @@ Trovata valore_segreto(std::string_view t, std::size_t pos) {
     while (qui < t.size() && spazio(t[qui])) ++qui;
     if (qui >= t.size() || (t[qui] != '=' && t[qui] != ':')) return std::nullopt;
     if (t.substr(qui).starts_with("==") || t.substr(qui).starts_with("://")) return std::nullopt;
+    if (!nome_segreto(nome)) return std::nullopt;
     // "questa chiave: copiala di nuovo" is a sentence: after a colon only a quoted key, a
     // technical name or one that is never a word of a sentence announces a value.
     if (t[qui] == ':' && !virgoletta && !nome_tecnico(nome)) return std::nullopt;
@@ -361,7 +409,18 @@ Trovata valore_segreto(std::string_view t, std::size_t pos) {
         }
     }
     if (fine == inizio_valore) return std::nullopt;
-    return Sostituzione{fine - pos, std::string(t.substr(pos, inizio_valore - pos)) + std::string(chiave)};
+    // Cleaned once already: the placeholder is the value, and stays.
+    std::string_view nuovo = chiave;
+    if (const auto gia = std::ranges::find_if(segnaposto, [&](std::string_view s) { return t.substr(inizio_valore).starts_with(s); });
+        gia != segnaposto.end()) {
+        nuovo = *gia;
+        fine = inizio_valore + gia->size();
+    }
+    auto sostituto = std::string(t.substr(pos, inizio_valore - pos)) + std::string(nuovo);
+    // The closing quote goes with the value, so that what follows is read the same way in a text
+    // cleaned once already.
+    if (apertura && fine < t.size() && t[fine] == apertura) sostituto += t[fine++];
+    return Sostituzione{fine - pos, std::move(sostituto)};
 }
 
 // Programs that take a password, a token or a user's credentials on their command line.
@@ -398,6 +457,9 @@ Trovata opzione_segreta(std::string_view t, std::size_t pos, std::string_view pr
         std::size_t valore = pos + parola.size();
         while (valore < t.size() && spazio(t[valore])) ++valore;
         if (valore >= t.size() || spazio_o_fine_riga(t[valore]) || t[valore] == '-') return std::nullopt;
+        // Hidden already (by this rule or by the word rules): it stays as it is.
+        if (std::ranges::any_of(segnaposto, [&](std::string_view s) { return t.substr(valore).starts_with(s); }))
+            return std::nullopt;
         return Sostituzione{fine_parola(t, valore) - pos, std::string(t.substr(pos, valore - pos)) + std::string(chiave)};
     }
     return std::nullopt;
@@ -410,7 +472,9 @@ Trovata segreto_base64(std::string_view t, std::size_t pos) {
     while (fine < t.size() && t[fine] == '=') ++fine;  // base64 padding
     // A full stop that ends the sentence does not make the run part of a longer token.
     const bool punto_finale = fine < t.size() && t[fine] == '.' && (fine + 1 == t.size() || !attaccato(t[fine + 1]));
-    if ((fine == t.size() || !attaccato(t[fine]) || punto_finale) && sembra_segreto_base64(run))
+    // A placeholder right after it stands for a word that was glued to it.
+    const bool libero = fine == t.size() || (!attaccato(t[fine]) && t[fine] != '[') || punto_finale;
+    if (libero && sembra_segreto_base64(run))
         return Sostituzione{fine - pos, std::string(codice)};
     return std::nullopt;
 }
@@ -428,7 +492,8 @@ std::string oscura_forme(std::string_view t) {
     std::string_view programma;
     std::size_t pos = 0;
     while (pos < t.size()) {
-        const bool inizio = pos == 0 || !attaccato(t[pos - 1]);
+        // Right after a placeholder nothing begins: in the text as first read, a word stood there.
+        const bool inizio = pos == 0 || (!attaccato(t[pos - 1]) && t[pos - 1] != ']');
         const bool dopo_spazio = pos == 0 || spazio_o_fine_riga(t[pos - 1]);
         if (dopo_spazio && !spazio_o_fine_riga(t[pos])) {
             auto parola = t.substr(pos, fine_parola(t, pos) - pos);
@@ -439,7 +504,8 @@ std::string oscura_forme(std::string_view t) {
         // An address names the bot's token as a path piece: .../bot<id>:<secret>/...
         const bool pezzo_di_percorso = pos > 0 && t[pos - 1] == '/';
         if (!trovata && (inizio || pezzo_di_percorso) && (testo::e_cifra(t[pos]) || t[pos] == 'b')) trovata = token_bot(t, pos);
-        if (!trovata && inizio && (testo::e_cifra(t[pos]) || t[pos] == '+' || t[pos] == '(')) trovata = telefono(t, pos);
+        if (!trovata && inizio && (testo::e_cifra(t[pos]) || t[pos] == '+' || t[pos] == '('))
+            trovata = telefono(t, pos, !dopo_segnaposto(t, pos));
         if (!trovata && dopo_spazio && t[pos] == '-') trovata = opzione_segreta(t, pos, programma);
         if (!trovata && inizio && (di_nome(t[pos]) || t[pos] == '"' || t[pos] == '\'')) trovata = valore_segreto(t, pos);
         if (!trovata && inizio && di_base64(t[pos])) trovata = segreto_base64(t, pos);
@@ -467,6 +533,32 @@ std::string codice_carattere(char32_t c) {
     std::string uscita = "[U+";
     for (int spostamento = 12; spostamento >= 0; spostamento -= 4) uscita += cifre[(c >> spostamento) & 0xF];
     return uscita + "]";
+}
+
+// The text with every character as it is shown: a line feed stays, other control characters
+// become a blank, a byte that is not UTF-8 the replacement character, a direction change its code
+// point.
+std::string caratteri_visibili(std::string_view t) {
+    std::string uscita;
+    uscita.reserve(t.size());
+    for (std::size_t pos = 0; pos < t.size();) {
+        const std::size_t qui = pos;
+        if (const auto byte = static_cast<unsigned char>(t[pos]); byte < 0x80) {
+            ++pos;
+            uscita += byte != '\n' && (byte < 0x20 || byte == 0x7F) ? ' ' : static_cast<char>(byte);
+            continue;
+        }
+        const auto c = testo::leggi_carattere(t, pos);
+        if (!c)
+            uscita += "\xEF\xBF\xBD";
+        else if (*c != '\n' && (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F)))
+            uscita += ' ';
+        else if (cambia_direzione(*c))
+            uscita += codice_carattere(*c);
+        else
+            uscita.append(t.substr(qui, pos - qui));
+    }
+    return uscita;
 }
 
 // ---- Messages from a child's output -------------------------------------------------------------
@@ -506,7 +598,10 @@ std::string pulisci_testo(std::string_view testo_ingresso, std::string_view home
         senza_home = testo::sostituisci_tutto(t, home, "~");
         t = senza_home;
     }
-    const std::string senza_forme = oscura_forme(t);
+    // Characters first, so that the shapes and the words are judged on the text as it will read:
+    // a cleaned text cleaned again comes back as it is (the report cleans its log lines twice).
+    const std::string normale = caratteri_visibili(t);
+    const std::string senza_forme = oscura_forme(normale);
     t = senza_forme;
 
     std::string uscita;
@@ -552,30 +647,21 @@ std::string pulisci_testo(std::string_view testo_ingresso, std::string_view home
                 continue;
             }
         }
-        const auto c = testo::leggi_carattere(t, pos);
-        if (c && carattere_di_parola(*c)) {
+        // The text is valid UTF-8 by now; only the ASCII characters make words.
+        const auto byte = static_cast<unsigned char>(t[pos]);
+        if (byte < 0x80) {
+            ++pos;
+        } else {
+            (void)testo::leggi_carattere(t, pos);
+        }
+        if (byte < 0x80 && carattere_di_parola(byte)) {
             if (!in_parola) inizio_parola = qui;
             in_parola = true;
             continue;
         }
         chiudi_parola(qui);
-        if (!c) {
-            uscita += "\xEF\xBF\xBD";  // a byte that is not UTF-8 is shown as the replacement character
-            ++caratteri;
-        } else if (*c == '\n') {
-            uscita += '\n';
-            ++caratteri;
-        } else if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F)) {
-            uscita += ' ';
-            ++caratteri;
-        } else if (cambia_direzione(*c)) {
-            const auto visibile = codice_carattere(*c);
-            uscita += visibile;
-            caratteri += visibile.size();
-        } else {
-            uscita.append(t.substr(qui, pos - qui));
-            ++caratteri;
-        }
+        uscita.append(t.substr(qui, pos - qui));
+        ++caratteri;
     }
     chiudi_parola(t.size());
     return tronca(std::move(uscita), massimo_testo_pulito);

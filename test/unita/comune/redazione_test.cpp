@@ -118,6 +118,8 @@ TEST(PulisciTesto, SegretiNascostiEFattiTenuti) {
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.ingresso);
         EXPECT_EQ(pulisci_testo(caso.ingresso, ""), caso.atteso);
+        // The report cleans its lines once more: a cleaned text comes back as it is.
+        EXPECT_EQ(pulisci_testo(caso.atteso, ""), caso.atteso);
     }
 }
 
