@@ -613,7 +613,7 @@
     const proposte = el('div', { class: 'sezione-corpo' }, el('p', { class: 'nota' }, el('span', { class: 'gira', 'aria-hidden': 'true' })));
     const scollega = tasto('pericolo piccolo', tt('Scollega {f}', { f: nome }), async () => {
       occupa(scollega, tt('Conferma nella finestra del Mac...'));
-      const r = await comando('collegamento_conferma', { cartella: stato.cartella, fornitore: f, azione: 'scollega', valori: null });
+      const r = await comando('collegamento_conferma', { cartella: stato.cartella, fornitore: f, azione: 'scollega', valori: {} });
       libera(scollega);
       if (r.annullato === true) {
         esitoIn(riga, tt('Va bene: resta collegato.'));

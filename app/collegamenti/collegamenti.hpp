@@ -108,7 +108,7 @@ Esito<json> collegamento_file(guscio::Applicazione& app, std::string cartella);
 Esito<json> collegamento_autorizza(Custodito<Autorizzazione>& autorizzazione, std::string cartella, std::string accesso);
 Esito<void> collegamento_annulla(Custodito<Autorizzazione>& autorizzazione);
 Esito<json> collegamento_conferma(guscio::Applicazione& app, std::string cartella, std::string fornitore,
-                                  std::string azione, std::optional<json> valori);
+                                  std::string azione, json valori);
 Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione,
                                  std::optional<json> valori, std::vector<std::string> segreti);
 

@@ -151,7 +151,7 @@ Esito<json> approva(guscio::Applicazione& app, const ModuloGoogle& modulo, const
 }  // namespace
 
 Esito<json> collegamento_conferma(guscio::Applicazione& app, std::string cartella, std::string fornitore,
-                                  std::string azione, std::optional<json> valori) {
+                                  std::string azione, json valori) {
     if (azione != "scollega" && azione != "accendi" && azione != "approva")
         return errore(TipoErrore::Argomenti, std::string(tr("Azione non permessa.", "Action not allowed.")));
     PROVA_ASSEGNA(controllo, controlla_modulo(cartella, fornitore));

@@ -162,7 +162,7 @@ Esito<json> connessione_controlla(guscio::Applicazione& app, std::string cartell
 // linked, {modo: "gia", stato, account}.
 Esito<json> connessione_avvia(std::string cartella, std::string quale);
 // The state of every connection: the saved one (`veloce`), or first checked through Claude Code.
-Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce);
+Esito<json> connessioni_stato(std::string cartella, bool veloce);
 
 // ---------------------------------------------------------------------------------------------
 // Telegram.

@@ -58,12 +58,12 @@ void controlla_con_claude(std::string_view cartella, json& collegamenti) {
 
 }  // namespace
 
-Esito<json> connessioni_stato(std::string cartella, std::optional<bool> veloce) {
+Esito<json> connessioni_stato(std::string cartella, bool veloce) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(valida, comune::valida_cartella(cartella, home, e_a_secco()));
     json collegamenti = leggi_collegamenti(home);
 
-    if (!veloce.value_or(false)) {
+    if (!veloce) {
         if (auto prova = stato_connessioni_prova()) {
             const json salvato = std::move(collegamenti);
             collegamenti = std::move(*prova);

@@ -17,7 +17,7 @@ namespace vrk::higgsfield {
 // The page's commands. Each error's message is the text the page shows.
 
 // The link's state object; `veloce` skips the live check through Claude Code.
-Esito<json> higgsfield_stato(std::string cartella, std::optional<bool> veloce);
+Esito<json> higgsfield_stato(std::string cartella, bool veloce);
 // The link steps of the Kit (or of the application's copy) in the interface language.
 Esito<json> higgsfield_passi(std::string cartella);
 // Asks, registers the server in the customer's Claude Code profile, hooks the folder, signs in.

@@ -188,14 +188,14 @@ json valuta_higgsfield(std::string_view cartella, std::string_view home,
     };
 }
 
-Esito<json> higgsfield_stato(std::string cartella, std::optional<bool> veloce) {
+Esito<json> higgsfield_stato(std::string cartella, bool veloce) {
     PROVA_ASSEGNA(qui, luogo(cartella));
     const auto copia_app = script_higgsfield_app();
     const auto versione_app = copia_app ? comune::leggi_versione_modulo(*copia_app) : std::nullopt;
     // Even the quick form puts the hook back, so a folder never runs the server unguarded.
     if (percorso_script_higgsfield(qui.cartella) && ambito_higgsfield(qui.home, qui.cartella))
         (void)metti_gancio_higgsfield(qui.cartella);
-    return valuta_higgsfield(qui.cartella, qui.home, versione_app, !veloce.value_or(false));
+    return valuta_higgsfield(qui.cartella, qui.home, versione_app, !veloce);
 }
 
 }  // namespace vrk::higgsfield

@@ -250,8 +250,8 @@ json togli_segni(guscio::Applicazione& app, std::string_view home, std::string_v
 
 }  // namespace
 
-Esito<json> stop_spegni(guscio::Applicazione& app, std::optional<std::string> quale) {
-    const std::string scelta = quale.value_or("tutto");
+Esito<json> stop_spegni(guscio::Applicazione& app, std::string quale) {
+    const std::string& scelta = quale;
     const bool letture = scelta == "letture";
     if (scelta != "tutto" && !letture)
         return errore(TipoErrore::Argomenti, std::string(tr("«tutto» oppure «letture».", "“tutto” or “letture”.")));

@@ -108,7 +108,7 @@ Esito<json> velandrino_riavvia(guscio::Applicazione& app);
 Esito<json> velandrino_accendi(guscio::Applicazione& app, std::string cartella);
 Esito<json> velandrino_registro();
 Esito<json> stop_accendi(guscio::Applicazione& app, chat::Chat& chat, std::string cartella, std::string livello);
-Esito<json> stop_spegni(guscio::Applicazione& app, std::optional<std::string> quale);
+Esito<json> stop_spegni(guscio::Applicazione& app, std::string quale);
 Esito<json> stop_stato();
 Esito<json> autonomia_alza(guscio::Applicazione& app, std::string cartella);
 Esito<json> domande_leggi(std::string cartella, std::string pezzo);

@@ -27,8 +27,7 @@ describe('connessioni_stato', () => {
     const casa = preparaCasa({ extra: { VRK_CONNESSIONI: 'calendario=collegato', VRK_LETTURA: 'calendario=Anna@Esempio.it' } });
     casa.scrivi('.velandrino-supporto/collegamenti.json', { errore: 'vecchio', gmail: { stato: 'collegato' } });
     casa.scrivi('dorvanta/telegram/config.env', 'BOT_TOKEN=1:abc\nCHAT_ID=42\n');
-    // Without "veloce" the full form runs.
-    const stato = ok(await casa.comando('connessioni_stato', { cartella: casa.cartella }));
+    const stato = ok(await casa.comando('connessioni_stato', { cartella: casa.cartella, veloce: false }));
     assert.equal(stato.gmail.stato, 'da-collegare');
     assert.equal(stato.gmail.server, 'claude.ai gmail');
     assert.equal(stato.calendario.stato, 'collegato');

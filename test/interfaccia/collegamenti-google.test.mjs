@@ -471,7 +471,7 @@ test('linked: check, redo, the Ads changes and their caps, the proposals, unlink
     p.stato.dati.collegamenti[0].stato = 'da-fare';
     await clicca(p, '#coll-google', 'Scollega Google');
     await calma(p);
-    assert.deepEqual(p.ultima('collegamento_conferma').argomenti, { cartella: CARTELLA, fornitore: 'google', azione: 'scollega', valori: null });
+    assert.deepEqual(p.ultima('collegamento_conferma').argomenti, { cartella: CARTELLA, fornitore: 'google', azione: 'scollega', valori: {} });
     assert.deepEqual(await esito(p), ['Google scollegato da questo PC. Le tue scelte e i report su misura restano.', 'aiuto ok']);
     const passi = p.chiamate.filter((c) => c.nome === 'collegamento' && c.argomenti.azione === 'passi').length;
     await p.avanza(1500);

@@ -251,11 +251,11 @@ TEST_F(Google, TokenConUscitaDiversaDaZero) {
 // The confirmed actions: the confirm box's texts, the typed "SI", and the refusals before the box.
 TEST_F(Google, ScollegaConfermato) {
     guscio.dialoghi.risposta = false;
-    EXPECT_EQ(*collegamento_conferma(guscio.app, lavoro(), "google", "scollega", std::nullopt), json({{"ok", false}, {"annullato", true}}));
+    EXPECT_EQ(*collegamento_conferma(guscio.app, lavoro(), "google", "scollega", json::object()), json({{"ok", false}, {"annullato", true}}));
     EXPECT_TRUE(avvii().empty());
     guscio.dialoghi.risposta = true;
     scenario({{"scollega", {{"stdout", {{"ok", true}, {"messaggio", "via"}}}, {"codice", 3}}}});
-    EXPECT_EQ(*collegamento_conferma(guscio.app, lavoro(), "google", "scollega", std::nullopt),
+    EXPECT_EQ(*collegamento_conferma(guscio.app, lavoro(), "google", "scollega", json::object()),
               json({{"ok", false}, {"messaggio", "via"}, {"righe", json::array()}}));
     const auto conferma = guscio.dialoghi.conferme().back();
     EXPECT_EQ(conferma.titolo, "Scollego Google?");
@@ -338,7 +338,7 @@ TEST_F(Google, ApprovaSoloUnaPropostaInAttesa) {
 }
 
 TEST_F(Google, ConfermaAzioneSconosciuta) {
-    EXPECT_EQ(collegamento_conferma(guscio.app, lavoro(), "google", "cancella", std::nullopt).error().messaggio, "Azione non permessa.");
+    EXPECT_EQ(collegamento_conferma(guscio.app, lavoro(), "google", "cancella", json::object()).error().messaggio, "Azione non permessa.");
 }
 
 // The authorisation through the headless runner: the fake module listens where the fake Google
@@ -487,7 +487,7 @@ TEST_F(Google, ComandiDalRunner) {
         {"collegamento", {{"cartella", lavoro()}, {"fornitore", "google"}, {"azione", "verifica"}, {"valori", nullptr}},
          {{"ok", {{"ok", true}, {"uscita", 0}}}}},
         {"collegamento_file", {{"cartella", lavoro()}}, {{"ok", {{"ok", true}, {"uscita", 0}, {"file", "chiave.json"}}}}},
-        {"collegamento_conferma", {{"cartella", lavoro()}, {"fornitore", "google"}, {"azione", "scollega"}, {"valori", nullptr}},
+        {"collegamento_conferma", {{"cartella", lavoro()}, {"fornitore", "google"}, {"azione", "scollega"}, {"valori", json::object()}},
          {{"ok", {{"ok", true}, {"messaggio", ""}, {"righe", json::array()}}}}},
         {"collegamento_segreto",
          {{"cartella", lavoro()}, {"fornitore", "google"}, {"azione", "token-sviluppatore"}, {"valori", json::object()}, {"segreti", {"tok"}}},

@@ -553,7 +553,7 @@ TEST_F(DalVivo, StatoCompleto) {
 TEST_F(DalVivo, StatoCompletoSenzaClaude) {
     fs::remove(casa / ".local" / "bin" / "claude");
     scrivi_file(file_collegamenti(), R"({"gmail":{"stato":"collegato","account":"a@b.it"}})");
-    const auto esito = connessioni_stato(lavoro.string(), std::nullopt);
+    const auto esito = connessioni_stato(lavoro.string(), false);
     ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
     EXPECT_EQ((*esito)["errore"], "Claude non si trova sul Mac.");
     EXPECT_EQ((*esito)["gmail"]["account"], "a@b.it");

@@ -21,8 +21,8 @@ TEST_F(Comando, StatoEPassi) {
     freni();
     registra_utente();
     rapporto_tetto({{"tetto", "ok"}});
-    // Without `veloce` the live check runs: no test switch says the server is connected.
-    auto esecuzione = esegui_comando("higgsfield_stato", {{"cartella", cartella()}});
+    // The live check runs: no test switch says the server is connected.
+    auto esecuzione = esegui_comando("higgsfield_stato", {{"cartella", cartella()}, {"veloce", false}});
     EXPECT_EQ(esecuzione.risposta()["login"], "login");
     esecuzione = esegui_comando("higgsfield_stato", {{"cartella", cartella()}, {"veloce", true}});
     ASSERT_EQ(esecuzione.stato, 0) << testo_json(json(esecuzione.righe));

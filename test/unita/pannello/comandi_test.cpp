@@ -347,7 +347,7 @@ TEST_F(Pannello, StopSpentoSenzaDomandaQuandoNonCeNienteDaFare) {
     };
     const Caso casi[] = {
         {"no brake on", "tutto", {}, true, false},
-        {"no brakes script", nullptr, {"STOP"}, false, true},
+        {"no brakes script", "tutto", {"STOP"}, false, true},
         {"reading while only actions are paused", "letture", {"STOP"}, true, true},
     };
     for (const auto& caso : casi) {
@@ -388,8 +388,8 @@ TEST_F(Pannello, StopSpentoRispondeAlloScriptOApreIlTerminale) {
     EXPECT_EQ(argv_di(freni[0]), (std::vector<std::string>{"riprendi", "--letture"}));
     EXPECT_EQ(freni[0]["risposta"], "RIPRENDI");
 
-    // Released in full (no argument means everything).
-    r = chiama("stop_spegni");
+    // Released in full.
+    r = chiama("stop_spegni", {{"quale", "tutto"}});
     ASSERT_TRUE(r.ok) << r.valore;
     EXPECT_EQ(r.valore["livello"], "nessuno");
     EXPECT_EQ(r.valore["stop"], false);
