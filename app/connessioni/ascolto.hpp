@@ -32,6 +32,9 @@ json testi_ascolto();
 // Whether the voice-note preparation that the Telegram activation started is still running.
 bool preparazione_vocali_in_corso() noexcept;
 
+// An installation step that failed, in the installer's report shape: {ok: false, messaggio, righe: []}.
+json rapporto_fallito(std::string messaggio);
+
 // The PATH the listener gives its children: the folders in order, then the process's PATH when
 // it is not empty, joined with the system's separator.
 VRK_OSPITE_WINDOWS namespace windows {

@@ -59,7 +59,9 @@ std::string messaggio_accesso(std::string_view uscita);
 // Records the customer's consent to `testo` through the panel script, then runs the installer
 // resources/pannello/installa.mjs (VRK_INSTALLA in dry-run mode) for the module with Node in the
 // work folder, bounded to 180 seconds (an hour for "vocali"); the installer's JSON report as it
-// printed it, whatever its `ok`.
+// printed it, whatever its `ok`. Every failure of the step itself (the consent not recorded, no
+// Node, the installer not started, timed out or silent) is a report too: {ok: false, messaggio,
+// righe: []}.
 Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, std::string_view testo,
                           std::span<const std::string> argomenti);
 // When the panel script or the installer is not there, the report that says so
@@ -171,9 +173,14 @@ Esito<json> connessioni_stato(std::string cartella, bool veloce);
 // the bot is linked: {ok, vocali, righe, messaggio}; {ok: false, motivo: "collega-prima" or
 // "strumenti-apple"}; {ok: false, annullato: true}; or an installer's own report when it failed.
 Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella);
+// What the activation needs before its first step runs: the installer and the panel script
+// (installazione_impossibile) and Claude Code, whom the listener runs. The report that says what
+// is missing, or nothing.
+std::optional<json> attivazione_impossibile();
 // The activation itself, for a checked work folder; `testo` is the accepted confirmation as
-// written (before this computer's wording), recorded in every consent. The voice-note
-// preparation goes on in the background after the answer.
+// written (before this computer's wording), recorded in every consent. Nothing is installed when
+// attivazione_impossibile answers; a failure on the way is a report ({ok: false, messaggio, righe}).
+// The voice-note preparation goes on in the background after the answer.
 Esito<json> telegram_attiva_servizi(guscio::Applicazione& app, std::string_view cartella, std::string_view testo);
 
 // One link action of the panel script ("collegamenti", "telegram-chiave", "telegram-codice",

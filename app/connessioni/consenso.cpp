@@ -1,3 +1,4 @@
+#include "app/connessioni/ascolto.hpp"
 #include "app/connessioni/connessioni.hpp"
 
 #include "app/comune/ambiente_figli.hpp"
@@ -5,12 +6,15 @@
 #include "app/comune/kit.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "app/comune/redazione.hpp"
 #include "app/pannello/pannello.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 namespace vrk::connessioni {
+
+using interno::rapporto_fallito;
 
 namespace {
 
@@ -50,7 +54,29 @@ json rapporto_assente(std::string messaggio) {
             {"righe", json::array()}};
 }
 
+constexpr Testo consenso_non_registrato{"Non sono riuscito a registrare il tuo consenso, quindi non ho installato niente: ",
+                                        "I couldn’t record your consent, so I installed nothing: "};
+constexpr Testo installazione_senza_risposta{"Installazione senza risposta.", "The installation didn’t answer."};
+
+std::string senza_risposta(std::string_view dettaglio) {
+    std::string messaggio(installazione_senza_risposta());
+    if (!dettaglio.empty()) messaggio.append(" ").append(dettaglio);
+    return messaggio;
+}
+
+// The panel script's own words when it refused, else what went wrong.
+std::string perche_niente_consenso(const Esito<json>& risposta) {
+    if (!risposta) return risposta.error().messaggio;
+    const json* errore = membro(*risposta, "errore");
+    if (errore && errore->is_string() && !errore->get_ref<const std::string&>().empty()) return errore->get<std::string>();
+    return std::string(tr("il pannello non ha risposto come doveva.", "the panel didn’t answer as it should."));
+}
+
 }  // namespace
+
+json interno::rapporto_fallito(std::string messaggio) {
+    return {{"messaggio", std::move(messaggio)}, {"ok", false}, {"righe", json::array()}};
+}
 
 std::optional<json> installazione_impossibile() {
     if (auto assente = pannello::pannello_assente()) return rapporto_assente(std::move(*assente));
@@ -65,21 +91,22 @@ Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, st
     if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
     const json richiesta = {{"azione", "installa-modulo"}, {"cartella", cartella}, {"livello", "L1"},
                             {"modulo", modulo}, {"testo", testo_consenso}};
-    PROVA_ASSEGNA(script, script_installatore());
-    PROVA_ASSEGNA(risposta, pannello::esegui_pannello_mjs("consenso", testo_json(richiesta)));
-    const json* file = membro(risposta, "file");
+    auto script = script_installatore();
+    if (!script) return rapporto_fallito(script.error().messaggio);
+    const auto risposta = pannello::esegui_pannello_mjs("consenso", testo_json(richiesta));
+    const json* file = risposta ? membro(*risposta, "file") : nullptr;
     if (!file || !file->is_string())
-        return errore(TipoErrore::Formato, std::string(tr("consenso non creato", "consent not created")));
+        return rapporto_fallito(std::string(consenso_non_registrato()) + perche_niente_consenso(risposta));
 
     const auto home = percorsi::cartella_home();
     const auto node = comune::scegli_node(home);
     if (!node)
-        return errore(TipoErrore::Avvio, std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
-                                                        "Node.js not found, neither on the Mac nor inside the app.")));
+        return rapporto_fallito(std::string(tr("Node.js non trovato, né sul Mac né dentro l'app.",
+                                               "Node.js not found, neither on the Mac nor inside the app.")));
 
     processo::DescrizioneComando comando{
         .programma = node->percorso,
-        .argomenti = {script, std::string(modulo), "--cartella", std::string(cartella), "--consenso",
+        .argomenti = {*script, std::string(modulo), "--cartella", std::string(cartella), "--consenso",
                       file->get<std::string>()},
         .cartella_lavoro = std::string(cartella),
     };
@@ -92,12 +119,11 @@ Esito<json> crea_consenso(std::string_view cartella, std::string_view modulo, st
         if (voce.starts_with("INSTALLA_")) comando.togli.emplace_back(voce.substr(0, voce.find('=')));
     if (e_a_secco()) variabili_a_secco(comando);
 
-    PROVA_ASSEGNA(uscita, comune::esegui_processo(comando, std::nullopt, modulo == "vocali" ? secondi_vocali : secondi_modulo));
-    if (auto rapporto = comune::leggi_json_uscita(uscita.uscita)) return std::move(*rapporto);
-    const auto righe = testo::righe(uscita.errori);
-    const std::string messaggio = std::string(tr("Installazione senza risposta. ", "The installation didn’t answer. ")) +
-                                  std::string(righe.empty() ? std::string_view() : righe.back());
-    return errore(TipoErrore::Formato, std::string(testo::taglia(messaggio)));
+    auto uscita = comune::esegui_processo(comando, std::nullopt, modulo == "vocali" ? secondi_vocali : secondi_modulo);
+    if (!uscita) return rapporto_fallito(senza_risposta(uscita.error().messaggio));
+    if (auto rapporto = comune::leggi_json_uscita(uscita->uscita)) return std::move(*rapporto);
+    // The installer's last words may name the customer's folders or carry a secret.
+    return rapporto_fallito(senza_risposta(comune::maschera_uscita(uscita->errori, home)));
 }
 
 }  // namespace vrk::connessioni

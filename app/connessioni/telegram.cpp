@@ -67,11 +67,21 @@ bool prepara_vocali(std::string cartella, std::string testo) {
 
 bool interno::preparazione_vocali_in_corso() noexcept { return vocali_in_corso; }
 
+std::optional<json> attivazione_impossibile() {
+    if (auto impossibile = installazione_impossibile()) return impossibile;
+    // The listener runs Claude Code: without it the bridge alone would be half of Telegram.
+    if (!comune::trova_claude(percorsi::cartella_home()))
+        return interno::rapporto_fallito(std::string(tr("Claude non si trova sul Mac.", "Claude isn’t on this Mac.")));
+    return std::nullopt;
+}
+
 Esito<json> telegram_attiva_servizi(guscio::Applicazione& app, std::string_view cartella, std::string_view testo) {
+    if (auto impossibile = attivazione_impossibile()) return std::move(*impossibile);
     PROVA_ASSEGNA(ponte, crea_consenso(cartella, "telegram", testo, {}));
     if (!riuscito(ponte)) return ponte;
-    PROVA_ASSEGNA(configurazione, scrivi_config_ascolto(app, cartella));
-    const std::string extra[] = {"--config", configurazione};
+    auto configurazione = scrivi_config_ascolto(app, cartella);
+    if (!configurazione) return interno::rapporto_fallito(configurazione.error().messaggio);
+    const std::string extra[] = {"--config", *configurazione};
     PROVA_ASSEGNA(ascolto, crea_consenso(cartella, "ascolto", testo, extra));
     if (!riuscito(ascolto)) return ascolto;
 
@@ -92,7 +102,7 @@ Esito<json> telegram_attiva(guscio::Applicazione& app, std::string cartella) {
         return json{{"ok", false}, {"motivo", "collega-prima"}, {"messaggio", collega_prima()}};
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
     // The customer is not asked to turn on what cannot be installed.
-    if (auto impossibile = installazione_impossibile()) return std::move(*impossibile);
+    if (auto impossibile = attivazione_impossibile()) return std::move(*impossibile);
     if (!comune::chiedi_conferma(app, titolo_conferma(), testo_conferma(), conferma_si(), conferma_no()))
         return json{{"ok", false}, {"annullato", true}};
     return telegram_attiva_servizi(app, valida, testo_conferma());

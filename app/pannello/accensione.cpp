@@ -174,7 +174,7 @@ Esito<json> velandrino_accendi(guscio::Applicazione& app, std::string cartella) 
     if (const json* collegato = membro(telegram, "collegato"); !collegato || *collegato != true)
         return json{{"ok", false}, {"motivo", "collega-prima"}, {"messaggio", bot_da_collegare()}};
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
-    if (auto impossibile = connessioni::installazione_impossibile()) return std::move(*impossibile);
+    if (auto impossibile = connessioni::attivazione_impossibile()) return std::move(*impossibile);
     const auto testo = testo_per_pc(testo_accendi());
     if (!comune::chiedi_conferma(app, titolo_accendi(), testo, tr("Accendi", "Turn on"), tr("Non adesso", "Not now")))
         return annullato();

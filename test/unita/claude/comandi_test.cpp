@@ -392,13 +392,17 @@ TEST_F(Moduli, RisposteDelloScriptDelPannelloEDellInstallatore) {
         std::string nome, scenario, messaggio;
         std::size_t installazioni;
     };
+    // The step's own failures come back as its report, with a message: never a rejection.
+    const std::string niente = "Non sono riuscito a registrare il tuo consenso, quindi non ho installato niente: ";
     const Caso casi[] = {
-        {"consent without a file", R"({"pannello":{"consenso":{"stdout":{"ok":true}}}})", "consenso non creato", 0},
-        {"consent file a number", R"({"pannello":{"consenso":{"stdout":{"file":3}}}})", "consenso non creato", 0},
+        {"consent without a file", R"({"pannello":{"consenso":{"stdout":{"ok":true}}}})", niente + "il pannello non ha risposto come doveva.", 0},
+        {"consent file a number", R"({"pannello":{"consenso":{"stdout":{"file":3}}}})", niente + "il pannello non ha risposto come doveva.", 0},
+        {"consent refused", R"({"pannello":{"consenso":{"stdout":{"ok":false,"errore":"Consenso senza azione."},"codice":1}}})",
+         niente + "Consenso senza azione.", 0},
         {"panel without JSON", R"({"pannello":{"consenso":{"stdout":"niente\n","stderr":"prima\nerrore finale\r\n","codice":1}}})",
-         "Risposta non valida. errore finale", 0},
-        {"installer without a report", R"({"installa":{"*":{"stdout":"","stderr":"uno\nmodulo rotto\n","codice":1}}})",
-         "Installazione senza risposta. modulo rotto", 1},
+         niente + "Risposta non valida. errore finale", 0},
+        {"installer without a report", R"({"installa":{"*":{"stdout":"","stderr":"uno\nmodulo rotto in /home/anna\n","codice":1}}})",
+         "Installazione senza risposta. modulo rotto in /home/anna", 1},
         {"installer silent", R"({"installa":{"*":{"stdout":""}}})", "Installazione senza risposta.", 1},
     };
     std::size_t fatte = 0;
@@ -406,8 +410,8 @@ TEST_F(Moduli, RisposteDelloScriptDelPannelloEDellInstallatore) {
         SCOPED_TRACE(caso.nome);
         scrivi_file(scenario, caso.scenario);
         const auto r = installa("monitor");
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.valore, caso.messaggio);
+        EXPECT_TRUE(r.ok) << r.valore;
+        EXPECT_EQ(r.valore, (json{{"ok", false}, {"messaggio", caso.messaggio}, {"righe", json::array()}}));
         fatte += caso.installazioni;
         EXPECT_EQ(esecuzioni("installa.mjs").size(), fatte);
     }

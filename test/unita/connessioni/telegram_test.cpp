@@ -161,11 +161,15 @@ TEST_F(ConKit, LAscoltoRifiutatoDopoIlPonte) {
     EXPECT_TRUE(fs::is_regular_file(configurazione()));
 }
 
+// A failure of the installer step itself is the activation's report, with the installer's last
+// line cleaned, and the listener is not installed after it.
 TEST_F(ConKit, InstallatoreSenzaRisposta) {
-    scenario({{"installa", {{"telegram", {{"stdout", "niente json\n"}, {"stderr", "ultima riga\n"}, {"codice", 1}}}}}});
+    scenario({{"installa", {{"telegram", {{"stdout", "niente json\n"}, {"stderr", "prima\nultima riga in " + casa.testo() + "\n"}, {"codice", 1}}}}}});
     const auto esito = telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato");
-    ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Installazione senza risposta. ultima riga");
+    ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
+    EXPECT_EQ(*esito, json({{"ok", false}, {"messaggio", "Installazione senza risposta. ultima riga in ~"}, {"righe", json::array()}}));
+    EXPECT_EQ(moduli_installati(), std::vector<std::string>{"telegram"});
+    EXPECT_FALSE(fs::exists(configurazione()));
 }
 
 // A script the application names but does not find: the report says what is missing, before
@@ -199,12 +203,23 @@ TEST_F(ConKit, ScriptAssentiDettiPrimaDiTutto) {
     EXPECT_FALSE(fs::exists(configurazione()));
 }
 
-TEST_F(ConKit, SenzaClaudeNessunaConfigurazione) {
+// The listener needs Claude Code: without it nothing is asked, recorded or installed, and the
+// bridge is not left on alone.
+TEST_F(ConKit, SenzaClaudeNienteAMeta) {
+    bot_collegato();
+    guscio.dialoghi.risposta = true;
     VariabileTemporanea senza{"VRK_CLAUDE_BIN", (casa / "non-esiste").string()};
-    const auto esito = telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato");
-    ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
-    EXPECT_EQ(moduli_installati(), std::vector<std::string>{"telegram"});
+    const json atteso = {{"ok", false}, {"messaggio", "Claude non si trova sul Mac."}, {"righe", json::array()}};
+    EXPECT_EQ(telegram_attiva(guscio.app, lavoro.string()).value(), atteso);
+    const auto accesa = pannello::velandrino_accendi(guscio.app, lavoro.string());
+    ASSERT_TRUE(accesa.has_value()) << accesa.error().messaggio;
+    EXPECT_EQ((*accesa)["ok"], false);
+    EXPECT_EQ((*accesa)["messaggio"], "Claude non si trova sul Mac.");
+    EXPECT_EQ(telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato").value(), atteso);
+    EXPECT_TRUE(guscio.dialoghi.conferme().empty());
+    EXPECT_TRUE(esecuzioni("pannello.mjs").empty());
+    EXPECT_TRUE(moduli_installati().empty());
+    EXPECT_FALSE(fs::exists(configurazione()));
 }
 
 // ---------------------------------------------------------------------------------------------
