@@ -6,6 +6,7 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
+#include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/ambiente.hpp"
@@ -18,7 +19,6 @@
 #include <charconv>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -154,27 +154,53 @@ Esito<json> scarta(const Fornitore& f, std::string_view cartella, std::string_vi
 }
 
 // Proposals whose last run gave no clear answer (timed out, or the script said it could not
-// tell): the next approval says so in its confirm box, over the proposal as it stands now.
+// tell): the next approval says so in its confirm box, over the proposal as it stands now, also
+// after a restart. Each mark is kept in the support folder with the proposal file's modification
+// time: it holds until a later run answers clearly or the script changes or removes the file
+// (then the script's files say what the state is).
 class Incerte {
 public:
     bool contiene(std::string_view home, const Fornitore& f, std::string_view id) {
         std::lock_guard blocco(m_mutex);
-        return m_ids.contains(chiave(home, f, id));
+        const auto segni = leggi(home);
+        const auto proposta = file_proposta(home, f, id);
+        const json* segno = membro(segni, proposta);
+        return segno && segno->is_number_integer() && modificata(proposta) == segno->get<std::int64_t>();
     }
     void segna(std::string_view home, const Fornitore& f, std::string_view id, bool incerta) {
         std::lock_guard blocco(m_mutex);
+        json segni = leggi(home);
+        const auto proposta = file_proposta(home, f, id);
+        if (!incerta && !segni.contains(proposta)) return;
+        // Marks whose proposal has changed or gone since are dropped on the way.
+        json tenuti = json::object();
+        for (const auto& [file, quando] : segni.items())
+            if (quando.is_number_integer() && modificata(file) == quando.get<std::int64_t>()) tenuti[file] = quando;
+        tenuti.erase(proposta);
         if (incerta)
-            m_ids.insert(chiave(home, f, id));
-        else
-            m_ids.erase(chiave(home, f, id));
+            if (const auto quando = modificata(proposta)) tenuti[proposta] = *quando;
+        (void)comune::scrivi_json_atomico(file_segni(home), tenuti);
     }
 
 private:
-    static std::string chiave(std::string_view home, const Fornitore& f, std::string_view id) {
-        return percorsi::unisci_percorso(cartella_proposte(home, f), {id});
+    static std::string file_segni(std::string_view home) {
+        return percorsi::unisci_percorso(comune::cartella_supporto(home), {"proposte-incerte.json"});
     }
+    static std::string file_proposta(std::string_view home, const Fornitore& f, std::string_view id) {
+        return percorsi::unisci_percorso(cartella_proposte(home, f), {std::string(id) + ".json"});
+    }
+    static std::optional<std::int64_t> modificata(const std::string& proposta) {
+        const auto voce = disco::stato_voce(proposta);
+        if (!voce || voce->tipo != disco::Tipo::File) return std::nullopt;
+        return voce->modifica_ns;
+    }
+    static json leggi(std::string_view home) {
+        auto segni = comune::leggi_json_piccolo(file_segni(home), massimo_segni);
+        return segni && segni->is_object() ? *std::move(segni) : json::object();
+    }
+    // A few proposals a provider at most, three providers: far more than the marks ever are.
+    static constexpr std::size_t massimo_segni = 262144;
     std::mutex m_mutex;
-    std::set<std::string> m_ids;
 };
 
 Incerte& incerte() {

@@ -1,4 +1,5 @@
 #include "app/fornitori/fornitori.hpp"
+#include "supporto/comando_senza_finestra.hpp"
 #include "supporto/kit_finto.hpp"
 
 #include <gtest/gtest.h>
@@ -318,14 +319,19 @@ TEST_F(Proposte, UnNoNonFaNiente) {
 }
 
 // An approval that outlives its wait may have been carried out: the answer says so and lists the
-// proposals as the script's files stand, and the next approval's box warns before it runs again.
+// proposals as the script's files stand, and the next approval's box warns before it runs again,
+// also in the application started anew (the first approval here runs in the headless runner).
 TEST_F(Proposte, UnApprovazioneSenzaRispostaNonSiRipeteAlBuio) {
     metti_script("collega-vercel", "collega_vercel.py");
     proposta(id('c', "rollback"), {{"testo", "Torno al deploy di ieri"}}, vercel);
     VariabileTemporanea limite("VRK_LIMITE_PROPOSTA", "1");
     scena({{"esegui", {{"chiedi", {{{"domanda", "Scrivi SI per confermare: "}}}}, {"dormi", 4}}}});
-    dialoghi.rispondi({true});
-    const auto prima = gestisci(id('c', "rollback"), "approva", vercel);
+    json prima;
+    {
+        VariabileTemporanea si("VRK_AUTO", "conferma-si");
+        prima = prova::esegui_comando("vercel_proposta", {{"cartella", cartella.string()}, {"id", id('c', "rollback")},
+                                                          {"scelta", "approva"}}).risposta();
+    }
     EXPECT_EQ(prima["ok"], false);
     EXPECT_EQ(prima["incerto"], true);
     EXPECT_EQ(prima["messaggio"],
@@ -343,6 +349,22 @@ TEST_F(Proposte, UnApprovazioneSenzaRispostaNonSiRipeteAlBuio) {
         EXPECT_EQ(conferme.back().testo.starts_with("Attenzione: l'ultima volta questa azione non ha dato risposta"), avvisa);
         EXPECT_TRUE(conferme.back().testo.ends_with("Torno al deploy di ieri"));
     }
+}
+
+// The mark lasts until the script's files say more: a proposal the script has rewritten since is
+// asked about as it stands, without the warning.
+TEST_F(Proposte, IlSegnoCadeQuandoLoScriptRifaLaProposta) {
+    metti_script("collega-vercel", "collega_vercel.py");
+    const auto file = proposta(id('d', "rollback"), {{"testo", "Torno al deploy di ieri"}}, vercel, Orologio::now() - std::chrono::minutes(5));
+    VariabileTemporanea limite("VRK_LIMITE_PROPOSTA", "1");
+    scena({{"esegui", {{"chiedi", {{{"domanda", "Scrivi SI per confermare: "}}}}, {"dormi", 4}}}});
+    dialoghi.rispondi({true});
+    EXPECT_EQ(gestisci(id('d', "rollback"), "approva", vercel)["incerto"], true);
+
+    imposta_modifica(file, Orologio::now());
+    dialoghi.rispondi({false});
+    EXPECT_EQ(gestisci(id('d', "rollback"), "approva", vercel)["annullato"], true);
+    EXPECT_EQ(dialoghi.conferme().back().testo, "Torno al deploy di ieri");
 }
 
 TEST_F(Proposte, UnoScriptCheFallisce) {
