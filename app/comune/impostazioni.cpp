@@ -12,25 +12,33 @@
 namespace vrk::comune {
 
 namespace {
-// A writer holds the lock for one read and one rename; waiting longer means something is stuck.
-constexpr std::chrono::seconds attesa_blocco{10};
+
+constexpr Testo non_salvate{"Le impostazioni non sono state salvate: ", "The settings weren’t saved: "};
+constexpr Testo occupate{"un altro programma le sta scrivendo da troppo tempo. Riprova tra poco.",
+                         "another program has been writing them for too long. Try again in a moment."};
+
+std::unexpected<Errore> non_salvato(Errore e) {
+    e.messaggio = std::string(non_salvate()) + (e.tipo == TipoErrore::TempoScaduto ? std::string(occupate()) : e.messaggio);
+    return std::unexpected(std::move(e));
+}
+
 }  // namespace
 
-Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia) {
+Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia,
+                              std::chrono::milliseconds attesa) {
     // The lock is a sibling file that every process of the application takes (the window, the
     // headless runner, the clean-up), so a change made by one is never overwritten by another's
     // stale copy, and the temporary beside the file is never written by two at once.
     const auto bersaglio = percorsi::percorso_fs(file);
-    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())));
-    auto blocco = BloccoFile::prendi(file + ".lock", attesa_blocco);
-    if (!blocco) {
-        if (blocco.error().tipo != TipoErrore::TempoScaduto) return std::unexpected(std::move(blocco).error());
-        return errore(TipoErrore::TempoScaduto, std::string(tr("Ci sta mettendo troppo: riprova tra poco.",
-                                                   "It’s taking too long: try again in a moment.")));
-    }
+    if (bersaglio.has_parent_path())
+        if (auto cartella = privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())); !cartella)
+            return non_salvato(std::move(cartella).error());
+    auto blocco = BloccoFile::prendi(file + ".lock", attesa);
+    if (!blocco) return non_salvato(std::move(blocco).error());
     auto impostazioni = leggi_json(file);
     cambia(impostazioni);
-    return scrivi_json_atomico(file, impostazioni);
+    if (auto scritto = scrivi_json_atomico(file, impostazioni); !scritto) return non_salvato(std::move(scritto).error());
+    return {};
 }
 
 std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione) {

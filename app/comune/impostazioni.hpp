@@ -4,6 +4,7 @@
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,10 +18,16 @@ inline constexpr std::string_view identificativo_app = "eu.quarnetolvide.velandr
 // home/.velandrino-app.json whatever the shell says. Nothing when the shell has no folder.
 std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione);
 
+// A writer holds the lock for one read and one rename; waiting longer means something is stuck.
+inline constexpr std::chrono::milliseconds attesa_impostazioni{10000};
+
 // Reads the settings file, lets `cambia` change it and writes it whole (temporary and rename),
 // under the lock file "<file>.lock" that every writer in every process takes, so that no change is
-// lost to another; a lock held past 10 seconds gives the time-out message.
-Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia);
+// lost to another. It may wait for the lock up to `attesa`, so it never runs on the window's
+// thread. A failure says plainly that the settings were not saved, and why (a lock held too long:
+// TempoScaduto).
+Esito<> modifica_impostazioni(const std::string& file, const std::function<void(json&)>& cambia,
+                              std::chrono::milliseconds attesa = attesa_impostazioni);
 
 // "sonnet", "haiku" or "opus" as the settings file's `modello` says exactly; "sonnet" otherwise.
 std::string modello_scelto(const std::optional<std::string>& file_impostazioni);

@@ -1,5 +1,8 @@
 #include "app/applicazione/applicazione.hpp"
+#include "app/comandi/comandi.hpp"
+#include "app/comune/impostazioni.hpp"
 #include "app/comune/log.hpp"
+#include "piattaforma/blocco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "supporto/guscio_finto.hpp"
 #include "supporto/supporto.hpp"
@@ -119,6 +122,30 @@ TEST_F(Impostazioni, Salva) {
     }
     imposta_inglese(true);
     EXPECT_EQ(app_salva(guscio.app, lavoro.string(), "Casa").error().messaggio, "unknown step");
+}
+
+// Another process holding the settings' lock does not hold the window: the command returns to
+// the window's thread at once, saves once the lock is free, and a lock never freed is said plainly.
+TEST_F(Impostazioni, UnBloccoAltruiNonFermaLaFinestra) {
+    std::optional<BloccoFile> altrui;
+    altrui.emplace(BloccoFile::prendi(file.string() + ".lock", std::chrono::milliseconds(100)).value());
+    comandi::Smistatore smistatore(guscio.app);
+    prova::ChiamataProva chiamata("app_salva", json{{"cartella", lavoro.string()}, {"fase", "racconto"}});
+    ASSERT_TRUE(smistatore.smista(chiamata.prendi()));
+    EXPECT_FALSE(chiamata.arrivata());
+    altrui.reset();
+    const auto risposta = chiamata.attendi();
+    ASSERT_TRUE(risposta.has_value());
+    EXPECT_TRUE(risposta->riuscita) << risposta->valore;
+    EXPECT_EQ(letto()["fase"], "racconto");
+
+    altrui.emplace(BloccoFile::prendi(file.string() + ".lock", std::chrono::milliseconds(100)).value());
+    const auto esito = comune::modifica_impostazioni(file.string(), [](json& j) { j["fase"] = "casa"; }, std::chrono::milliseconds(50));
+    ASSERT_FALSE(esito.has_value());
+    EXPECT_EQ(esito.error().tipo, TipoErrore::TempoScaduto);
+    EXPECT_EQ(esito.error().messaggio,
+              "Le impostazioni non sono state salvate: un altro programma le sta scrivendo da troppo tempo. Riprova tra poco.");
+    EXPECT_EQ(letto()["fase"], "racconto");
 }
 
 TEST_F(Impostazioni, SenzaCartellaDellApp) {

@@ -11,14 +11,15 @@ namespace vrk::comandi {
 namespace {
 
 // The folder picker waits for the customer, and the UI thread never waits: it runs as a task,
-// and so does every command that hands something to the system's opener.
-TEST(Tabella, CentoventiseiComandiDiCuiSediciPerSync) {
+// and so does every command that hands something to the system's opener or writes the settings
+// (another process may hold their lock).
+TEST(Tabella, CentoventiseiComandiDiCuiQuattordiciPerSync) {
     EXPECT_EQ(comandi.size(), 126u);
     std::set<std::string_view> sync;
     for (const auto& c : comandi)
         if (c.modo == Modo::Sync) sync.insert(c.nome);
     const std::set<std::string_view> attesi = {
-        "app_leggi",           "app_salva",       "lingua_salva",          "chat_rispondi",
+        "app_leggi",           "chat_rispondi",
         "chat_ferma",          "stop_acceso",     "accesso_avvia",         "accesso_codice",
         "accesso_annulla",     "stop_stato",      "collegamento_annulla",  "outlook_annulla",
         "aggiornamento_annulla", "aggiornamento_rimanda", "aggiornamento_visto", "errori_recenti",
