@@ -19,9 +19,11 @@
 //                    ~/dorvanta/stripe/config.env; answers {ok, modalita, mancano}
 //
 // Secrets come only from standard input and are never printed or logged. Private files are
-// written with mode 0600 through a temporary file and a rename. With COLLEGA_FINTO=1 (the
-// application's dry-run mode) Telegram and Stripe are simulated and nothing goes on the network.
-// Exit status: 0 done, 1 refused, 4 the outside service could not be reached.
+// written with mode 0600 through a temporary file and a rename; a key is saved only once its
+// service has accepted it. With COLLEGA_FINTO=1 (the application's dry-run mode) Telegram and
+// Stripe are simulated and nothing goes on the network. The services' addresses are settings,
+// as for the Kit's scripts: DORVANTA_TELEGRAM_API and DORVANTA_STRIPE_API.
+// Exit status: 0 done, 1 refused, 4 the outside service could not be reached or was busy.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -36,6 +38,9 @@ const cartellaTelegram = path.join(home, 'dorvanta', 'telegram');
 const fileTelegram = path.join(cartellaTelegram, 'config.env');
 const fileAbbinamento = path.join(cartellaTelegram, 'abbinamento.json');
 const fileStripe = path.join(home, 'dorvanta', 'stripe', 'config.env');
+const indirizzoServizio = (variabile, predefinito) => (process.env[variabile] || predefinito).replace(/\/+$/, '');
+const API_TELEGRAM = indirizzoServizio('DORVANTA_TELEGRAM_API', 'https://api.telegram.org');
+const API_STRIPE = indirizzoServizio('DORVANTA_STRIPE_API', 'https://api.stripe.com');
 const MINUTI_CODICE = 30;
 const SECONDI_RETE = 20;
 const MASSIMO_INGRESSO = 64 * 1024;
@@ -115,6 +120,13 @@ function irraggiungibile(servizio) {
   return new Rifiuto(tr(`${servizio} non si raggiunge: controlla la connessione a Internet e riprova.`, `${servizio} can’t be reached: check your internet connection and try again.`), 4);
 }
 
+// Too many requests, or the service's own fault: nothing is wrong with what was pasted.
+const occupato = (stato) => stato === 429 || stato >= 500;
+
+function servizioOccupato(servizio) {
+  return new Rifiuto(tr(`${servizio} adesso non risponde come dovrebbe: riprova tra poco. Niente è stato salvato.`, `${servizio} isn’t answering properly right now: try again shortly. Nothing was saved.`), 4);
+}
+
 // ---- Consent ----------------------------------------------------------------------------------------
 
 function consenso(testo) {
@@ -169,14 +181,15 @@ function codiceValido() {
 
 async function api(chiave, metodo, parametri = {}) {
   if (finto) return simulaTelegram(metodo);
-  const r = await chiama(`https://api.telegram.org/bot${chiave}/${metodo}`, {
+  const r = await chiama(`${API_TELEGRAM}/bot${chiave}/${metodo}`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify(parametri),
   });
   if (!r) throw irraggiungibile('Telegram');
+  if (occupato(r.status)) throw servizioOccupato('Telegram');
   const corpo = await r.json().catch(() => ({}));
-  return { stato: r.status, corpo };
+  return { stato: r.status, corpo: corpo && typeof corpo === 'object' ? corpo : {} };
 }
 
 function simulaTelegram(metodo) {
@@ -193,7 +206,7 @@ async function telegramChiave(testo) {
   if (!/^\d{5,15}:[A-Za-z0-9_-]{30,80}$/.test(chiave))
     throw new Rifiuto(tr('Questa non sembra la chiave del bot: è una riga con numeri, i due punti e lettere. Copiala di nuovo da BotFather.', 'This doesn’t look like the bot key: it is one line with numbers, a colon and letters. Copy it again from BotFather.'));
   const { stato, corpo } = await api(chiave, 'getMe');
-  if (stato === 401 || stato === 404 || !corpo.ok)
+  if (stato !== 200 || corpo.ok !== true)
     throw new Rifiuto(tr('Telegram non riconosce questa chiave: copiala di nuovo da BotFather.', 'Telegram doesn’t recognise this key: copy it again from BotFather.'));
   const bot = corpo.result && typeof corpo.result.username === 'string' ? '@' + corpo.result.username : '';
   const prima = valoreEnv(leggiTesto(fileTelegram), 'BOT_TOKEN');
@@ -214,14 +227,20 @@ async function telegramChat() {
   const a = leggiJson(fileAbbinamento);
   if (typeof a.codice !== 'string' || typeof a.scade !== 'number' || a.scade <= Date.now())
     throw new Rifiuto(tr('Il codice è scaduto: ecco quello nuovo. Mandalo al tuo bot e premi di nuovo «Ho mandato il codice».', 'The code has expired: here is a new one. Send it to your bot and press “I sent the code” again.'), 1, nuovoCodice());
-  const { corpo } = await api(chiave, 'getUpdates', { timeout: 0, allowed_updates: ['message'] });
-  const messaggi = Array.isArray(corpo.result) ? corpo.result : [];
+  const aggiornamenti = await api(chiave, 'getUpdates', { timeout: 0, allowed_updates: ['message'] });
+  if (aggiornamenti.stato !== 200 || aggiornamenti.corpo.ok !== true)
+    throw new Rifiuto(tr('Telegram non mi dà i messaggi del tuo bot: incolla di nuovo la chiave da BotFather e riprova.', 'Telegram won’t give me your bot’s messages: paste the key from BotFather again and try again.'));
+  const messaggi = Array.isArray(aggiornamenti.corpo.result) ? aggiornamenti.corpo.result : [];
   const trovato = messaggi.map((u) => u && u.message).find((m) => m && typeof m.text === 'string' && m.text.includes(a.codice) && m.chat);
   if (!trovato)
     throw new Rifiuto(tr('Non trovo il tuo messaggio con il codice: mandalo al tuo bot e riprova tra qualche secondo.', 'I can’t find your message with the code: send it to your bot and try again in a few seconds.'), 1, { codice: a.codice, minuti: codiceValido().minuti });
   const chat = String(trovato.chat.id);
   if (!/^-?\d{1,20}$/.test(chat)) throw new Rifiuto(tr('Telegram ha risposto in modo strano: riprova.', 'Telegram answered strangely: try again.'));
-  await api(chiave, 'sendMessage', { chat_id: chat, text: tr('Fatto: il tuo sistema ti scrive qui.', 'Done: your system writes to you here.') });
+  // The chat counts once the test message has arrived there: a bot the customer blocked, or a
+  // chat it may not write to, is said as such and nothing is saved.
+  const prova = await api(chiave, 'sendMessage', { chat_id: chat, text: tr('Fatto: il tuo sistema ti scrive qui.', 'Done: your system writes to you here.') });
+  if (prova.stato !== 200 || prova.corpo.ok !== true)
+    throw new Rifiuto(tr('Telegram non ha consegnato il messaggio di prova: nella chat con il bot premi «Avvia» (o sbloccalo) e riprova.', 'Telegram didn’t deliver the test message: in the chat with the bot press “Start” (or unblock it) and try again.'), 1, { codice: a.codice, minuti: codiceValido().minuti });
   cambiaEnv(fileTelegram, { CHAT_ID: chat });
   fs.rmSync(fileAbbinamento, { force: true });
   return { ok: true };
@@ -244,16 +263,19 @@ async function stripeChiave(testo) {
   if (!forma) throw new Rifiuto(tr('Questa non sembra una chiave limitata di Stripe (inizia con rk_): copiala di nuovo.', 'This doesn’t look like a restricted Stripe key (it begins with rk_): copy it again.'));
   const mancano = [];
   if (!finto) {
-    const leggi = (percorso) => chiama(`https://api.stripe.com${percorso}`, { headers: { authorization: `Bearer ${chiave}` } });
-    const saldo = await leggi('/v1/balance');
-    if (!saldo) throw irraggiungibile('Stripe');
-    if (saldo.status === 401) throw new Rifiuto(tr('Stripe non riconosce questa chiave: copiala di nuovo.', 'Stripe doesn’t recognise this key: copy it again.'));
-    if (saldo.status === 403) throw new Rifiuto(tr('Alla chiave manca la lettura del Saldo: aggiungila su Stripe e riprova.', 'The key can’t read the Balance: add it on Stripe and try again.'));
-    for (const p of PERMESSI_STRIPE) {
-      const r = await leggi(p.percorso);
+    // Every answer is judged: the key is saved only when Stripe has accepted it.
+    const leggi = async (percorso) => {
+      const r = await chiama(`${API_STRIPE}${percorso}`, { headers: { authorization: `Bearer ${chiave}` } });
       if (!r) throw irraggiungibile('Stripe');
-      if (r.status === 403) mancano.push(inglese ? p.en : p.it);
-    }
+      if (occupato(r.status)) throw servizioOccupato('Stripe');
+      if (r.status === 401) throw new Rifiuto(tr('Stripe non riconosce questa chiave: copiala di nuovo.', 'Stripe doesn’t recognise this key: copy it again.'));
+      if (r.status !== 200 && r.status !== 403)
+        throw new Rifiuto(tr('Stripe ha risposto in un modo che non conosco: niente è stato salvato. Riprova.', 'Stripe answered in a way I don’t know: nothing was saved. Try again.'));
+      return r.status;
+    };
+    if (await leggi('/v1/balance') === 403)
+      throw new Rifiuto(tr('Alla chiave manca la lettura del Saldo: aggiungila su Stripe e riprova.', 'The key can’t read the Balance: add it on Stripe and try again.'));
+    for (const p of PERMESSI_STRIPE) if (await leggi(p.percorso) === 403) mancano.push(inglese ? p.en : p.it);
   }
   cambiaEnv(fileStripe, { STRIPE_KEY: chiave });
   return { ok: true, modalita: forma[1], mancano };

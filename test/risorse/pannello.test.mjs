@@ -5,9 +5,10 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BUILD, casa, esegui, modo, pulisci } from './supporto.mjs';
+import { BUILD, casa, esegui, eseguiInAttesa, modo, pulisci } from './supporto.mjs';
 
 after(pulisci);
 
@@ -85,6 +86,86 @@ test('only a restricted Stripe key is kept', () => {
   assert.deepEqual(r.risposta, { ok: true, modalita: 'test', mancano: [] });
   assert.equal(fs.readFileSync(file, 'utf8'), `STRIPE_KEY=rk_test_${'b'.repeat(30)}\n`);
   assert.equal(modo(file), 0o600);
+});
+
+// Telegram and Stripe as a local server answers: each route ("getMe", "/v1/balance") gives a
+// status and a body as the test sets them.
+async function servizi() {
+  const risposte = {};
+  const server = http.createServer((richiesta, risposta) => {
+    richiesta.resume();
+    const percorso = new URL(richiesta.url, 'http://x').pathname;
+    const chiave = percorso.startsWith('/v1/') ? percorso : percorso.split('/').at(-1);
+    const [stato, corpo] = risposte[chiave] ?? [404, { ok: false }];
+    risposta.writeHead(stato, { 'content-type': 'application/json' });
+    risposta.end(JSON.stringify(corpo));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return { risposte, chiudi: () => new Promise((r) => server.close(r)), ambiente: { DORVANTA_TELEGRAM_API: base, DORVANTA_STRIPE_API: base } };
+}
+
+const dalVero = (luogo, comando, ingresso, ambiente) => eseguiInAttesa('pannello/pannello.mjs', [comando], { home: luogo.home, ingresso, ambiente });
+
+test('against the services: an outage is no wrong key, a refusal no success, and a key is saved only once checked', async () => {
+  const s = await servizi();
+  try {
+    const luogo = casa();
+    const bot = { ok: true, result: { username: 'il_mio_bot' } };
+    const casi = [
+      { nome: 'busy', getMe: [429, { ok: false, description: 'Too Many Requests' }], codice: 4, errore: /riprova tra poco/ },
+      { nome: 'down', getMe: [502, {}], codice: 4, errore: /riprova tra poco/ },
+      { nome: 'refused', getMe: [401, { ok: false, description: 'Unauthorized' }], codice: 1, errore: /^Telegram non riconosce questa chiave/ },
+      { nome: 'accepted', getMe: [200, bot], codice: 0 },
+    ];
+    for (const caso of casi) {
+      s.risposte.getMe = caso.getMe;
+      const r = await dalVero(luogo, 'telegram-chiave', CHIAVE + '\n', s.ambiente);
+      assert.equal(r.codice, caso.codice, caso.nome);
+      assert.equal(fs.existsSync(configurazione(luogo)), caso.codice === 0, caso.nome);
+      if (caso.errore) assert.match(r.risposta.errore, caso.errore, caso.nome);
+    }
+    const { codice } = JSON.parse(fs.readFileSync(path.join(luogo.home, 'dorvanta', 'telegram', 'abbinamento.json'), 'utf8'));
+    s.risposte.getUpdates = [200, { ok: true, result: [{ update_id: 1, message: { text: `/start ${codice}`, chat: { id: 777 } } }] }];
+    // A test message Telegram does not deliver is no linked chat.
+    s.risposte.sendMessage = [403, { ok: false, description: 'Forbidden: bot was blocked by the user' }];
+    const bloccato = await dalVero(luogo, 'telegram-chat', '', s.ambiente);
+    assert.deepEqual([bloccato.codice, bloccato.risposta.ok], [1, false]);
+    assert.match(bloccato.risposta.errore, /non ha consegnato il messaggio di prova/);
+    assert.doesNotMatch(fs.readFileSync(configurazione(luogo), 'utf8'), /CHAT_ID/);
+    s.risposte.sendMessage = [500, { ok: false }];
+    assert.equal((await dalVero(luogo, 'telegram-chat', '', s.ambiente)).codice, 4);
+    s.risposte.sendMessage = [200, { ok: true, result: {} }];
+    assert.deepEqual((await dalVero(luogo, 'telegram-chat', '', s.ambiente)).risposta, { ok: true });
+    assert.match(fs.readFileSync(configurazione(luogo), 'utf8'), /^CHAT_ID=777$/m);
+
+    const chiaveStripe = 'rk_live_' + 'c'.repeat(30);
+    const fileStripe = path.join(luogo.home, 'dorvanta', 'stripe', 'config.env');
+    const letture = (stato) => Object.fromEntries(['/v1/charges', '/v1/refunds', '/v1/subscriptions'].map((p) => [p, [stato, {}]]));
+    const stripe = [
+      { nome: 'down', saldo: 500, altre: 200, codice: 4 },
+      { nome: 'busy on a permission', saldo: 200, altre: 429, codice: 4 },
+      { nome: 'refused', saldo: 401, altre: 200, codice: 1 },
+      { nome: 'strange', saldo: 400, altre: 200, codice: 1 },
+      { nome: 'accepted, missing the charges', saldo: 200, altre: 200, addebiti: 403, codice: 0, mancano: ['Addebiti'] },
+    ];
+    for (const caso of stripe) {
+      Object.assign(s.risposte, { '/v1/balance': [caso.saldo, {}] }, letture(caso.altre));
+      if (caso.addebiti) s.risposte['/v1/charges'] = [caso.addebiti, {}];
+      const r = await dalVero(luogo, 'stripe-chiave', chiaveStripe, s.ambiente);
+      assert.equal(r.codice, caso.codice, caso.nome);
+      assert.equal(fs.existsSync(fileStripe), caso.codice === 0, caso.nome);
+      assert.ok(!r.stdout.includes(chiaveStripe), caso.nome);
+      if (caso.mancano) assert.deepEqual(r.risposta, { ok: true, modalita: 'live', mancano: caso.mancano });
+    }
+    // A service that cannot be reached at all.
+    await s.chiudi();
+    const r = await dalVero(casa(), 'telegram-chiave', CHIAVE + '\n', s.ambiente);
+    assert.equal(r.codice, 4);
+    assert.match(r.risposta.errore, /non si raggiunge/);
+  } finally {
+    await s.chiudi().catch(() => {});
+  }
 });
 
 test('the native commands run the shipped script: the Telegram state reads what it stored', () => {
