@@ -241,11 +241,18 @@ function leggiConLeRegole(testo, nome) {
 // ---- Personal data ------------------------------------------------------------------------------
 
 // In this order: an IBAN or a tax code holds runs of digits that the phone rule would take.
+// An address may be written out to dodge robots (mario (at) example (dot) com); an IBAN may be in
+// lower case, then written whole or in groups of four; a phone number may have its area code in
+// brackets (+1 (555) 123-4567).
+const CHIOCCIOLA = String.raw`\s*[([{](?:at|chiocciola)[)\]}]\s*`;
+const PUNTO = String.raw`(?:\s*[([{](?:dot|punto)[)\]}]\s*|\.)`;
 const DATI_PERSONALI = [
   { tipo: ['indirizzi email', 'email addresses'], regola: /[\p{L}\p{N}._%+-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)*\.\p{L}{2,}/gu, al_posto: '[email]' },
+  { tipo: ['indirizzi email', 'email addresses'], regola: new RegExp(String.raw`[\p{L}\p{N}._%+-]+${CHIOCCIOLA}[\p{L}\p{N}-]+(?:${PUNTO}[\p{L}\p{N}-]+)*${PUNTO}\p{L}{2,}(?![\p{L}\p{N}])`, 'giu'), al_posto: '[email]' },
   { tipo: ['IBAN', 'IBANs'], regola: /\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]){11,30}\b/g, al_posto: '[iban]' },
+  { tipo: ['IBAN', 'IBANs'], regola: /\b[a-z]{2}\d{2}(?:[a-z0-9]{11,30}|(?: [a-z0-9]{4}){2,7}(?: [a-z0-9]{1,4})?)\b/gi, al_posto: '[iban]' },
   { tipo: ['codici fiscali', 'tax codes'], regola: /\b[A-Z]{6}\d{2}[A-EHLMPR-T]\d{2}[A-Z]\d{3}[A-Z]\b|\b(?:p\.? ?iva|partita iva|vat)[\s:n.°]*(?:IT)?\d{11}\b/gi, al_posto: '[codice fiscale]' },
-  { tipo: ['numeri di telefono', 'phone numbers'], regola: /(?<![\p{L}\p{N}])(?:\+|00)?\d(?:[ ./-]?\d){7,14}(?![\p{L}\p{N}])/gu, al_posto: '[telefono]' },
+  { tipo: ['numeri di telefono', 'phone numbers'], regola: /(?<![\p{L}\p{N}])(?:\+|00)?\(?\d(?:\)?[ ./-]?\(?\d){7,14}(?![\p{L}\p{N}])/gu, al_posto: '[telefono]' },
 ];
 
 function togliDatiPersonali(testo) {
@@ -253,10 +260,21 @@ function togliDatiPersonali(testo) {
   let pulito = String(testo);
   for (const d of DATI_PERSONALI) {
     const dopo = pulito.replace(d.regola, d.al_posto);
-    if (dopo !== pulito) tolti.push(inglese ? d.tipo[1] : d.tipo[0]);
+    const tipo = inglese ? d.tipo[1] : d.tipo[0];
+    if (dopo !== pulito && !tolti.includes(tipo)) tolti.push(tipo);
     pulito = dopo;
   }
   return { testo: pulito, tolti };
+}
+
+// The customer's name as the module keeps it and tells Claude: without the personal data that
+// came with it (the placeholders go too: a name is no sentence), blanks made one, at most 60
+// characters.
+function nomePulito(nome) {
+  const { testo, tolti } = togliDatiPersonali(nome);
+  const segnaposti = new Set(DATI_PERSONALI.map((d) => d.al_posto));
+  const parole = testo.split(/\s+/).filter((p) => p && !segnaposti.has(p));
+  return { nome: Array.from(parole.join(' ')).slice(0, 60).join('').trim(), tolti };
 }
 
 // ---- Claude Code --------------------------------------------------------------------------------
@@ -657,7 +675,8 @@ async function primoMessaggio(cartella, opzioni) {
   if (Array.from(grezzo).length < MINIMO_MESSAGGIO)
     return fallito(tr('NON CAPITO: Scrivi ancora qualche parola: cosa fai e cosa ti porta via tempo.', 'NON CAPITO: Write a few more words: what you do and what takes up your time.'));
   const { testo, tolti } = togliDatiPersonali(grezzo);
-  const nome = (opzioni.nome || '').trim();
+  const { nome, tolti: dal_nome } = nomePulito(opzioni.nome || '');
+  for (const tipo of dal_nome) if (!tolti.includes(tipo)) tolti.push(tipo);
   const regole = leggiConLeRegole(testo, nome.split(/\s+/)[0] || '');
   let lettura = regole;
   let errore_claude = null;

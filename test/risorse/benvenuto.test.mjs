@@ -76,6 +76,10 @@ const DATI_PERSONALI = [
   { testo: 'bonifico su IT60 X054 2811 1010 0000 0123 456 a fine mese', via: '2811', tolti: ['IBAN'] },
   { testo: 'il codice fiscale è BNCNNA80A41H501U, la partita IVA 01234567890', via: 'H501U', tolti: ['codici fiscali'] },
   { testo: 'dal 2019 lavoro dalle 9.30 alle 18, fatture da 1.500 euro', via: null, tolti: [] },
+  { testo: 'i clienti americani chiamano il +1 (555) 123-4567', via: '123-4567', tolti: ['numeri di telefono'] },
+  { testo: 'il conto è it60x0542811101000000123456 o it60 x054 2811 1010 0000 0123 456', via: '2811', tolti: ['IBAN'] },
+  { testo: 'scrivimi a mario (at) example (dot) com o mario[at]example.com', via: 'example', tolti: ['indirizzi email'] },
+  { testo: 'da12 mesi seguo 30 aziende, I work at Acme. We do taxes', via: null, tolti: [] },
 ];
 
 test('personal data is taken out before anything is saved, and the answer names the kinds', () => {
@@ -102,6 +106,26 @@ const CLAUDE = [
   { caso: 'not the JSON asked for', corpo: risultato({ type: 'result', is_error: false, result: 'Certo! Sei una commercialista.' }), origine: 'regole', errore: 'formato' },
   { caso: 'not installed', programma: '/dev/null/claude-non-installato', origine: 'regole', errore: 'senza-claude' },
 ];
+
+// The name the folder step passes is cleaned as the message is: what reaches Claude and the plan
+// is the name alone.
+test('the customer’s name reaches Claude and the plan without the personal data typed into it', () => {
+  const luogo = casa();
+  const visto = path.join(luogo.home, 'prompt.txt');
+  const programma = claudeFinto(`require('fs').writeFileSync(${JSON.stringify(visto)}, require('fs').readFileSync(0, 'utf8')); ` +
+    risultato({ type: 'result', is_error: false, result: JSON.stringify(LETTURA) }));
+  const r = benvenuto(luogo, ['primo-messaggio', '--nome', 'Mario mario.rossi@example.com +39 333 123 4567'],
+    { ingresso: MESSAGGIO, ambiente: { CLAUDE_BIN: programma } });
+  assert.equal(r.risposta.ok, true, r.stdout);
+  assert.deepEqual(r.risposta.tolti, ['indirizzi email', 'numeri di telefono']);
+  assert.equal(piano(luogo).nome, 'Mario');
+  const prompt = fs.readFileSync(visto, 'utf8');
+  assert.match(prompt, /Mario/);
+  for (const via of ['mario.rossi', 'example.com', '333 123']) {
+    assert.ok(!prompt.includes(via), `${via} reached Claude`);
+    assert.ok(!r.stdout.includes(via), `${via} is in the answer`);
+  }
+});
 
 test('Claude Code reads the message; when it cannot, the module reads it with its own rules and says why', () => {
   for (const caso of CLAUDE) {
