@@ -388,7 +388,9 @@ Trovata valore_segreto(std::string_view t, std::size_t pos) {
             while (fine < t.size() && t[fine] != apertura && t[fine] != '\n') ++fine;
             return fine;
         }
-        while (fine < t.size() && !spazio_o_fine_riga(t[fine]) && std::string_view(",;&)}]>\"'").find(t[fine]) == std::string_view::npos)
+        constexpr std::string_view fine_senza_virgolette = ",;&)}]>\"'";
+        while (fine < t.size() && !spazio_o_fine_riga(t[fine]) &&
+               fine_senza_virgolette.find(t[fine]) == std::string_view::npos)
             ++fine;
         return fine;
     };
@@ -411,8 +413,8 @@ Trovata valore_segreto(std::string_view t, std::size_t pos) {
     if (fine == inizio_valore) return std::nullopt;
     // Cleaned once already: the placeholder is the value, and stays.
     std::string_view nuovo = chiave;
-    if (const auto gia = std::ranges::find_if(segnaposto, [&](std::string_view s) { return t.substr(inizio_valore).starts_with(s); });
-        gia != segnaposto.end()) {
+    const auto gia = std::ranges::find_if(segnaposto, [&](std::string_view s) { return t.substr(inizio_valore).starts_with(s); });
+    if (gia != segnaposto.end()) {
         nuovo = *gia;
         fine = inizio_valore + gia->size();
     }
