@@ -60,6 +60,10 @@ bool e_assoluto(std::string_view percorso);
 // The comparison key of a path: normalised and lower-cased.
 std::string chiave_percorso(std::string_view percorso);
 std::string togli_prefisso_esteso(std::string_view percorso);
+// How many characters of the path are its root, the separator after it included: "C:\" 3,
+// "\\server\share\" up to the share's separator, "\\?\C:\" 7, "\\?\UNC\server\share\" up
+// to the share's separator, "\" 1; 0 for a relative path.
+std::size_t lunghezza_radice(std::string_view percorso);
 
 inline constexpr auto cartelle_sensibili =
     std::to_array<std::string_view>({"dorvanta", ".claude", ".config", ".ssh", "AppData"});

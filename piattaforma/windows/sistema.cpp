@@ -1,6 +1,23 @@
 #include "piattaforma/windows/sistema.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace vrk::win {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a refused replace is tried again, and the first pause, doubled after each try.
+constexpr auto tentativi_sostituzione = 1s;
+constexpr auto prima_pausa = 10ms;
+
+bool rifiuto_passeggero(DWORD codice) {
+    return codice == ERROR_ACCESS_DENIED || codice == ERROR_SHARING_VIOLATION || codice == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
 
 std::wstring largo(std::string_view testo) {
     if (testo.empty()) return {};
@@ -34,6 +51,17 @@ Errore errore_sistema(std::string_view chiamata, DWORD codice) {
         descrizione.pop_back();
     std::string messaggio = chiamata.empty() ? descrizione : std::string(chiamata) + ": " + descrizione;
     return Errore{TipoErrore::Sistema, std::move(messaggio), static_cast<int>(codice)};
+}
+
+DWORD sostituisci(const std::wstring& da, const std::wstring& a) {
+    std::chrono::milliseconds atteso{0};
+    for (auto pausa = prima_pausa;; pausa *= 2) {
+        if (::MoveFileExW(da.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return NO_ERROR;
+        const DWORD codice = ::GetLastError();
+        if (!rifiuto_passeggero(codice) || atteso >= tentativi_sostituzione) return codice;
+        std::this_thread::sleep_for(pausa);
+        atteso += pausa;
+    }
 }
 
 } // namespace vrk::win

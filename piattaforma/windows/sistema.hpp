@@ -21,6 +21,12 @@ inline std::unexpected<Errore> fallito(std::string_view chiamata, DWORD codice =
     return std::unexpected(errore_sistema(chiamata, codice));
 }
 
+// Renames `da` over `a`, replacing the file there, written through to the disk. An antivirus, an
+// indexer or a sync client that holds the target open for a moment makes the system refuse the
+// replace (access denied, a sharing or a lock violation): it is tried again for about a second
+// before that refusal is the answer. NO_ERROR, or the system's code.
+DWORD sostituisci(const std::wstring& da, const std::wstring& a);
+
 struct ChiudiHandle {
     void operator()(HANDLE h) const noexcept {
         if (h && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);

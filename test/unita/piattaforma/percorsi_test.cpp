@@ -89,6 +89,31 @@ TEST(Percorsi, PrefissoEstesoBashApici) {
     EXPECT_EQ(percorsi::apici_sh("l'ora"), "l'\\''ora");
 }
 
+TEST(PercorsiWindows, Radice) {
+    const struct {
+        std::string_view percorso;
+        std::size_t radice;
+    } casi[] = {
+        {"C:\\Users\\anna", 3},
+        {"C:\\", 3},
+        {"C:", 2},
+        {"C:relativo", 2},
+        {"\\\\server\\share\\cartella", 15},
+        {"\\\\server\\share", 14},
+        {"//server/share/x", 15},
+        {"\\\\?\\C:\\Users", 7},
+        {"\\\\?\\UNC\\server\\share\\x", 21},
+        {"\\\\?\\Volume{1}\\x", 14},
+        {"\\Users", 1},
+        {"relativo\\x", 0},
+        {"", 0},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso);
+        EXPECT_EQ(pw::lunghezza_radice(caso.percorso), caso.radice);
+    }
+}
+
 TEST(Percorsi, CartelleSistema) {
     percorsi::AmbienteUtente a;
     a.systemroot = "C:\\Windows\\";
