@@ -46,6 +46,8 @@ target_link_libraries(velandrino_lib PUBLIC Threads::Threads nlohmann_json::nloh
 # Every program carries the manifest that makes its code page UTF-8.
 enable_language(RC)
 set(vrk_manifesto ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.rc)
+# The resource compiler does not tell the build that the script reads the manifest.
+set_source_files_properties(${vrk_manifesto} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.manifest)
 
 if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})

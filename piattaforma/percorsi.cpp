@@ -120,6 +120,19 @@ std::size_t lunghezza_radice(std::string_view p) {
     return separatore_a(0) ? 1 : 0;
 }
 
+std::string forma_estesa(std::string_view p) {
+    if (p.size() < lunghezza_estesa || p.starts_with("\\\\?\\") || p.starts_with("\\\\.\\") ||
+        testo::taglia(p).size() != p.size())
+        return std::string(p);
+    const bool di_rete = e_separatore(p[0]) && e_separatore(p[1]);
+    if (!di_rete && !e_assoluto(p)) return std::string(p);
+    const std::string normale = normalizza_percorso(p);
+    for (auto parte : testo::dividi(std::string_view(normale).substr(lunghezza_radice(normale)), '\\'))
+        if (parte.empty() || parte == "." || parte == ".." || parte.back() == '.' || parte.back() == ' ')
+            return std::string(p);
+    return di_rete ? "\\\\?\\UNC\\" + normale.substr(2) : "\\\\?\\" + normale;
+}
+
 std::vector<std::string> cartelle_sistema(const AmbienteUtente& a) {
     std::vector<std::string> uscita;
     for (const auto* campo : {&a.systemroot, &a.programfiles, &a.programfiles_x86, &a.programdata}) {

@@ -64,6 +64,15 @@ std::string togli_prefisso_esteso(std::string_view percorso);
 // "\\server\share\" up to the share's separator, "\\?\C:\" 7, "\\?\UNC\server\share\" up
 // to the share's separator, "\" 1; 0 for a relative path.
 std::size_t lunghezza_radice(std::string_view percorso);
+// The extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\...") of a long
+// absolute path, which the system's calls take beyond 260 characters whatever the machine's long
+// path setting. Only where it names exactly what the plain form names: a drive or network path
+// of at least 248 bytes (a folder's limit in characters) with "/" made "\" and runs of separators
+// collapsed, none of whose components is "." or ".." or ends with a dot or a blank (the plain
+// form drops those, the extended one keeps them); any other text comes back as it is.
+std::string forma_estesa(std::string_view percorso);
+// The length from which `forma_estesa` extends a path.
+inline constexpr std::size_t lunghezza_estesa = 248;
 
 inline constexpr auto cartelle_sensibili =
     std::to_array<std::string_view>({"dorvanta", ".claude", ".config", ".ssh", "AppData"});

@@ -112,7 +112,7 @@ HANDLE handle_di(int fd) {
 
 // Only what the attributes and names need: no read or write access, so no sharing conflict.
 vrk::win::Handle apri_per_attributi(const std::string& percorso, DWORD bandiere) {
-    return vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), FILE_READ_ATTRIBUTES,
+    return vrk::win::handle(::CreateFileW(vrk::win::largo_percorso(percorso).c_str(), FILE_READ_ATTRIBUTES,
                                           condivisione, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | bandiere, nullptr));
 }
@@ -137,7 +137,7 @@ Esito<Fd> apri(const std::string& percorso, const Apertura& a) {
     const DWORD bandiere = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
                            (a.rifiuta_collegamenti ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     auto h =
-        vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), a.accesso, condivisione,
+        vrk::win::handle(::CreateFileW(vrk::win::largo_percorso(percorso).c_str(), a.accesso, condivisione,
                                        a.privato ? &attributi : nullptr, a.disposizione, bandiere, nullptr));
     if (!h) return fallito("open " + percorso);
     if (a.rifiuta_collegamenti) {
@@ -157,7 +157,7 @@ constexpr DWORD scrittura = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
 std::optional<Stato> stato_voce(const std::string& percorso) {
     WIN32_FILE_ATTRIBUTE_DATA dati{};
-    if (!::GetFileAttributesExW(vrk::win::largo(percorso).c_str(), GetFileExInfoStandard, &dati))
+    if (!::GetFileAttributesExW(vrk::win::largo_percorso(percorso).c_str(), GetFileExInfoStandard, &dati))
         return std::nullopt;
     return Stato{tipo_da_attributi(dati.dwFileAttributes),
                  (std::uint64_t{dati.nFileSizeHigh} << 32) | dati.nFileSizeLow,
@@ -240,7 +240,7 @@ Esito<> collega_fisso(const std::string& sorgente, const std::string& destinazio
         if (!reale) return errore_errno("link " + sorgente, ENOENT);
         vera = *reale;
     }
-    if (!::CreateHardLinkW(vrk::win::largo(destinazione).c_str(), vrk::win::largo(vera).c_str(), nullptr))
+    if (!::CreateHardLinkW(vrk::win::largo_percorso(destinazione).c_str(), vrk::win::largo_percorso(vera).c_str(), nullptr))
         return fallito("link " + destinazione);
     return {};
 }

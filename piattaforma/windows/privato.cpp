@@ -144,7 +144,7 @@ Esito<> rendi_privato(const std::string& percorso, bool ereditabile) {
     PROVA_ASSEGNA(record, utente_del_token());
     PROVA_ASSEGNA(sistema, sid_noto(WinLocalSystemSid));
     PROVA_ASSEGNA(lista, win::lista_privata(sid_utente(record), sistema.data(), ereditabile));
-    auto nome = vrk::win::largo(percorso);
+    auto nome = vrk::win::largo_percorso(percorso);
     // Owner, group and audit list stay as they are; the list is replaced whole or not at all.
     const DWORD esito = ::SetNamedSecurityInfoW(
         nome.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
@@ -162,7 +162,7 @@ bool altri_hanno_accesso(const std::string& percorso) {
     PSID proprietario = nullptr;
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descrittore = nullptr;
-    auto nome = vrk::win::largo(percorso);
+    auto nome = vrk::win::largo_percorso(percorso);
     if (::GetNamedSecurityInfoW(nome.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                 &proprietario, nullptr, &acl, nullptr, &descrittore) != ERROR_SUCCESS)
         return true;
@@ -219,10 +219,10 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         tmp = *temporaneo;
     } else {
         const auto [cartella, nome] = cartella_e_nome(percorso);
-        togli_temporanei_di_scrittori_morti(vrk::win::largo(cartella), nome);
+        togli_temporanei_di_scrittori_morti(vrk::win::largo_percorso(cartella), nome);
         tmp = percorsi::windows::unisci_percorso(cartella, {interno::nome_temporaneo(nome, ::GetCurrentProcessId())});
     }
-    const std::wstring tmp_largo = vrk::win::largo(tmp);
+    const std::wstring tmp_largo = vrk::win::largo_percorso(tmp);
     // One left behind by a crash would block every later write: removed first (a link itself).
     ::DeleteFileW(tmp_largo.c_str());
     PROVA_ASSEGNA(fd, crea_file_privato(tmp));
@@ -233,7 +233,7 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         ::DeleteFileW(tmp_largo.c_str());
         return scritto;
     }
-    if (const DWORD codice = vrk::win::sostituisci(tmp_largo, vrk::win::largo(percorso)); codice != NO_ERROR) {
+    if (const DWORD codice = vrk::win::sostituisci(tmp_largo, vrk::win::largo_percorso(percorso)); codice != NO_ERROR) {
         // Ours alone, named after this process: nobody else would ever take it away.
         ::DeleteFileW(tmp_largo.c_str());
         return vrk::win::fallito("rename", codice);
@@ -257,7 +257,7 @@ Esito<> crea_cartella_privata(const std::string& percorso) {
         const auto stato = disco::stato(parziale);
         if (!stato) {
             auto attributi = descrittore.attributi();
-            if (!::CreateDirectoryW(vrk::win::largo(parziale).c_str(), &attributi)) {
+            if (!::CreateDirectoryW(vrk::win::largo_percorso(parziale).c_str(), &attributi)) {
                 const DWORD codice = ::GetLastError();
                 // Another writer may have made it meanwhile.
                 const auto dopo = disco::stato(parziale);

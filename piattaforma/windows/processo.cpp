@@ -182,7 +182,7 @@ Ambiente ambiente_attuale() {
 }
 
 bool e_eseguibile(const std::string& percorso) {
-    const DWORD attributi = ::GetFileAttributesW(win::largo(percorso).c_str());
+    const DWORD attributi = ::GetFileAttributesW(win::largo_percorso(percorso).c_str());
     return attributi != INVALID_FILE_ATTRIBUTES && !(attributi & FILE_ATTRIBUTE_DIRECTORY);
 }
 

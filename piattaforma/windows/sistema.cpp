@@ -1,5 +1,7 @@
 #include "piattaforma/windows/sistema.hpp"
 
+#include "piattaforma/percorsi.hpp"
+
 #include <chrono>
 #include <thread>
 
@@ -36,6 +38,10 @@ std::string stretto(std::wstring_view testo) {
     ::WideCharToMultiByte(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), uscita.data(), misura,
                           nullptr, nullptr);
     return uscita;
+}
+
+std::wstring largo_percorso(std::string_view percorso) {
+    return largo(percorsi::windows::forma_estesa(percorso));
 }
 
 Errore errore_sistema(std::string_view chiamata, DWORD codice) {

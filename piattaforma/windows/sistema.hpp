@@ -14,6 +14,9 @@ namespace vrk::win {
 
 std::wstring largo(std::string_view testo);
 std::string stretto(std::wstring_view testo);
+// A path for the system's file calls: UTF-16, in the extended-length form when it is long
+// (percorsi::windows::forma_estesa), so that deep trees open whatever the machine's settings.
+std::wstring largo_percorso(std::string_view percorso);
 
 // The system's text for `codice` (GetLastError's or a registry call's answer), after the call's name.
 Errore errore_sistema(std::string_view chiamata, DWORD codice);

@@ -46,7 +46,7 @@ std::string adesso_locale(int formato) {
 
 std::uint64_t dimensione_cartella(const std::string& percorso) {
     // An explicit list of folders still to list instead of recursion, as on POSIX systems.
-    std::vector<std::wstring> da_elencare{win::largo(percorso)};
+    std::vector<std::wstring> da_elencare{win::largo_percorso(percorso)};
     std::uint64_t totale = 0;
     while (!da_elencare.empty()) {
         const std::wstring cartella = std::move(da_elencare.back());

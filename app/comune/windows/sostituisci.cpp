@@ -25,7 +25,7 @@ int come_errno(DWORD codice) {
 
 int sostituisci_file(const std::string& da, const std::string& a) {
     // Write-through: the rename is on the disk when this returns, as a rename after a flush is on POSIX.
-    const DWORD codice = win::sostituisci(win::largo(da), win::largo(a));
+    const DWORD codice = win::sostituisci(win::largo_percorso(da), win::largo_percorso(a));
     return codice == NO_ERROR ? 0 : come_errno(codice);
 }
 

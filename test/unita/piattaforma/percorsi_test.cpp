@@ -114,6 +114,31 @@ TEST(PercorsiWindows, Radice) {
     }
 }
 
+TEST(PercorsiWindows, FormaEstesa) {
+    const std::string lunga(pw::lunghezza_estesa, 'x');
+    const std::string corta(pw::lunghezza_estesa - 10, 'x');
+    const struct {
+        std::string ingresso, uscita;
+    } casi[] = {
+        {"C:\\" + lunga, "\\\\?\\C:\\" + lunga},
+        {"C:/dati//" + lunga + "/", "\\\\?\\C:\\dati\\" + lunga},
+        {"\\\\server\\share\\" + lunga, "\\\\?\\UNC\\server\\share\\" + lunga},
+        // Short paths, and long ones that the extended form would name otherwise, stay as they are.
+        {"C:\\" + corta, "C:\\" + corta},
+        {"C:\\a\\..\\" + lunga, "C:\\a\\..\\" + lunga},
+        {"C:\\a\\.\\" + lunga, "C:\\a\\.\\" + lunga},
+        {"C:\\" + lunga + ".", "C:\\" + lunga + "."},
+        {"C:\\" + lunga + " \\x", "C:\\" + lunga + " \\x"},
+        {" C:\\" + lunga, " C:\\" + lunga},
+        {"relativo\\" + lunga, "relativo\\" + lunga},
+        {"\\\\?\\C:\\" + lunga, "\\\\?\\C:\\" + lunga},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.ingresso.substr(0, 20));
+        EXPECT_EQ(pw::forma_estesa(caso.ingresso), caso.uscita);
+    }
+}
+
 TEST(Percorsi, CartelleSistema) {
     percorsi::AmbienteUtente a;
     a.systemroot = "C:\\Windows\\";
