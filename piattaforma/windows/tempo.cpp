@@ -23,10 +23,7 @@ std::uint64_t dimensione(const WIN32_FIND_DATAW& voce) {
 
 // A reparse point that names another place (a junction, a symbolic link) is a link: it is not
 // walked into and adds nothing. Other reparse points (deduplicated or cloud files) hold data.
-bool e_collegamento(const WIN32_FIND_DATAW& voce) {
-    return (voce.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           IsReparseTagNameSurrogate(voce.dwReserved0);
-}
+bool e_collegamento(const WIN32_FIND_DATAW& voce) { return win::e_collegamento(voce.dwFileAttributes, voce.dwReserved0); }
 
 } // namespace
 
