@@ -108,9 +108,12 @@ if(VRK_WINDOWS_APP)
   endforeach()
 endif()
 
-# claude.exe for the runner's checks under Wine: the fake Claude Code on the build's Node.
+# The fakes of test/finti/windows/, built as finti/<name>.exe: claude.exe for the runner's checks
+# under Wine (the fake Claude Code on the build's Node), powershell.exe for the Claude Code lookup.
 if(VRK_WINDOWS_APP)
-  add_executable(claude-finto ${CMAKE_SOURCE_DIR}/test/finti/windows/claude.cpp ${vrk_manifesto})
-  set_target_properties(claude-finto PROPERTIES OUTPUT_NAME claude RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/finti)
-  target_compile_options(claude-finto PRIVATE ${vrk_avvisi})
+  foreach(finto claude powershell)
+    add_executable(${finto}-finto ${CMAKE_SOURCE_DIR}/test/finti/windows/${finto}.cpp ${vrk_manifesto})
+    set_target_properties(${finto}-finto PROPERTIES OUTPUT_NAME ${finto} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/finti)
+    target_compile_options(${finto}-finto PRIVATE ${vrk_avvisi})
+  endforeach()
 endif()
