@@ -24,11 +24,13 @@ set(vrk_generati "")
 include(${CMAKE_SOURCE_DIR}/strumenti/unicode.cmake)
 if(VRK_WINDOWS_APP)
   # The window's own sources stay out: its web view has no Windows backend here, and the embedded
-  # front end would need Brotli built for Windows.
+  # front end would need Brotli built for Windows. The application's road is then the one without
+  # a web view (app/avvio/windows/senza_vista.cpp) in place of the window's (app/avvio/finestra.cpp).
   file(GLOB_RECURSE vrk_sorgenti_app CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/guscio/*.cpp)
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/main\\.cpp$")
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/eseguibili/")
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/guscio/contenuti\\.cpp$")
+  list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/avvio/finestra\\.cpp$")
   list(APPEND vrk_sorgenti ${vrk_sorgenti_app})
   include(${CMAKE_SOURCE_DIR}/strumenti/comandi/strumento.cmake)
 endif()
@@ -53,6 +55,11 @@ if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
+  # The window program, a Windows program (no console of its own, as the uninstaller starts it):
+  # its clean-up, its self-tests and its single instance, all but the window.
+  add_executable(velandrino WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${vrk_manifesto})
+  target_compile_options(velandrino PRIVATE ${vrk_avvisi})
+  target_link_libraries(velandrino PRIVATE velandrino_lib)
   # The application's resources and its own Node beside the programs, as on Linux.
   include(${CMAKE_SOURCE_DIR}/strumenti/risorse/strumento.cmake)
 endif()
