@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from wine import WINE, AlberoAppeso, percorso_host, windows_path
+from wine import WINE, AlberoAppeso, esegui_controlli, percorso_host, windows_path
 
 
 def versione_node():
@@ -217,18 +217,7 @@ def main():
     comando = windows_path(sys.argv[1])
     controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_applicazione_caduta, controlla_risorse,
                  controlla_benvenuto, controlla_chat]
-    falliti = 0
-    for controllo in controlli:
-        prova = Prova(comando)
-        try:
-            print("ok  ", controllo(prova), flush=True)
-        except Exception as e:  # noqa: BLE001 - every failure is reported, then the next check runs
-            falliti += 1
-            print("FAIL", controllo.__name__, e, flush=True)
-        finally:
-            prova.chiudi()
-    print(f"{len(controlli) - falliti} passed, {falliti} failed")
-    return 1 if falliti else 0
+    return esegui_controlli(controlli, lambda: Prova(comando))
 
 
 if __name__ == "__main__":

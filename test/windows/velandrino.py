@@ -19,7 +19,7 @@ import sys
 import tempfile
 import uuid
 
-from wine import WINE, percorso_host, windows_path
+from wine import WINE, esegui_controlli, percorso_host, windows_path
 
 IDENTIFICATIVO = "eu.quarnetolvide.velandrino"
 AMBIENTE = dict(os.environ, WINEDEBUG="-all")
@@ -214,20 +214,7 @@ def controlla_prove(p):
 
 def main():
     programma = os.path.abspath(sys.argv[1])
-    controlli = [controlla_pulizia, controlla_prove]
-    falliti = 0
-    p = Programma(programma)
-    try:
-        for controllo in controlli:
-            try:
-                print("ok  ", controllo(p), flush=True)
-            except Exception as e:  # noqa: BLE001 - every failure is reported, then the next check runs
-                falliti += 1
-                print("FAIL", controllo.__name__, e, flush=True)
-    finally:
-        p.chiudi()
-    print(f"{len(controlli) - falliti} passed, {falliti} failed")
-    return 1 if falliti else 0
+    return esegui_controlli([controlla_pulizia, controlla_prove], lambda: Programma(programma))
 
 
 if __name__ == "__main__":

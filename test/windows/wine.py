@@ -5,6 +5,7 @@ Wine's tasklist prints nothing, so whether a process still runs is read where it
 host's process list (every process of the prefix is a host process whose command line is the
 Windows one) and a log that the process itself keeps writing.
 """
+import functools
 import os
 import subprocess
 import time
@@ -17,11 +18,16 @@ def windows_path(percorso):
     return "Z:" + os.path.abspath(percorso).replace("/", "\\")
 
 
+@functools.lru_cache(maxsize=None)
 def percorso_host(percorso_windows):
-    """A Windows path of the prefix as the host sees it."""
-    uscita = subprocess.run([WINE, "winepath", "-u", percorso_windows], capture_output=True, text=True,
-                            timeout=60, env=dict(os.environ, WINEDEBUG="-all"))
-    return uscita.stdout.strip()
+    """A Windows path of the prefix as the host sees it. winepath now and then answers nothing on a
+    busy machine: it is asked again before that counts."""
+    for _ in range(3):
+        uscita = subprocess.run([WINE, "winepath", "-u", percorso_windows], capture_output=True, text=True,
+                                timeout=60, env=dict(os.environ, WINEDEBUG="-all"))
+        if uscita.stdout.strip():
+            return uscita.stdout.strip()
+    raise AssertionError(f"winepath has no host path for {percorso_windows}: {uscita.stderr}")
 
 
 def processi_host(frammento):
@@ -84,3 +90,20 @@ class AlberoAppeso:
         time.sleep(2.5)
         assert self.righe() == prima, f"the grandchild's log grew from {prima} to {self.righe()} lines"
         return prima
+
+
+def esegui_controlli(controlli, prepara):
+    """Runs each check with a fixture of its own (`prepara()`, closed afterwards with `chiudi`),
+    prints what each proved or why it failed, then a summary; the exit status."""
+    falliti = 0
+    for controllo in controlli:
+        prova = prepara()
+        try:
+            print("ok  ", controllo(prova), flush=True)
+        except Exception as e:  # noqa: BLE001 - every failure is reported, then the next check runs
+            falliti += 1
+            print("FAIL", controllo.__name__, e, flush=True)
+        finally:
+            prova.chiudi()
+    print(f"{len(controlli) - falliti} passed, {falliti} failed")
+    return 1 if falliti else 0

@@ -2,18 +2,13 @@
 // standard output, as the lookup's script prints the paths it found, and appends its own command
 // line, one per line, to the file named by VRK_FINTO_REGISTRO, so a test can tell how often and
 // how it was started.
+#include "variabile.hpp"
+
 #include <windows.h>
 
 #include <string>
 
 namespace {
-
-std::wstring variabile(const wchar_t* nome) {
-    std::wstring valore(32768, L'\0');
-    const DWORD n = ::GetEnvironmentVariableW(nome, valore.data(), static_cast<DWORD>(valore.size()));
-    valore.resize(n < valore.size() ? n : 0);
-    return valore;
-}
 
 std::string utf8(const std::wstring& testo) {
     if (testo.empty()) return {};

@@ -4,6 +4,7 @@
 #include "guscio/istanza.hpp"
 #include "guscio/windows/istanza.hpp"
 #include "supporto/supporto.hpp"
+#include "supporto/windows/utente.hpp"
 
 #include <windows.h>
 // After windows.h, whose types they use.
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <vector>
 
 namespace vrk::guscio {
 namespace {
@@ -70,22 +70,6 @@ TEST(IstanzaUnica, IlPostoSiLiberaQuandoLaPrimaFinisceEOgniCartellaHaIlSuo) {
     EXPECT_TRUE(di_nuovo->has_value());
 }
 
-// The user of this process's token, as text.
-std::wstring utente() {
-    HANDLE token = nullptr;
-    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
-    DWORD misura = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &misura);
-    std::vector<std::byte> record(misura);
-    ::GetTokenInformation(token, TokenUser, record.data(), misura, &misura);
-    ::CloseHandle(token);
-    wchar_t* testo = nullptr;
-    ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(record.data())->User.Sid, &testo);
-    std::wstring uscita = testo ? testo : L"";
-    ::LocalFree(testo);
-    return uscita;
-}
-
 TEST(IstanzaUnica, IlLucchettoEDelSoloUtente) {
     // Every account signed in to the session shares its namespace: the lock carries the user in its
     // name and lets nobody else at it, as the channel does.
@@ -94,7 +78,7 @@ TEST(IstanzaUnica, IlLucchettoEDelSoloUtente) {
     ASSERT_TRUE(prima && prima->has_value());
     const auto nomi = win::nomi_istanza(cartella.testo(), id);
     ASSERT_TRUE(nomi) << nomi.error().messaggio;
-    const auto io = utente();
+    const auto io = prova::sid_utente_testo();
     ASSERT_FALSE(io.empty());
     EXPECT_TRUE(nomi->mutex.starts_with(L"Local\\"));
     EXPECT_TRUE(nomi->mutex.ends_with(L"." + io));

@@ -6,6 +6,7 @@
 #include "piattaforma/windows/privato.hpp"
 #include "supporto/supporto.hpp"
 #include "supporto/windows/tenuto_aperto.hpp"
+#include "supporto/windows/utente.hpp"
 
 #include <aclapi.h>
 #include <windows.h>
@@ -83,18 +84,6 @@ bool stesso(const std::array<std::byte, SECURITY_MAX_SID_SIZE>& a, const void* b
     return ::EqualSid(const_cast<std::byte*>(a.data()), const_cast<void*>(b));
 }
 
-std::vector<std::byte> utente() {
-    HANDLE token = nullptr;
-    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
-    DWORD misura = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &misura);
-    std::vector<std::byte> record(misura);
-    ::GetTokenInformation(token, TokenUser, record.data(), misura, &misura);
-    ::CloseHandle(token);
-    auto* s = reinterpret_cast<TOKEN_USER*>(record.data())->User.Sid;
-    return {static_cast<std::byte*>(s), static_cast<std::byte*>(s) + ::GetLengthSid(s)};
-}
-
 // Adds one entry for a well-known group to the file's list, as an inherited or a hand-made one would be.
 void aggiungi_voce(const std::filesystem::path& percorso, ACCESS_MODE modo, DWORD maschera,
                    WELL_KNOWN_SID_TYPE chi) {
@@ -143,7 +132,7 @@ void aggiungi_condizionale(ACL* acl, DWORD maschera, PSID chi) {
 }
 
 TEST(ListaPrivata, DueVociConTuttiIDiritti) {
-    auto io = utente();
+    auto io = prova::sid_utente();
     auto sistema = sid(WinLocalSystemSid);
     for (const bool ereditabile : {false, true}) {
         SCOPED_TRACE(ereditabile);
@@ -165,7 +154,7 @@ TEST(ListaPrivata, DueVociConTuttiIDiritti) {
 }
 
 TEST(ConcedeAdAltri, VociCheContano) {
-    auto io = utente();
+    auto io = prova::sid_utente();
     auto sistema = sid(WinLocalSystemSid);
     auto amministratori = sid(WinBuiltinAdministratorsSid);
     const PSID ammessi[] = {io.data(), sistema.data(), amministratori.data()};
@@ -224,7 +213,7 @@ TEST(ConcedeAdAltri, VociCheContano) {
 }
 
 TEST(ConcedeAdAltri, IlProprietarioPuoRiscrivereLaLista) {
-    auto io = utente();
+    auto io = prova::sid_utente();
     auto sistema = sid(WinLocalSystemSid);
     auto amministratori = sid(WinBuiltinAdministratorsSid);
     const PSID ammessi[] = {io.data(), sistema.data(), amministratori.data()};
@@ -273,7 +262,7 @@ TEST(RendiPrivatoWindows, IlFileTieneLaLista) {
         const auto lista = leggi_lista(percorso);
         EXPECT_TRUE(lista.protetta);
         ASSERT_EQ(lista.voci.size(), 2u);
-        EXPECT_TRUE(stesso(lista.voci[0].sid, utente().data()));
+        EXPECT_TRUE(stesso(lista.voci[0].sid, prova::sid_utente().data()));
         EXPECT_FALSE(privato::altri_hanno_accesso(prova::utf8(percorso)));
     }
 }
