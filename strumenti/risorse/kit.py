@@ -76,15 +76,15 @@ def controlla_versione(relativo, percorso):
         testo = dati.decode("utf-8")
     except UnicodeDecodeError:
         raise ErroreKit(f"{relativo}: non è testo UTF-8, e l'app non ne legge la versione")
+    attesa = f'{inizio}{FORMA_VERSIONE[forma]}"'
     for riga in testo.splitlines():
         if riga.startswith(inizio):
             valore = riga[len(inizio):].split('"', 1)[0]
             numeri = forma.match(valore)
             if numeri and all(int(n) <= 0xFFFFFFFF for n in numeri.groups()):
                 return
-            break
-    raise ErroreKit(f'{relativo}: la prima riga {inizio}…" deve dare {inizio}{FORMA_VERSIONE[forma]}", '
-                    "perché l'app vi legge se il modulo installato è da aggiornare")
+            raise ErroreKit(f"{relativo}: la sua prima riga di versione, {riga.strip()}, non è nella forma {attesa}")
+    raise ErroreKit(f"{relativo}: manca la riga {attesa}, da cui l'app sa se il modulo installato è da aggiornare")
 
 
 def file_del_kit(kit, risorse_app):

@@ -85,9 +85,7 @@ await cammina(driver, async () => {
   await driver.apri_sessione();
   await driver.attendi_caricamento();
   await quando('return !!(window.VRK && window.CASA056 && window.CASA054 && window.VRK.stato.schermata);');
-  const lavoro = join(driver.casa, 'lavoro');
-  await driver.esegui(`const s = window.VRK.stato;
-    s.cartella = arguments[0]; s.installato = true; window.VRK.vai('casa'); return null;`, [lavoro]);
+  const lavoro = await driver.a_casa();
 
   // The WhatsApp module is not in the work folder: the card offers to install it.
   await quando(`return document.getElementById('wa-etichetta')?.textContent === 'Da installare' && !!document.getElementById('btn-wa-installa');`);
