@@ -36,6 +36,12 @@ const driver = new Driver(webdriver, programma, uscita, {
   VRK_FINTO_REGISTRO: registro,
   VRK_FINTI: finti,
   VRK_STRUMENTI_APPLE: '1',
+  VRK_LINGUA: 'it',
+  // What the walk proves comes from the resources and from the boxes, never from a test override.
+  VRK_INSTALLA: '',
+  VRK_PANNELLO_AIUTO: '',
+  VRK_WA_MODULO_APP: '',
+  VRK_AUTO: '',
 });
 
 const quando = (script, limite = 20000) => driver.quando(script, limite);
