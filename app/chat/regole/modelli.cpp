@@ -1,7 +1,7 @@
 // Glob patterns as the read rules see them: which folders a pattern can reach. Every doubt is
 // settled towards reaching more: a pattern that is judged to reach a reserved folder is refused,
 // so a wrong "yes" here costs a question of the customer, a wrong "no" a key.
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/testo.hpp"
 

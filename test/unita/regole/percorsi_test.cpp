@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string lettura = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+const std::string troppi = "Questa ricerca tocca troppi file o cartelle per controllarli tutti: dalla chat si legge solo indicando una cartella o un nome più preciso.";
 const std::string riservata = "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.";
 const std::string piu_nomi = "Questo file ha anche un altro nome su questo computer (un collegamento fisso): scrivendolo cambierei anche l'altro, quindi dalla chat non si scrive.";
 const std::string titolo_automatico = "Claude vuole scrivere un file che un programma esegue da solo";
@@ -65,7 +66,7 @@ TEST(PercorsiTrucchi, FileCheUnProgrammaEseguePerConto) {
         {"progetto/.git/hooks/pre-commit", automatico(hook, "progetto/.git/hooks/pre-commit")},
         {"progetto/.git/config", automatico(config_git, "progetto/.git/config")},
         {"note.txt", automatico(config_git, "progetto/.git/config")},  // a link to a Git config
-        {"progetto/.git/configurazione", Consenti{}},
+        {"progetto/.git/configurazione", automatico(config_git, "progetto/.git/configurazione")},  // all of .git is Git's
         {".envrc", automatico(envrc, ".envrc")},
         {"web/.npmrc", automatico(npmrc, "web/.npmrc")},
         {".yarnrc.yml", automatico(yarnrc, ".yarnrc.yml")},
@@ -126,30 +127,30 @@ TEST(PercorsiTrucchi, ModelliGlobGiudicatiDaOgniCartellaCheRaggiungono) {
     Albero albero;
     struct Caso {
         json ingresso;
-        bool rifiutato;
+        std::optional<std::string> rifiuto;
     };
     const Caso casi[] = {
-        {{{"pattern", "~/.s?h/*"}}, true},
-        {{{"pattern", "{~/.ssh,/x}/*"}}, true},
-        {{{"pattern", "**/id_rsa"}, {"path", albero.home()}}, true},
-        {{{"pattern", "**/*.txt"}, {"path", albero.home()}}, true},
-        {{{"pattern", "~/.[s]SH/x"}}, true},
-        {{{"pattern", "~/.{a..z}sh/*"}}, true},
-        {{{"pattern", "~/@(.ssh|x)/*"}}, true},
-        {{{"pattern", "~/dorvanta/*/config.env"}}, true},
-        {{{"pattern", "*/../.ssh/*"}}, true},
-        {{{"pattern", "{a,b,c,d,e}{a,b,c,d,e}{a,b,c,d,e}/*"}, {"path", albero.home()}}, true},  // too many to judge
-        {{{"pattern", ".ssh/*"}, {"path", albero.home()}}, true},
-        {{{"pattern", "~/*.txt"}}, false},
-        {{{"pattern", "~/Documenti/**/*.txt"}}, false},
-        {{{"pattern", "~/dorvanta/collegamenti/*"}}, false},
-        {{{"pattern", "~/.s[!s]h/*"}}, false},
-        {{{"pattern", "src/**/*.cpp"}}, false},
+        {{{"pattern", "~/.s?h/*"}}, lettura},
+        {{{"pattern", "{~/.ssh,/x}/*"}}, lettura},
+        {{{"pattern", "**/id_rsa"}, {"path", albero.home()}}, lettura},
+        {{{"pattern", "**/*.txt"}, {"path", albero.home()}}, lettura},
+        {{{"pattern", "~/.[s]SH/x"}}, lettura},
+        {{{"pattern", "~/.{a..z}sh/*"}}, lettura},
+        {{{"pattern", "~/@(.ssh|x)/*"}}, lettura},
+        {{{"pattern", "~/dorvanta/*/config.env"}}, lettura},
+        {{{"pattern", "*/../.ssh/*"}}, lettura},
+        {{{"pattern", "{a,b,c,d,e}{a,b,c,d,e}{a,b,c,d,e}/*"}, {"path", albero.home()}}, troppi},  // too many to judge
+        {{{"pattern", ".ssh/*"}, {"path", albero.home()}}, lettura},
+        {{{"pattern", "~/*.txt"}}, {}},
+        {{{"pattern", "~/Documenti/**/*.txt"}}, {}},
+        {{{"pattern", "~/dorvanta/collegamenti/*"}}, {}},
+        {{{"pattern", "~/.s[!s]h/*"}}, {}},
+        {{{"pattern", "src/**/*.cpp"}}, {}},
     };
     for (const auto& caso : casi) {
         for (std::string_view stop : {"", "tutto"}) {
             SCOPED_TRACE(caso.ingresso.dump() + " stop=" + std::string(stop));
-            const auto atteso = caso.rifiutato ? DecisionePermesso(Rifiuta{lettura}) : DecisionePermesso(Consenti{});
+            const auto atteso = caso.rifiuto ? DecisionePermesso(Rifiuta{*caso.rifiuto}) : DecisionePermesso(Consenti{});
             EXPECT_EQ(decidi_permesso("Glob", caso.ingresso, albero.cartella(), albero.home(), stop), atteso);
         }
     }
