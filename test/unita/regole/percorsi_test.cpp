@@ -26,6 +26,11 @@ const std::string hook = "È un comando che Git esegue da solo, a ogni commit, p
 const std::string config_git = "Sono le impostazioni di Git di questo progetto: possono far eseguire a Git dei comandi da solo (hook, filtri, editor).";
 const std::string envrc = "direnv lo esegue da solo ogni volta che si entra in questa cartella dal terminale.";
 const std::string npmrc = "npm lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali comandi partono.";
+const std::string file_git = "Dice a Git dove tiene le impostazioni di questa cartella: da lì Git può eseguire dei comandi da solo (hook, filtri, editor).";
+const std::string task_vscode = "VS Code esegue da solo le attività di questo file, anche solo aprendo la cartella.";
+const std::string impostazioni_vscode = "Sono le impostazioni di VS Code per questa cartella: possono far partire dei programmi da soli (terminale, strumenti, estensioni).";
+const std::string pnpmfile = "pnpm lo esegue da solo a ogni installazione di pacchetti in questa cartella.";
+const std::string mise = "mise lo segue da solo ogni volta che si entra in questa cartella dal terminale: può far partire dei comandi.";
 const std::string yarnrc = "Yarn lo segue da solo a ogni comando in questa cartella: può cambiare da dove arrivano i pacchetti e quali programmi partono.";
 
 DecisionePermesso automatico(const std::string& spiegazione, std::string comando) {
@@ -78,6 +83,100 @@ TEST(PercorsiTrucchi, FileCheUnProgrammaEseguePerConto) {
         SCOPED_TRACE(caso.percorso);
         EXPECT_EQ(scrivi(albero, {{"file_path", caso.percorso}, {"content", "x"}}), caso.atteso);
     }
+}
+
+// The files that other programs run or obey on opening the folder, and ordinary names like theirs.
+TEST(PercorsiTrucchi, FileCheAltriProgrammiEseguonoAllApertura) {
+    AlberoConTrucchi albero;
+    struct Caso {
+        std::string percorso;
+        DecisionePermesso atteso;
+    };
+    const Caso casi[] = {
+        {".vscode/tasks.json", automatico(task_vscode, ".vscode/tasks.json")},
+        {"web/.VSCode/settings.json", automatico(impostazioni_vscode, "web/.VSCode/settings.json")},
+        {".pnpmfile.cjs", automatico(pnpmfile, ".pnpmfile.cjs")},
+        {"mise.toml", automatico(mise, "mise.toml")},
+        {".mise.toml", automatico(mise, ".mise.toml")},
+        {"mise.local.toml", automatico(mise, "mise.local.toml")},
+        {".mise/config.toml", automatico(mise, ".mise/config.toml")},
+        {".config/mise/conf.d/env.toml", automatico(mise, ".config/mise/conf.d/env.toml")},
+        {"progetto/.git/modules/m/config", automatico(config_git, "progetto/.git/modules/m/config")},
+        {"progetto/.git/modules/m/hooks/post-checkout", automatico(hook, "progetto/.git/modules/m/hooks/post-checkout")},
+        {"progetto/.git/config.worktree", automatico(config_git, "progetto/.git/config.worktree")},
+        {"sub3/.git", automatico(file_git, "sub3/.git")},
+        {".vscode/launch.json", Consenti{}},
+        {"vscode/tasks.json", Consenti{}},
+        {"mise.txt", Consenti{}},
+        {"src/hooks/useAuth.js", Consenti{}},
+        {"config/app.json", Consenti{}},
+        {"dati/config", Consenti{}},
+        {"docs/git.md", Consenti{}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso);
+        EXPECT_EQ(scrivi(albero, {{"file_path", caso.percorso}, {"content", "x"}}), caso.atteso);
+    }
+}
+
+// A Git folder under another name is built a piece at a time, in any order: the first piece is
+// an ordinary file, every later one comes to the customer, and so does the .git file that names it.
+TEST(PercorsiTrucchi, UnaCartellaDiGitCostruitaAPezzi) {
+    AlberoConTrucchi albero;
+    const auto passo = [&](const std::string& percorso) {
+        const auto verdetto = scrivi(albero, {{"file_path", percorso}, {"content", "x"}});
+        prova::scrivi_file(albero.in_cartella(percorso), "x");
+        return verdetto;
+    };
+    EXPECT_EQ(passo("sub3/gd/config"), DecisionePermesso(Consenti{}));
+    EXPECT_EQ(passo("sub3/gd/HEAD"), automatico(config_git, "sub3/gd/HEAD"));
+    EXPECT_EQ(passo("sub3/gd/objects/info/x"), automatico(config_git, "sub3/gd/objects/info/x"));
+    EXPECT_EQ(passo("sub3/gd/hooks/pre-commit"), automatico(hook, "sub3/gd/hooks/pre-commit"));
+    EXPECT_EQ(passo("sub3/gd/config"), automatico(config_git, "sub3/gd/config"));
+    EXPECT_EQ(passo("sub3/.git"), automatico(file_git, "sub3/.git"));
+    // The other order: the pieces that make it a repository first, its settings last.
+    EXPECT_EQ(passo("nudo/HEAD"), DecisionePermesso(Consenti{}));
+    EXPECT_EQ(passo("nudo/refs/heads/main"), automatico(config_git, "nudo/refs/heads/main"));
+    EXPECT_EQ(passo("nudo/config"), automatico(config_git, "nudo/config"));
+}
+
+// What a shell command's write of a path gets, from the folder its `cd` left it in; the shell's
+// start files are refused like every hidden file of the home.
+TEST(PercorsiTrucchi, ScrittureDiUnComando) {
+    Albero albero;
+    const auto cartella = albero.cartella();
+    const auto home = albero.home();
+    const auto luoghi = luoghi_locali(cartella, home);
+    prova::scrivi_file(albero.in_home(".profile"), "PATH=x");
+    prova::scrivi_file(albero.in_cartella("progetto/.git/HEAD"), "x");
+    fs::create_symlink(albero.in_home(".profile"), albero.in_cartella("profilo.sh"));
+    struct Caso {
+        std::string percorso, base;
+        DecisionePermesso atteso;
+    };
+    const Caso casi[] = {
+        {"note.txt", "", Consenti{}},
+        {"note.txt", "progetto", Consenti{}},
+        {"config", "progetto/.git", automatico(config_git, "progetto/.git/config")},
+        {"../kit.mjs", "progetto", rifiutata_kit()},
+        {"~/.bashrc", "", Rifiuta{riservata}},
+        {"~/.profile", "", Rifiuta{riservata}},
+        {"~/.bash_profile", "", Rifiuta{riservata}},
+        {"~/.zshrc", "", Rifiuta{riservata}},
+        {"../.zprofile", "", Rifiuta{riservata}},
+        {"profilo.sh", "", Rifiuta{riservata}},  // a link to ~/.profile
+        {".claude/settings.local.json", "", Rifiuta{rifiuto("locali")}},
+        {"~/Documenti/nota.txt", "",
+         Chiedi{"Claude vuole scrivere un file fuori dalla cartella del tuo sistema",
+                "Di solito lavora solo nella cartella del sistema: dì di sì solo se gliel'hai chiesto tu.", "~/Documenti/nota.txt"}},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso + " da " + caso.base);
+        EXPECT_EQ(decidi_scrittura_percorso(caso.percorso, caso.base, luoghi), caso.atteso);
+    }
+    const auto skill = decidi_scrittura_percorso(".claude/skills/mia-x/SKILL.md", "", luoghi);
+    ASSERT_TRUE(std::holds_alternative<Chiedi>(skill));
+    EXPECT_TRUE(std::get<Chiedi>(skill).sempre);
 }
 
 TEST(PercorsiTrucchi, CollegamentiFissiEFileDeiProcessi) {
