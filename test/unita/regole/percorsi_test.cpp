@@ -255,6 +255,48 @@ TEST(PercorsiTrucchi, ModelliGlobGiudicatiDaOgniCartellaCheRaggiungono) {
     }
     EXPECT_EQ(espandi_graffe("{a,{b,c}}x", 8), (std::vector<std::string>{"ax", "bx", "cx"}));
     EXPECT_EQ(espandi_graffe("{a,b}{c,d}", 3), std::nullopt);
+    EXPECT_EQ(espandi_graffe("x{a..z}y{z", 8), (std::vector<std::string>{"x*y{z"}));
+}
+
+// The pattern matcher and the reach of "**" stay within the product of their inputs' lengths:
+// many stars against a long name, or many "**" against a deep path, answer at once.
+TEST(PercorsiTrucchi, ModelliSenzaEsplosioni) {
+    const std::string lungo(200, 'a');
+    struct Caso {
+        std::string_view modello;
+        std::string nome;
+        bool atteso;
+    };
+    const Caso casi[] = {
+        {"*.txt", "Nota.TXT", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", lungo, false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a", lungo, true},
+        {"[!s]sh", "ssh", false},
+        {"[!s]sh", "ash", true},
+        {"\\*", "*", true},
+        {"\\*", "a", false},
+        {"?", "\xC3\xA8", true},
+        {"??", "\xC3\xA8", false},
+        {"*", ".ssh", true},
+        {"", "", true},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.modello) + " ~ " + caso.nome);
+        EXPECT_EQ(nome_corrisponde(caso.modello, caso.nome), caso.atteso);
+    }
+    const std::vector<std::string> molti_doppi(3000, "**");
+    const std::vector<std::string> profondo(40, "a");
+    EXPECT_TRUE(modello_raggiunge(molti_doppi, profondo));
+    auto con_fine = molti_doppi;
+    con_fine.push_back("b");
+    con_fine.push_back("c");
+    EXPECT_TRUE(modello_raggiunge(con_fine, profondo));  // "b" may still come below
+    EXPECT_FALSE(modello_raggiunge(std::vector<std::string>{"x", "**"}, profondo));
+    std::string graffe;
+    for (int i = 0; i < 20'000; ++i) graffe += "{a,b}";
+    EXPECT_EQ(espandi_graffe(graffe, massimo_alternative), std::nullopt);
 }
 
 }  // namespace
