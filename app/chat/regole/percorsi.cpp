@@ -834,15 +834,18 @@ Verdetto cammina_modello(GiudizioLettura<F>& giudizio, std::string reale, std::s
         std::string reale;
         std::size_t indice;
         std::string nome;  // the name that led here, as the folder lists it
+        // Reached from inside the work folder through no link: inside, and free, for certain.
+        bool dentro = false;
     };
     const auto& disco = giudizio.luoghi().disco;
     std::vector<Passo> da_fare;
-    da_fare.push_back({std::move(reale), 0, std::move(nome_iniziale)});
+    const bool dentro = giudizio.dentro(reale);
+    da_fare.push_back({std::move(reale), 0, std::move(nome_iniziale), dentro});
     while (!da_fare.empty()) {
         auto passo = std::move(da_fare.back());
         da_fare.pop_back();
         if (passo.indice == modello.size()) {
-            if (giudizio.rifiutato(passo.reale, passo.nome)) return Verdetto::Chiuso;
+            if (!passo.dentro && giudizio.rifiutato(passo.reale, passo.nome)) return Verdetto::Chiuso;
             continue;
         }
         // Each step below asks the disk at least once.
@@ -851,11 +854,11 @@ Verdetto cammina_modello(GiudizioLettura<F>& giudizio, std::string reale, std::s
         if (componente != "**" && !ha_jolly(componente)) {
             const auto voce = segui_voce<F>(passo.reale, Voce{componente, TipoVoce::Collegamento}, disco);
             if (voce && voce->processo) return Verdetto::Chiuso;
-            if (voce) da_fare.push_back({voce->reale, passo.indice + 1, componente});
+            if (voce) da_fare.push_back({voce->reale, passo.indice + 1, componente, giudizio.dentro(voce->reale)});
             continue;
         }
         const bool ricorsivo = componente == "**";
-        if (ricorsivo) da_fare.push_back({passo.reale, passo.indice + 1, passo.nome});
+        if (ricorsivo) da_fare.push_back({passo.reale, passo.indice + 1, passo.nome, passo.dentro});
         const auto elenco = disco.elenca(passo.reale, giudizio.restanti() + 1);
         if (!elenco) continue;
         if (!elenco->completo || !giudizio.conta(elenco->voci.size())) return Verdetto::Troppi;
@@ -865,7 +868,8 @@ Verdetto cammina_modello(GiudizioLettura<F>& giudizio, std::string reale, std::s
             const auto meta = segui_voce<F>(passo.reale, voce, disco);
             if (!meta) continue;
             if (meta->processo) return Verdetto::Chiuso;
-            da_fare.push_back({meta->reale, ricorsivo ? passo.indice : passo.indice + 1, voce.nome});
+            da_fare.push_back({meta->reale, ricorsivo ? passo.indice : passo.indice + 1, voce.nome,
+                               passo.dentro && voce.tipo != TipoVoce::Collegamento});
         }
     }
     return Verdetto::Libero;
