@@ -597,24 +597,25 @@ bool voce_di_tipo(const Disco& disco, const std::string& percorso, TipoVoce volu
     return tipo && (*tipo == voluto || *tipo == TipoVoce::Collegamento);
 }
 
-// The pieces that make a folder a Git folder, other than `escluso` (the name being written).
-// One of them is enough to call the folder one under construction: a Git folder is built a piece
-// at a time, in any order, and every piece after the first comes to the customer.
+// A folder that is, or is becoming, a Git folder: it holds a HEAD, or HEAD is what is written
+// and it holds another piece of one. A Git folder is built a piece at a time, in any order, and
+// is one only once it has its HEAD: whichever piece comes last, one write before that comes to
+// the customer, while an ordinary folder with a "config" or an "objects" in it stays free.
 template <class F>
-bool pezzi_di_git(const std::string& cartella, const Disco& disco, std::string_view escluso) {
+bool pezzi_di_git(const std::string& cartella, const Disco& disco, std::string_view scritto) {
     struct Pezzo {
         std::string_view nome;
         TipoVoce tipo;
     };
-    static constexpr Pezzo pezzi[] = {{"HEAD", TipoVoce::File}, {"config", TipoVoce::File}, {"commondir", TipoVoce::File},
+    static constexpr Pezzo pezzi[] = {{"config", TipoVoce::File}, {"commondir", TipoVoce::File},
                                       {"objects", TipoVoce::Cartella}, {"refs", TipoVoce::Cartella}};
-    for (const auto& pezzo : pezzi) {
-        if (uguale_nome(pezzo.nome, escluso)) continue;
+    const auto presente = [&](std::string_view nome, TipoVoce tipo) {
         std::string percorso = cartella;
-        aggiungi_nome<F>(percorso, pezzo.nome);
-        if (voce_di_tipo(disco, percorso, pezzo.tipo)) return true;
-    }
-    return false;
+        aggiungi_nome<F>(percorso, nome);
+        return voce_di_tipo(disco, percorso, tipo);
+    };
+    if (!uguale_nome(scritto, "HEAD")) return presente("HEAD", TipoVoce::File);
+    return std::any_of(std::begin(pezzi), std::end(pezzi), [&](const Pezzo& pezzo) { return presente(pezzo.nome, pezzo.tipo); });
 }
 
 // A write into a folder that is, or is becoming, a Git folder under another name than .git (one

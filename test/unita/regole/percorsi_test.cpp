@@ -119,8 +119,9 @@ TEST(PercorsiTrucchi, FileCheAltriProgrammiEseguonoAllApertura) {
     }
 }
 
-// A Git folder under another name is built a piece at a time, in any order: the first piece is
-// an ordinary file, every later one comes to the customer, and so does the .git file that names it.
+// A Git folder under another name is built a piece at a time, in any order: until it has a HEAD
+// its pieces are ordinary files, the HEAD and every piece after it come to the customer, and so
+// does the .git file that names it.
 TEST(PercorsiTrucchi, UnaCartellaDiGitCostruitaAPezzi) {
     AlberoConTrucchi albero;
     const auto passo = [&](const std::string& percorso) {
@@ -138,6 +139,10 @@ TEST(PercorsiTrucchi, UnaCartellaDiGitCostruitaAPezzi) {
     EXPECT_EQ(passo("nudo/HEAD"), DecisionePermesso(Consenti{}));
     EXPECT_EQ(passo("nudo/refs/heads/main"), automatico(config_git, "nudo/refs/heads/main"));
     EXPECT_EQ(passo("nudo/config"), automatico(config_git, "nudo/config"));
+    // A project's own folders with the same names, and no HEAD.
+    EXPECT_EQ(passo("web/src/refs/index.js"), DecisionePermesso(Consenti{}));
+    EXPECT_EQ(passo("web/src/objects/utente.js"), DecisionePermesso(Consenti{}));
+    EXPECT_EQ(passo("web/src/config"), DecisionePermesso(Consenti{}));
 }
 
 // What a shell command's write of a path gets, from the folder its `cd` left it in; the shell's
