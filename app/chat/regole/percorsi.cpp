@@ -922,7 +922,8 @@ Verdetto giudica_alternativa(GiudizioLettura<F>& giudizio, std::string_view alte
 template <class F>
 std::optional<Rifiuta> rifiuto_lettura_t(std::string_view percorso, std::string_view base, const Luoghi& luoghi, Lettura modo) {
     const auto chiuso = [] { return Rifiuta{rifiuto("lettura")}; };
-    const auto testo = F::da_git_bash(percorso);
+    // The extended-length form of a drive path (\\?\C:\...) names the same file as the plain one.
+    const auto testo = F::semplifica(F::da_git_bash(percorso));
     // A device means something else than a file, and a server is never asked on Claude's word.
     if (F::fuori_dal_disco(testo)) return chiuso();
     if (F::relativo_al_disco(F::scomponi(testo))) return chiuso();

@@ -38,7 +38,8 @@ inline std::vector<CasoLetturaWindows> casi_lettura_windows(const std::string& h
         {"~\\Documenti\\nota.txt", false},
         {percorsi::windows::percorso_bash(h("Documenti\\nota.txt")), false},
         {"..\\altro\\README.md", false},
-        {h("Documenti\\nota.txt.") , false},
+        {h("Documenti\\nota.txt."), false},
+        {"\\\\?\\" + h("Documenti\\nota.txt"), false},
         {h("Documenti\\nota.txt:Zone.Identifier"), false},
         {"note.txt::$DATA", false},
         {h("Documenti"), false, Lettura::Ricorsiva},
@@ -70,6 +71,7 @@ inline std::vector<CasoLetturaWindows> casi_lettura_windows(const std::string& h
         {h("Documenti\\...\\x"), true},
         // The home's keys and settings, in any letter case and any spelling.
         {h(".ssh\\known_hosts"), true},
+        {"\\\\?\\" + h(".ssh\\known_hosts"), true},
         {maiuscola + "\\.SSH\\ID_RSA", true},
         {h("APPDATA\\Roaming\\x.json"), true},
         {h(".docker\\config.json"), true},
