@@ -112,8 +112,10 @@ Esito<json> chat_invia(guscio::Applicazione& app, Chat& chat, std::string cartel
     // Reading ~/.claude.json takes milliseconds per MiB: not under the lock that the window's
     // own commands take too.
     prepara_fidata(contesto.configurazione->home, cartella);
-    // Likewise the Node's answer to --version: asked here, remembered for the start below.
+    // Likewise the Node's answer to --version and the hook's answer to its probe: asked here,
+    // remembered for the start below.
     (void)comune::scegli_node_ricordato(contesto.configurazione->home);
+    (void)gancio_pronto(cartella, contesto.configurazione->home);
 
     Lotto lotto;
     bool ripresa = false;

@@ -104,9 +104,10 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
             const json* trovato = membro(blocco, "input");
             const json& ingresso = trovato ? *trovato : json_nullo;
             lotto.eventi.push_back({{"nome", nome}, {"testo", regole::descrivi_strumento(nome, ingresso, cartella)}, {"tipo", "strumento"}});
-            const auto* id_uso = testo_di(blocco, "id");
-            if (id_uso && !regole::e_strumento_sola_lettura(nome))
-                stato.strumenti_in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
+            if (const auto* id_uso = testo_di(blocco, "id")) {
+                auto& in_corso = regole::e_strumento_sola_lettura(nome) ? stato.letture_in_corso : stato.strumenti_in_corso;
+                in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
+            }
         } else if (tipo == "text" && !sintetico) {
             // Each block reaches the page once: streamed blocks are part of the joined deltas.
             const auto* testo = testo_di(blocco, "text");
@@ -118,6 +119,36 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
     }
 }
 
+// The reason a hook gave for refusing the call, when one did: Claude Code marks the result as
+// refused by a hook and puts its own lead ("PreToolUse:Read hook error: ") before the reason, and
+// a refusal by exit status also the hook's command in brackets.
+std::optional<std::string> rifiuto_del_gancio(const json& m, const json& blocco, std::string_view id_uso) {
+    if (!vero(blocco, "is_error")) return std::nullopt;
+    const auto* contenuto = testo_di(blocco, "content");
+    if (!contenuto) return std::nullopt;
+    std::string_view testo = *contenuto;
+    std::optional<std::string> inizio;
+    if (const json* meta = lista_di(m, "tool_result_meta"))
+        for (const auto& voce : *meta) {
+            if (testo_o_vuoto(voce, "id") != id_uso || testo_o_vuoto(voce, "refused_by") != "hook") continue;
+            const json* decisione = oggetto_di(voce, "permission_decision");
+            const json* cornice = decisione ? oggetto_di(*decisione, "hook_framing") : nullptr;
+            inizio = cornice ? testo_o_vuoto(*cornice, "lead") : std::string();
+        }
+    if (!inizio) {
+        constexpr std::string_view errore_gancio = " hook error: ";
+        const auto at = testo.find(errore_gancio);
+        if (!testo.starts_with("PreToolUse:") || at == std::string_view::npos) return std::nullopt;
+        inizio = std::string(testo.substr(0, at + errore_gancio.size()));
+    }
+    if (testo.starts_with(*inizio)) testo.remove_prefix(inizio->size());
+    if (testo.starts_with('[')) {
+        const auto fine_comando = testo.find("]: ");
+        if (fine_comando != std::string_view::npos) testo.remove_prefix(fine_comando + 3);
+    }
+    return std::string(testo::taglia(testo));
+}
+
 void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     const json* messaggio = oggetto_di(m, "message");
     const json* contenuto = messaggio ? lista_di(*messaggio, "content") : nullptr;
@@ -127,25 +158,39 @@ void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, St
         if (testo_o_vuoto(blocco, "type") != "tool_result") continue;
         const auto* id_uso = testo_di(blocco, "tool_use_id");
         if (!id_uso) continue;
-        const auto voce = stato.strumenti_in_corso.find(*id_uso);
-        if (voce == stato.strumenti_in_corso.end()) continue;
-        const StrumentoInCorso strumento = std::move(voce->second);
-        stato.strumenti_in_corso.erase(voce);
+        std::optional<StrumentoInCorso> strumento;
+        bool lettura = false;
+        for (auto* in_corso : {&stato.strumenti_in_corso, &stato.letture_in_corso}) {
+            const auto voce = in_corso->find(*id_uso);
+            if (voce == in_corso->end()) continue;
+            strumento = std::move(voce->second);
+            lettura = in_corso == &stato.letture_in_corso;
+            in_corso->erase(voce);
+        }
+        // The application's hook refused it before Claude Code ran it: as a refusal of the
+        // chat's rules, the customer sees it and the register keeps it, reads included.
+        if (auto rifiuto = rifiuto_del_gancio(m, blocco, *id_uso)) {
+            if (strumento)
+                registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::negato, reg::chi_negato_app(*rifiuto));
+            lotto.eventi.push_back({{"testo", std::move(*rifiuto)}, {"tipo", "bloccato"}});
+            continue;
+        }
+        if (!strumento || lettura) continue;
 
         const json* risultato = membro(blocco, "content");
         const auto testo = unicode::minuscolo_completo(testo_json(risultato ? *risultato : json(nullptr)));
         const bool errore = vero(blocco, "is_error");
         if (errore && regole::e_rifiuto_auto_mode(testo)) {
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::fermato_auto.decisione, reg::fermato_auto.chi);
-            lotto.eventi.push_back(evento_conferma_mac(strumento.descrizione, false));
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::fermato_auto.decisione, reg::fermato_auto.chi);
+            lotto.eventi.push_back(evento_conferma_mac(strumento->descrizione, false));
         } else if (errore && (contiene(testo, "denied") || contiene(testo, "not allowed") || contiene(testo, "permission"))) {
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
         } else {
             if (!sempre) sempre = regole_sempre(voce_cartella_chat(configurazione.file_chat, cartella_figlio(stato)));
             const bool ridotta = stato.figlio && !stato.figlio->stop.empty();
             const bool modo_auto = stato.figlio && stato.figlio->modo_auto;
-            const auto chi = reg::chi_consentito(strumento.nome, strumento.descrizione, *sempre, ridotta, modo_auto);
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, "consentito", chi);
+            const auto chi = reg::chi_consentito(strumento->nome, strumento->descrizione, *sempre, ridotta, modo_auto);
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, "consentito", chi);
         }
     }
 }
@@ -179,6 +224,7 @@ std::string ultima_riga(std::string_view testo) {
 void gestisci_risultato(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     stato.turno_in_corso = false;
     stato.strumenti_in_corso.clear();
+    stato.letture_in_corso.clear();
     const bool fermato = std::exchange(stato.fermato, false);
     lotto.aggiungi(chiudi_richieste_aperte(stato, std::nullopt));
 
@@ -230,7 +276,10 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
     const json& ingresso = trovato ? *trovato : json_nullo;
     const auto stop = regole::interruttori_stop(configurazione.home);
     // The call is registered here, with the decision, and not again at its result.
-    if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) stato.strumenti_in_corso.erase(*id_uso);
+    if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) {
+        stato.strumenti_in_corso.erase(*id_uso);
+        stato.letture_in_corso.erase(*id_uso);
+    }
     const auto cartella = stato.figlio->cartella;
     const auto descrizione = regole::descrivi_richiesta(strumento, ingresso, cartella);
 

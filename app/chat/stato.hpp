@@ -101,6 +101,9 @@ struct StatoChat {
     std::string messaggio_corrente;
     std::unordered_map<std::string, TestoMostrato> messaggi_mostrati;  // by message id
     std::unordered_map<std::string, StrumentoInCorso> strumenti_in_corso;
+    // The reading tools' calls of the turn: never registered when they run, only when a hook
+    // refused them, as a refusal of the chat's rules is.
+    std::unordered_map<std::string, StrumentoInCorso> letture_in_corso;
     // Keyed by the question's number: "p7" is 7, so the questions close in the order they came.
     std::map<std::uint64_t, Domanda> domande;
     std::string uscita_altro;
