@@ -335,7 +335,37 @@ void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, S
     stato.domande.erase(domanda);
 }
 
+constexpr Testo rifiuto_annidato{"La richiesta di Claude è annidata troppo in profondità per le regole dell'app: non si fa.",
+                                 "Claude’s request is nested too deep for the app’s rules: it isn’t done."};
+constexpr std::string_view risultato_annidato = "the result line was nested too deep to be read";
+
 }  // namespace
+
+Lotto gestisci_troppo_annidato(const CampiSuperficie& campi, const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    Lotto lotto;
+    if (campi.tipo == "result") {
+        // The turn still ends, as an error: what the result said cannot be known.
+        json risultato = {{"type", "result"}, {"is_error", true}, {"result", risultato_annidato}};
+        if (campi.terminal_reason) risultato["terminal_reason"] = *campi.terminal_reason;
+        return gestisci_messaggio_claude(risultato, configurazione, stato);
+    }
+    if (campi.tipo != "control_request" || !stato.figlio) return lotto;
+    const auto id_richiesta = campi.id_richiesta.value_or("");
+    if (campi.sottotipo != "can_use_tool") {
+        lotto.scrivi_al_figlio(stato, regole::risposta_errore(id_richiesta));
+        return lotto;
+    }
+    const auto strumento = campi.strumento.value_or("");
+    if (campi.id_uso) {
+        stato.strumenti_in_corso.erase(*campi.id_uso);
+        stato.letture_in_corso.erase(*campi.id_uso);
+    }
+    const std::string testo(rifiuto_annidato());
+    lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, testo));
+    registra(configurazione, stato, strumento, "", reg::negato, reg::chi_negato_app(testo));
+    lotto.eventi.push_back({{"testo", testo}, {"tipo", "bloccato"}});
+    return lotto;
+}
 
 void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto) {
     if (!evento.evento || !evento.tipo) return;

@@ -218,4 +218,20 @@ struct EventoFlusso {
 std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga);
 void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto);
 
+// What the chat can still read of a line nested too deep to parse: its kind and the few text
+// fields that let it answer a permission request or end the turn.
+struct CampiSuperficie {
+    std::optional<std::string> tipo;
+    std::optional<std::string> id_richiesta;
+    std::optional<std::string> terminal_reason;
+    std::optional<std::string> sottotipo;  // of its "request"
+    std::optional<std::string> strumento;  // of its "request"
+    std::optional<std::string> id_uso;     // of its "request"
+};
+// Nothing when the line is not an object; `riga` is valid UTF-8. Linear in the line.
+std::optional<CampiSuperficie> leggi_superficie(std::string_view riga);
+// A line too deep to parse, with the lock held: a permission request still gets its refusal and
+// a result still ends the turn; any other line is left out.
+Lotto gestisci_troppo_annidato(const CampiSuperficie& campi, const ConfigurazioneChat& configurazione, StatoChat& stato);
+
 }  // namespace vrk::chat::interno
