@@ -78,7 +78,7 @@ std::string registro_di(std::string_view cartella) {
 // the next message starts one with the new list.
 void cambia_sempre(const ContestoChat& contesto, std::string_view cartella, const std::function<std::vector<std::string>(std::vector<std::string>)>& cambia) {
     cambia_voce_cartella(contesto.configurazione->file_chat, cartella,
-                         [&](json& voce) { voce["sempre"] = cambia(regole_sempre(voce)); });
+                         [&](json& voce) { voce["sempre"] = cambia(regole_sempre_salvate(voce)); });
 }
 
 void chiudi_se_fermo(const ContestoChat& contesto) {

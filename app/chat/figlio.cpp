@@ -300,7 +300,7 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
     const auto& configurazione = *contesto.configurazione;
     const json voce = voce_cartella_chat(configurazione.file_chat, cartella);
     const auto sessione = sessione_cartella(voce);
-    const auto sempre = regole_sempre(voce);
+    const auto sempre = sempre_per_avvio(configurazione.file_chat, cartella, configurazione.home, voce, lotto.eventi);
     segna_fidata(configurazione.home, cartella);
     if (e_claude_npm(configurazione.claude)) return errore(TipoErrore::Argomenti, rifiuto_npm());
 

@@ -264,6 +264,7 @@ inline constexpr VoceRegistro consentito_interno{"consentito", "regola interna d
 inline constexpr VoceRegistro consentito_auto{"consentito", "auto mode di Claude Code (ha deciso da solo)"};
 inline constexpr VoceRegistro consentito_claude{"consentito", "Claude Code da solo (per lui è un comando di sola lettura)"};
 inline constexpr VoceRegistro revocato{"«sì, sempre» revocato", "il cliente"};
+inline constexpr VoceRegistro sempre_tolto{"«sì, sempre» tolto", "regola dell'app (non è più un comando preciso a basso rischio: si chiede ogni volta)"};
 inline constexpr VoceRegistro revocati{"revocati", "il cliente"};
 // Who refused a request by the application's rules.
 std::string chi_negato_app(std::string_view testo_rifiuto);
