@@ -361,6 +361,7 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
         .inglese = inglese(),
         .modo_auto = modo_auto,
         .auto_impostato = configurazione.modo_auto,
+        .decisioni = std::make_unique<Decisioni>(contesto),
     });
     stato.errori = std::move(buffer_errori);
     stato.uscita_altro.clear();

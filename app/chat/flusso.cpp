@@ -225,6 +225,7 @@ void gestisci_risultato(const json& m, const ConfigurazioneChat& configurazione,
     stato.turno_in_corso = false;
     stato.strumenti_in_corso.clear();
     stato.letture_in_corso.clear();
+    stato.in_decisione.clear();
     const bool fermato = std::exchange(stato.fermato, false);
     lotto.aggiungi(chiudi_richieste_aperte(stato, std::nullopt));
 
@@ -271,58 +272,30 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
         lotto.scrivi_al_figlio(stato, regole::risposta_errore(id_richiesta));
         return;
     }
-    const auto strumento = testo_o_vuoto(*richiesta, "tool_name");
-    const json* trovato = membro(*richiesta, "input");
-    const json& ingresso = trovato ? *trovato : json_nullo;
-    const auto stop = regole::interruttori_stop(configurazione.home);
-    // The call is registered here, with the decision, and not again at its result.
+    // The call is registered with its decision, and not again at its result.
     if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) {
         stato.strumenti_in_corso.erase(*id_uso);
         stato.letture_in_corso.erase(*id_uso);
     }
-    const auto cartella = stato.figlio->cartella;
-    const auto descrizione = regole::descrivi_richiesta(strumento, ingresso, cartella);
-
-    const auto decisione = regole::decidi_permesso(strumento, ingresso, cartella, configurazione.home, stop);
-    if (std::holds_alternative<regole::Consenti>(decisione)) {
-        lotto.scrivi_al_figlio(stato, regole::risposta_consenti(id_richiesta, ingresso));
-        if (!regole::e_strumento_sola_lettura(strumento))
-            registra(configurazione, stato, strumento, descrizione, reg::consentito_app.decisione, reg::consentito_app.chi);
-        return;
+    const json* ingresso = membro(*richiesta, "input");
+    const json* suggerimenti = membro(*richiesta, "permission_suggestions");
+    RichiestaPermesso presa{id_richiesta, testo_o_vuoto(*richiesta, "tool_name"), ingresso ? *ingresso : json(nullptr),
+                            suggerimenti ? *suggerimenti : json(nullptr), stato.figlio->cartella, stato.figlio->generazione};
+    if (stato.figlio->decisioni) {
+        stato.in_decisione.insert(id_richiesta);
+        if (stato.figlio->decisioni->manda(std::move(presa))) return;
+        stato.in_decisione.erase(id_richiesta);
     }
-    if (const auto* rifiuto = std::get_if<regole::Rifiuta>(&decisione)) {
-        lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, rifiuto->testo));
-        registra(configurazione, stato, strumento, descrizione, reg::negato, reg::chi_negato_app(rifiuto->testo));
-        lotto.eventi.push_back({{"testo", rifiuto->testo}, {"tipo", "bloccato"}});
-        return;
-    }
-    const auto& domanda = std::get<regole::Chiedi>(decisione);
-    if (stato.figlio->modo_auto) lotto.eventi.push_back(evento_conferma_mac(std::nullopt, true));
-    const auto numero = ++stato.contatore_domande;
-    std::optional<std::string> regola;
-    if (strumento == "Bash") {
-        const json* suggerimenti = membro(*richiesta, "permission_suggestions");
-        regola = regole::regola_suggerita(suggerimenti ? *suggerimenti : json(nullptr), cartella, configurazione.home);
-    }
-    json contenuto = nullptr;
-    if (regola) {
-        auto testo = regole::contenuto_regola(*regola);
-        if (!testo.empty()) contenuto = std::move(testo);
-    }
-    lotto.eventi.push_back({{"comando", domanda.comando},
-                            {"id", id_domanda(numero)},
-                            {"regola", std::move(contenuto)},
-                            {"sempre", regola.has_value()},
-                            {"spiegazione", domanda.spiegazione},
-                            {"tipo", "permesso"},
-                            {"titolo", domanda.titolo}});
-    stato.domande[numero] = Domanda{id_richiesta, cartella, strumento, ingresso, std::move(regola), stato.figlio->generazione};
+    auto verdetto = decidi_richiesta(presa, configurazione);
+    applica_verdetto(std::move(presa), std::move(verdetto), configurazione, stato, lotto);
 }
 
 // Claude Code withdrew a question (an interrupt while it was open): the card closes unanswered.
 void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     const auto* id_richiesta = testo_di(m, "request_id");
     if (!id_richiesta || !stato.figlio) return;
+    // Withdrawn while it was being decided: its verdict is no longer wanted.
+    if (stato.in_decisione.erase(*id_richiesta) > 0) return;
     const auto domanda = std::find_if(stato.domande.begin(), stato.domande.end(), [&](const auto& voce) {
         return voce.second.id_richiesta == *id_richiesta && voce.second.generazione == stato.figlio->generazione;
     });
@@ -340,6 +313,48 @@ constexpr Testo rifiuto_annidato{"La richiesta di Claude è annidata troppo in p
 constexpr std::string_view risultato_annidato = "the result line was nested too deep to be read";
 
 }  // namespace
+
+VerdettoRichiesta decidi_richiesta(const RichiestaPermesso& r, const ConfigurazioneChat& configurazione) {
+    const auto stop = regole::interruttori_stop(configurazione.home);
+    VerdettoRichiesta verdetto{configurazione.decidi(r.strumento, r.ingresso, r.cartella, configurazione.home, stop),
+                               regole::descrivi_richiesta(r.strumento, r.ingresso, r.cartella), std::nullopt};
+    if (std::holds_alternative<regole::Chiedi>(verdetto.decisione) && r.strumento == "Bash")
+        verdetto.regola = regole::regola_suggerita(r.suggerimenti, r.cartella, configurazione.home);
+    return verdetto;
+}
+
+void applica_verdetto(RichiestaPermesso r, VerdettoRichiesta v, const ConfigurazioneChat& configurazione, StatoChat& stato,
+                      Lotto& lotto) {
+    if (std::holds_alternative<regole::Consenti>(v.decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_consenti(r.id_richiesta, r.ingresso));
+        if (!regole::e_strumento_sola_lettura(r.strumento))
+            registra(configurazione, stato, r.strumento, v.descrizione, reg::consentito_app.decisione, reg::consentito_app.chi);
+        return;
+    }
+    if (const auto* rifiuto = std::get_if<regole::Rifiuta>(&v.decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_nega(r.id_richiesta, rifiuto->testo));
+        registra(configurazione, stato, r.strumento, v.descrizione, reg::negato, reg::chi_negato_app(rifiuto->testo));
+        lotto.eventi.push_back({{"testo", rifiuto->testo}, {"tipo", "bloccato"}});
+        return;
+    }
+    const auto& domanda = std::get<regole::Chiedi>(v.decisione);
+    if (stato.figlio && stato.figlio->modo_auto) lotto.eventi.push_back(evento_conferma_mac(std::nullopt, true));
+    const auto numero = ++stato.contatore_domande;
+    json contenuto = nullptr;
+    if (v.regola) {
+        auto testo = regole::contenuto_regola(*v.regola);
+        if (!testo.empty()) contenuto = std::move(testo);
+    }
+    lotto.eventi.push_back({{"comando", domanda.comando},
+                            {"id", id_domanda(numero)},
+                            {"regola", std::move(contenuto)},
+                            {"sempre", v.regola.has_value()},
+                            {"spiegazione", domanda.spiegazione},
+                            {"tipo", "permesso"},
+                            {"titolo", domanda.titolo}});
+    stato.domande[numero] = Domanda{std::move(r.id_richiesta), std::move(r.cartella), std::move(r.strumento), std::move(r.ingresso),
+                                    std::move(v.regola), r.generazione};
+}
 
 Lotto gestisci_troppo_annidato(const CampiSuperficie& campi, const ConfigurazioneChat& configurazione, StatoChat& stato) {
     Lotto lotto;
