@@ -3,6 +3,8 @@
 // here-strings, &>, process substitution, function and array syntax).
 #include "app/chat/regole/shell.hpp"
 
+#include "piattaforma/testo.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -22,24 +24,6 @@ bool parte_nome(char c) { return inizio_nome(c) || (c >= '0' && c <= '9'); }
 bool e_cifra(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char segno(Segno s) { return static_cast<char>(s); }
-
-void aggiungi_utf8(std::string& uscita, char32_t c) {
-    if (c < 0x80) {
-        uscita += static_cast<char>(c);
-    } else if (c < 0x800) {
-        uscita += static_cast<char>(0xC0 | (c >> 6));
-        uscita += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        uscita += static_cast<char>(0xE0 | (c >> 12));
-        uscita += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        uscita += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        uscita += static_cast<char>(0xF0 | (c >> 18));
-        uscita += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        uscita += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        uscita += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The values of the word being read. Nearly every word has one; a default of `${x:-...}`
 // multiplies them. The strings keep their capacity from word to word.
@@ -1449,7 +1433,7 @@ private:
                 if (n == 0)
                     pezzo = std::string("\\") + ch;
                 else
-                    aggiungi_utf8(pezzo, static_cast<char32_t>(std::min<unsigned long>(v, 0x10FFFF)));
+                    testo::aggiungi_carattere(pezzo, static_cast<char32_t>(std::min<unsigned long>(v, 0x10FFFF)));
                 break;
             }
             default:
