@@ -15,7 +15,6 @@
 #include <array>
 #include <cctype>
 #include <deque>
-#include <filesystem>
 #include <span>
 #include <unordered_set>
 
@@ -1207,7 +1206,7 @@ private:
         // The Git folder that the command would read, when it is not the folder's own.
         if (m_luoghi) {
             for (const auto& cartella : base_git.cartelle) {
-                const auto mostrata = cartella_git ? ponte_git(cartella, cartella_git) : ponte_git(cartella, std::nullopt);
+                const auto mostrata = cartella_git ? git_da_mostrare(cartella, *m_luoghi, *cartella_git) : git_da_mostrare(cartella, *m_luoghi);
                 if (mostrata) return avvisa(riempi(avviso_git(), *mostrata));
             }
         }
@@ -1825,9 +1824,7 @@ private:
         if (modello) return giudica_modello(testo, base, uso);
         switch (uso) {
         case Uso::Legge:
-        case Uso::LeggeTutto:
-            if (auto r = ponte_lettura(testo, base, uso == Uso::LeggeTutto)) rifiuta(testo_per_luogo(testo, base, std::move(r->testo), false));
-            return;
+        case Uso::LeggeTutto: return leggi_percorso(testo, base, uso == Uso::LeggeTutto);
         case Uso::Scrive:
         case Uso::ScriveTutto: return scrittura(testo, base, uso == Uso::ScriveTutto);
         }
@@ -1836,24 +1833,25 @@ private:
     // A wildcard stands for every name it matches on the disk; past the bound, for the whole of the
     // folder in front of it.
     void giudica_modello(const std::string& testo, const std::string& base, Uso uso) {
+        // The read rule judges a pattern by every name it matches, links followed.
+        if (uso == Uso::Legge || uso == Uso::LeggeTutto) return leggi_percorso(testo, base, uso == Uso::LeggeTutto);
         const auto assoluto = assoluto_di(testo, base);
         if (!assoluto) return giudica(testo, base, uso, false);
         const auto trovati = espandi_sul_disco(*assoluto);
-        if (!trovati.nomi) {
-            const auto cartella = trovati.cartella;
-            const bool scrive = uso == Uso::Scrive || uso == Uso::ScriveTutto;
-            giudica(cartella, base, scrive ? Uso::ScriveTutto : Uso::LeggeTutto, false);
-            if (!scrive) collegamenti_sotto(cartella);
-            return;
-        }
+        if (!trovati.nomi) return giudica(trovati.cartella, base, Uso::ScriveTutto, false);
         for (const auto& nome : *trovati.nomi) {
             if (fatto()) return;
             giudica(nome, base, uso, false);
         }
     }
 
+    void leggi_percorso(const std::string& testo, const std::string& base, bool tutto) {
+        const auto modo = tutto ? regole::Lettura::Ricorsiva : regole::Lettura::Semplice;
+        if (auto r = rifiuto_lettura_percorso(testo, base, *m_luoghi, modo)) rifiuta(testo_per_luogo(testo, base, std::move(r->testo), false));
+    }
+
     void scrittura(const std::string& testo, const std::string& base, bool tutto) {
-        const auto verdetto = ponte_scrittura(testo, base);
+        const auto verdetto = decidi_scrittura_percorso(testo, base, *m_luoghi);
         if (const auto* r = std::get_if<Rifiuta>(&verdetto)) return rifiuta(testo_per_luogo(testo, base, r->testo, true));
         if (const auto* domanda = std::get_if<Chiedi>(&verdetto); domanda && domanda->sempre)
             avvisa(domanda->spiegazione.empty() ? domanda->titolo : domanda->spiegazione);
@@ -1909,8 +1907,8 @@ private:
 
     void collegamenti_sotto(const std::string& base) {
         if (fatto()) return;
-        const auto uscenti = ponte_collegamenti(base);
-        if (uscenti.primo) return rifiuta(riempi(rifiuto_collegamento(), *uscenti.primo));
+        const auto uscenti = collegamenti_uscenti(base, *m_luoghi);
+        if (!uscenti.collegamenti.empty()) return rifiuta(riempi(rifiuto_collegamento(), uscenti.collegamenti.front().percorso));
         if (!uscenti.completo) return rifiuta(rifiuto("collegamenti ignoti"));
     }
 
@@ -1922,16 +1920,6 @@ private:
     // The entries below a folder (links not followed) whose name matches one of the patterns;
     // nothing past the bound.
     std::optional<std::vector<std::string>> sotto_con_nomi(const std::string& cartella, const std::vector<std::string>& nomi) const;
-
-    // --- The shared path rules -----------------------------------------------------------------
-    std::optional<Rifiuta> ponte_lettura(const std::string& testo, const std::string& base, bool tutto) const;
-    DecisionePermesso ponte_scrittura(const std::string& testo, const std::string& base) const;
-    struct Uscenti {
-        std::optional<std::string> primo;
-        bool completo = true;
-    };
-    Uscenti ponte_collegamenti(const std::string& base) const;
-    std::optional<std::string> ponte_git(const std::string& base, const std::optional<std::string>& cartella_git) const;
 
     const Luoghi* m_luoghi;
     EsameComando& m_esito;
@@ -1946,7 +1934,6 @@ constexpr std::size_t massime_voci_viste = 10'000;
 constexpr std::size_t massimi_nomi_trovati = 1'024;
 
 Esaminatore::Trovati Esaminatore::espandi_sul_disco(const std::string& modello) const {
-    namespace fs = std::filesystem;
     const auto nomi = testo::dividi(modello, '/');
     Trovati trovati;
     std::size_t primo = 0;
@@ -1957,26 +1944,30 @@ Esaminatore::Trovati Esaminatore::espandi_sul_disco(const std::string& modello) 
         trovati.cartella.append(nomi[i]);
     }
     if (trovati.cartella.empty()) trovati.cartella = "/";
+    const auto figlio = [](const std::string& cartella, std::string_view nome) {
+        return cartella == "/" ? "/" + std::string(nome) : cartella + "/" + std::string(nome);
+    };
     std::vector<std::string> correnti{trovati.cartella};
     std::size_t viste = 0;
     for (std::size_t i = primo; i < nomi.size(); ++i) {
         const auto nome = nomi[i];
         if (nome.empty()) continue;
         std::vector<std::string> prossimi;
-        if (!ha_jolly(nome)) {
-            for (auto& corrente : correnti) prossimi.push_back(corrente == "/" ? "/" + std::string(nome) : corrente + "/" + std::string(nome));
-        } else {
-            for (const auto& corrente : correnti) {
-                std::error_code errore;
-                // Following a link to a folder, as the shell's expansion does.
-                for (fs::directory_iterator voce(percorsi::percorso_fs(corrente), errore), fine; !errore && voce != fine; voce.increment(errore)) {
-                    if (++viste > massime_voci_viste) return trovati;
-                    const auto trovato = percorsi::testo_fs(voce->path().filename());
-                    if (trovato.starts_with('.') && !nome.starts_with('.')) continue;
-                    if (!nome_corrisponde(nome, trovato)) continue;
-                    prossimi.push_back(corrente == "/" ? "/" + trovato : corrente + "/" + trovato);
-                    if (prossimi.size() > massimi_nomi_trovati) return trovati;
-                }
+        for (const auto& corrente : correnti) {
+            if (!ha_jolly(nome)) {
+                prossimi.push_back(figlio(corrente, nome));
+                continue;
+            }
+            // The listing opens the folder as the shell does, through a link to it.
+            const auto elenco = m_luoghi->disco.elenca(corrente, massime_voci_viste - viste + 1);
+            if (!elenco) continue;
+            viste += elenco->voci.size();
+            if (!elenco->completo || viste > massime_voci_viste) return trovati;
+            for (const auto& voce : elenco->voci) {
+                if (voce.nome.starts_with('.') && !nome.starts_with('.')) continue;
+                if (!nome_corrisponde(nome, voce.nome)) continue;
+                prossimi.push_back(figlio(corrente, voce.nome));
+                if (prossimi.size() > massimi_nomi_trovati) return trovati;
             }
         }
         correnti = std::move(prossimi);
@@ -1988,63 +1979,27 @@ Esaminatore::Trovati Esaminatore::espandi_sul_disco(const std::string& modello) 
 }
 
 std::optional<std::vector<std::string>> Esaminatore::sotto_con_nomi(const std::string& cartella, const std::vector<std::string>& nomi) const {
-    namespace fs = std::filesystem;
     std::vector<std::string> trovati;
-    std::error_code errore;
+    std::deque<std::string> da_fare{cartella};
     std::size_t viste = 0;
-    for (fs::recursive_directory_iterator voce(percorsi::percorso_fs(cartella), fs::directory_options::skip_permission_denied, errore), fine;
-         !errore && voce != fine; voce.increment(errore)) {
-        if (++viste > massime_voci_viste) return std::nullopt;
-        const auto nome = percorsi::testo_fs(voce->path().filename());
-        if (std::any_of(nomi.begin(), nomi.end(), [&](const std::string& m) { return nome_corrisponde(m, nome); })) {
-            trovati.push_back(percorsi::testo_fs(voce->path()));
+    while (!da_fare.empty()) {
+        const auto corrente = std::move(da_fare.front());
+        da_fare.pop_front();
+        const auto elenco = m_luoghi->disco.elenca(corrente, massime_voci_viste - viste + 1);
+        if (!elenco) continue;
+        viste += elenco->voci.size();
+        if (!elenco->completo || viste > massime_voci_viste) return std::nullopt;
+        for (const auto& voce : elenco->voci) {
+            const auto percorso = corrente + "/" + voce.nome;
+            // Links are not followed: what find removes is the link itself.
+            if (voce.tipo == TipoVoce::Cartella) da_fare.push_back(percorso);
+            if (!std::any_of(nomi.begin(), nomi.end(), [&](const std::string& m) { return nome_corrisponde(m, voce.nome); })) continue;
+            trovati.push_back(percorso);
             if (trovati.size() > massimi_nomi_trovati) return std::nullopt;
         }
     }
     return trovati;
 }
-
-// Until the shared path module gives these rules a door of their own, they reach the read and
-// write rules of the file tools through the tools' own inputs.
-std::optional<Rifiuta> Esaminatore::ponte_lettura(const std::string& testo, const std::string& base, bool tutto) const {
-    const auto assoluto = assoluto_di(testo, base).value_or(unisci_testo(base, testo));
-    if (tutto) return rifiuto_lettura("Grep", json{{"path", assoluto}}, *m_luoghi);
-    return rifiuto_lettura("Read", json{{"file_path", assoluto}}, *m_luoghi);
-}
-
-DecisionePermesso Esaminatore::ponte_scrittura(const std::string& testo, const std::string& base) const {
-    const auto assoluto = assoluto_di(testo, base).value_or(unisci_testo(base, testo));
-    return decidi_scrittura("Write", json{{"file_path", assoluto}}, *m_luoghi);
-}
-
-Esaminatore::Uscenti Esaminatore::ponte_collegamenti(const std::string& base) const {
-    namespace fs = std::filesystem;
-    Uscenti uscenti;
-    const auto cartella = risolvi_percorso(m_luoghi->cartella, m_luoghi->disco).value_or(std::string(m_luoghi->cartella));
-    std::error_code errore;
-    std::size_t viste = 0;
-    for (fs::recursive_directory_iterator voce(percorsi::percorso_fs(base), fs::directory_options::skip_permission_denied, errore), fine;
-         !errore && voce != fine; voce.increment(errore)) {
-        if (++viste > massime_voci_viste) {
-            uscenti.completo = false;
-            return uscenti;
-        }
-        if (!voce->is_symlink(errore)) continue;
-        const auto dove = fs::canonical(voce->path(), errore);
-        if (errore) {
-            errore.clear();
-            continue;
-        }
-        if (parti_dentro(percorsi::testo_fs(dove), cartella)) continue;
-        const auto nome = percorsi::testo_fs(voce->path());
-        const auto dentro = resto_dentro(nome, cartella);
-        uscenti.primo = dentro.value_or(nome);
-        return uscenti;
-    }
-    return uscenti;
-}
-
-std::optional<std::string> Esaminatore::ponte_git(const std::string&, const std::optional<std::string>&) const { return std::nullopt; }
 
 }  // namespace
 

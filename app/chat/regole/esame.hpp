@@ -5,7 +5,7 @@
 // test of commands that may be remembered.
 #pragma once
 
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include <optional>
 #include <string>
