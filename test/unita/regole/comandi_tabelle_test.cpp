@@ -162,6 +162,31 @@ TEST(TabellaComandi, OltreITettiSiRifiutaOSiChiede) {
     atteso_scheda(casa.decidi(abbastanza), false);
 }
 
+// A Git folder planted in the work folder runs what its settings say: a card of a Git command that
+// reads it says so, and is shown whatever the permission mode; Git elsewhere keeps the plain card.
+TEST(TabellaComandi, GitCheLeggeUnaCartellaPiantata) {
+    LinguaTemporanea italiano(false);
+    const CasaDelCliente casa(false);
+    const auto sub = casa.cartella() / "sub3";
+    fs::create_directories(sub / "gd" / "objects");
+    prova::scrivi_file(sub / ".git", "gitdir: gd\n");
+    prova::scrivi_file(sub / "gd" / "HEAD", "ref: refs/heads/main\n");
+    prova::scrivi_file(sub / "gd" / "config", "[core]\n\tfsmonitor = \"id > MARKER; false\"\n");
+    for (const std::string comando : {"cd sub3 && git status", "git -C sub3 log", "GIT_DIR=sub3/gd git status", "git --git-dir=sub3/gd log"}) {
+        SCOPED_TRACE(comando);
+        const auto decisione = casa.decidi(comando);
+        const auto* scheda = std::get_if<Chiedi>(&decisione);
+        ASSERT_NE(scheda, nullptr) << ::testing::PrintToString(decisione);
+        EXPECT_TRUE(scheda->sempre);
+        EXPECT_NE(scheda->spiegazione.find("Attenzione: qui Git legge anche la cartella Git «sub3/gd»"), std::string::npos) << scheda->spiegazione;
+        EXPECT_TRUE(scheda->spiegazione.starts_with("Prova ")) << scheda->spiegazione;
+    }
+    for (const std::string comando : {"git status", "cd dati && git log", "cat sub3/gd/config"}) {
+        SCOPED_TRACE(comando);
+        atteso_scheda(casa.decidi(comando), false);
+    }
+}
+
 TEST(TabellaComandi, RifiutiInInglese) {
     LinguaTemporanea inglese(true);
     const CasaDelCliente casa(false);
