@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <deque>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vrk::chat::regole {
@@ -366,11 +368,19 @@ bool modello_sopra(std::string_view modello, std::string_view luogo) {
 struct Basi {
     std::vector<std::string> cartelle;
     bool ignota = false;  // a `cd` to a place not known
+    // Changes whenever the folders do: a path already judged from one version needs no new look.
+    std::uint64_t versione = 0;
 };
+
+std::uint64_t nuova_versione() {
+    static std::atomic<std::uint64_t> ultima{0};
+    return ++ultima;
+}
 
 constexpr std::size_t massime_basi = 4;
 
 void unisci_basi(Basi& a, const Basi& b) {
+    a.versione = nuova_versione();
     a.ignota = a.ignota || b.ignota;
     for (const auto& c : b.cartelle)
         if (std::find(a.cartelle.begin(), a.cartelle.end(), c) == a.cartelle.end()) a.cartelle.push_back(c);
@@ -406,6 +416,50 @@ std::string unisci_testo(std::string_view base, std::string_view relativo) {
     return normale(std::string(base) + "/" + std::string(relativo));
 }
 
+// The disk as one decision sees it: each question is put to the real disk once. The path rules
+// ask about the same folders (the work folder, the home, the parents of every path) for each
+// path a command names; one decision is one moment, so the first answer holds for all of them.
+class DiscoRicordato : public Disco {
+public:
+    explicit DiscoRicordato(const Disco& vero) : m_vero(vero) {}
+
+    Canonico canonico(const std::string& percorso, bool probabile) const override {
+        if (const auto trovato = m_canonici.find(percorso); trovato != m_canonici.end()) return trovato->second;
+        // Nothing lies below a folder that is not there: the names of a new tree cost one query.
+        for (auto barra = percorso.rfind('/'); barra != std::string::npos && barra > 0; barra = percorso.rfind('/', barra - 1)) {
+            const auto sopra = m_canonici.find(percorso.substr(0, barra));
+            if (sopra == m_canonici.end()) continue;
+            if (sopra->second.presenza == Presenza::Assente) return Canonico{};
+            break;
+        }
+        return m_canonici.emplace(percorso, m_vero.canonico(percorso, probabile)).first->second;
+    }
+    // File texts are not kept: they may be large, and the rules read at most one or two.
+    std::optional<std::string> leggi(const std::string& percorso) const override { return m_vero.leggi(percorso); }
+    std::optional<TipoVoce> tipo(const std::string& percorso) const override {
+        if (const auto trovato = m_tipi.find(percorso); trovato != m_tipi.end()) return trovato->second;
+        return m_tipi.emplace(percorso, m_vero.tipo(percorso)).first->second;
+    }
+    std::optional<Elenco> elenca(const std::string& cartella, std::size_t massimo) const override {
+        const auto trovato = m_elenchi.find(cartella);
+        // A listing cut short answers only a question for no more than it holds.
+        if (trovato != m_elenchi.end() && (!trovato->second || trovato->second->completo || trovato->second->voci.size() >= massimo)) {
+            if (!trovato->second || trovato->second->voci.size() <= massimo) return trovato->second;
+            Elenco parte{{trovato->second->voci.begin(), trovato->second->voci.begin() + static_cast<std::ptrdiff_t>(massimo)}, false};
+            return parte;
+        }
+        auto elenco = m_vero.elenca(cartella, massimo);
+        m_elenchi.insert_or_assign(cartella, elenco);
+        return elenco;
+    }
+
+private:
+    const Disco& m_vero;
+    mutable std::unordered_map<std::string, Canonico> m_canonici;
+    mutable std::unordered_map<std::string, std::optional<TipoVoce>> m_tipi;
+    mutable std::unordered_map<std::string, std::optional<Elenco>> m_elenchi;
+};
+
 // What a stdin holds for the program that reads it.
 struct Entrata {
     enum Tipo { Terminale, Tubo, Testo, File } tipo = Terminale;
@@ -416,7 +470,7 @@ struct Entrata {
 constexpr std::size_t massima_profondita_esame = 8;
 // The name that stands for files a program makes inside a folder with names of their own.
 constexpr std::string_view nome_nuovo = "nuovo-file";
-constexpr std::size_t massimi_percorsi = 256;
+constexpr std::size_t massimi_percorsi = 128;
 
 class Esaminatore {
 public:
@@ -432,14 +486,29 @@ public:
             const bool troppo = *lettura.problema != shell::Problema::Sintassi;
             return rifiuta(rifiuto(troppo ? "troppo" : "illeggibile"));
         }
-        const Contesto contesto{lettura, profondita};
+        std::unordered_set<Vista, HashVista> viste;
+        const Contesto contesto{lettura, profondita, viste};
         nodo(contesto, lettura.radice, basi, Entrata{});
     }
 
 private:
+    // A word's value already judged for a use from the same folders, in one reading.
+    struct Vista {
+        std::string_view testo, segni;
+        Uso uso;
+        std::uint64_t versione;
+        bool operator==(const Vista&) const = default;
+    };
+    struct HashVista {
+        std::size_t operator()(const Vista& v) const noexcept {
+            return std::hash<std::string_view>{}(v.testo) ^ (std::hash<std::string_view>{}(v.segni) << 1) ^
+                   (static_cast<std::size_t>(v.uso) << 3) ^ static_cast<std::size_t>(v.versione * 0x9E3779B97F4A7C15ull);
+        }
+    };
     struct Contesto {
         const Lettura& l;
         std::size_t profondita;
+        std::unordered_set<Vista, HashVista>& viste;
     };
     using Parole = std::span<const Parola* const>;
 
@@ -718,6 +787,7 @@ private:
         if (nome == "cd" || nome == "pushd") return cd(c, parole, basi);
         if (nome == "popd") {
             basi.ignota = true;
+            basi.versione = nuova_versione();
             return;
         }
         for (const auto& involucro : involucri)
@@ -1529,11 +1599,13 @@ private:
         const auto& p = *parole[i];
         if (p.forme.quanti != 1 || p.troppe) {
             basi.ignota = true;
+            basi.versione = nuova_versione();
             return;
         }
         const auto forma = c.l.forme[p.forme.inizio];
         if (c.l.segni_di(forma).find(static_cast<char>(Segno::Ignoto)) != std::string_view::npos || c.l.testo_di(forma) == "-") {
             basi.ignota = true;
+            basi.versione = nuova_versione();
             return;
         }
         const auto testo = con_luoghi(c.l.testo_di(forma), c.l.segni_di(forma), "");
@@ -1544,6 +1616,7 @@ private:
     void cambia_cartella(std::optional<std::string_view> destinazione, Basi& basi, bool sostituisce) {
         if (!destinazione || !m_luoghi) {
             basi.ignota = true;
+            basi.versione = nuova_versione();
             return;
         }
         Basi nuove;
@@ -1559,6 +1632,7 @@ private:
             nuove.cartelle.resize(1);
             nuove.ignota = true;
         }
+        nuove.versione = nuova_versione();
         basi = std::move(nuove);
     }
 
@@ -1700,10 +1774,7 @@ private:
             return;
         case Ruolo::Scrive:
         case Ruolo::Cancella:
-            for (const auto* o : resto) {
-                percorso(c, *o, scrittura, basi);
-                percorso(c, *o, Uso::Legge, basi);
-            }
+            for (const auto* o : resto) percorso(c, *o, scrittura, basi);
             return;
         case Ruolo::PrimoModo:
             for (std::size_t i = 1; i < resto.size(); ++i) percorso(c, *resto[i], scrittura, basi);
@@ -1759,7 +1830,10 @@ private:
         if (p.troppe) return rifiuta(rifiuto("troppo"));
         for (std::uint32_t k = 0; k < p.forme.quanti && !fatto(); ++k) {
             const auto forma = c.l.forme[p.forme.inizio + k];
-            forma_percorso(c.l.testo_di(forma), c.l.segni_di(forma), uso, basi);
+            const auto testo = c.l.testo_di(forma);
+            const auto segni = c.l.segni_di(forma);
+            if (!c.viste.insert(Vista{testo, segni, uso, basi.versione}).second) continue;
+            forma_percorso(testo, segni, uso, basi);
         }
     }
 
@@ -1799,13 +1873,12 @@ private:
 
     // The folders a relative path is read from: those the command may be in; when a `cd` went
     // where it cannot be known, the work folder and the home stand in for it.
-    std::vector<std::string> basi_di(const Basi& basi) const {
-        std::vector<std::string> uscita = basi.cartelle;
-        if (basi.ignota && m_luoghi) {
-            for (auto luogo : {m_luoghi->cartella, m_luoghi->home})
-                if (std::find(uscita.begin(), uscita.end(), luogo) == uscita.end()) uscita.emplace_back(luogo);
-        }
-        return uscita;
+    const std::vector<std::string>& basi_di(const Basi& basi) {
+        if (!basi.ignota || !m_luoghi) return basi.cartelle;
+        m_basi_ignote = basi.cartelle;
+        for (auto luogo : {m_luoghi->cartella, m_luoghi->home})
+            if (std::find(m_basi_ignote.begin(), m_basi_ignote.end(), luogo) == m_basi_ignote.end()) m_basi_ignote.emplace_back(luogo);
+        return m_basi_ignote;
     }
 
     void percorso_testo(const std::string& testo, Uso uso, const Basi& basi) {
@@ -1926,6 +1999,7 @@ private:
     bool m_cd_sostituisce = false;
     std::optional<std::string> m_cartella_git;
     std::unordered_set<std::string> m_giudicati;
+    std::vector<std::string> m_basi_ignote;
 };
 
 // Entries a wildcard's expansion may look at, and names it may give, before it stands for the
@@ -2022,8 +2096,14 @@ std::string piega_larghezza(std::string_view t) {
 EsameComando esamina_comando(std::string_view comando, const Luoghi* luoghi) {
     EsameComando esito;
     Basi basi;
-    if (luoghi) basi.cartelle.emplace_back(luoghi->cartella);
-    Esaminatore(luoghi, esito).esamina(comando, basi, 0);
+    if (!luoghi) {
+        Esaminatore(nullptr, esito).esamina(comando, basi, 0);
+        return esito;
+    }
+    const DiscoRicordato disco(luoghi->disco);
+    const Luoghi ricordati{luoghi->cartella, luoghi->home, disco, luoghi->cartelle_sistema, luoghi->cartelle_dati};
+    basi.cartelle.emplace_back(luoghi->cartella);
+    Esaminatore(&ricordati, esito).esamina(comando, basi, 0);
     return esito;
 }
 

@@ -25,6 +25,19 @@ bool e_cifra(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char segno(Segno s) { return static_cast<char>(s); }
 
+// The bytes that end a run of plain characters: unquoted, in a word, and inside double quotes.
+struct Fermate {
+    std::array<bool, 256> parola{};
+    std::array<bool, 256> virgolette{};
+    constexpr Fermate() {
+        for (char c : std::string_view(" \t\n;&|()<>\\'\"$`}]~")) parola[static_cast<unsigned char>(c)] = true;
+        parola[0] = true;
+        for (char c : std::string_view("\"\\$`")) virgolette[static_cast<unsigned char>(c)] = true;
+        virgolette[0] = true;
+    }
+};
+inline constexpr Fermate fermate;
+
 // The values of the word being read. Nearly every word has one; a default of `${x:-...}`
 // multiplies them. The strings keep their capacity from word to word.
 struct Costruzione {
@@ -70,11 +83,12 @@ struct Graffe {
 
 constexpr std::size_t massima_profondita_graffe = 64;
 
-Graffe trova_graffe(std::string_view t, std::string_view s) {
-    Graffe g;
+// `g` is scratch kept from word to word, so that its arrays are allocated once.
+void trova_graffe(std::string_view t, std::string_view s, Graffe& g, std::vector<std::int32_t>& aperte) {
+    g.troppo_profonde = false;
     g.chiusa.assign(t.size(), -1);
     g.virgola.assign(t.size(), 0);
-    std::vector<std::int32_t> aperte;
+    aperte.clear();
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (s[i] != segno(Segno::Libero)) continue;
         if (t[i] == '{') {
@@ -87,7 +101,6 @@ Graffe trova_graffe(std::string_view t, std::string_view s) {
             g.virgola[static_cast<std::size_t>(aperte.back())] = 1;
         }
     }
-    return g;
 }
 
 // A sequence expression {a..z} or {1..10..2}: its ends and step, letters or numbers.
@@ -149,7 +162,7 @@ std::size_t conta_sequenza(const Sequenza& q) {
 // only when they fit the caps.
 class Graffatrice {
 public:
-    Graffatrice(std::string_view t, std::string_view s) : m_t(t), m_s(s), m_g(trova_graffe(t, s)) {}
+    Graffatrice(std::string_view t, std::string_view s, const Graffe& g) : m_t(t), m_s(s), m_g(g) {}
 
     bool troppo_profonde() const { return m_g.troppo_profonde; }
 
@@ -166,10 +179,9 @@ public:
             if (gruppo->seq) {
                 qui = conta_sequenza(*gruppo->seq);
             } else {
-                for (std::size_t k = 0; k + 1 < gruppo->tagli.size(); ++k) {
-                    qui += conta(gruppo->tagli[k] + 1, gruppo->tagli[k + 1], tetto);
-                    if (qui > tetto) break;
-                }
+                per_alternativa(i, [&](std::size_t da, std::size_t a) {
+                    if (qui <= tetto) qui += conta(da, a, tetto);
+                });
             }
             totale = std::min(totale * std::max<std::size_t>(qui, 1), tetto + 1);
             i = gruppo->fine + 1;
@@ -195,11 +207,11 @@ public:
                 for (const auto& parte : valori_sequenza(*gruppo->seq))
                     for (const auto& [testo, segni] : uscita) nuove.emplace_back(testo + parte, segni + std::string(parte.size(), segno(Segno::Libero)));
             } else {
-                for (std::size_t k = 0; k + 1 < gruppo->tagli.size(); ++k) {
+                per_alternativa(i, [&](std::size_t da, std::size_t a) {
                     auto copia = uscita;
-                    espandi(gruppo->tagli[k] + 1, gruppo->tagli[k + 1], copia);
+                    espandi(da, a, copia);
                     for (auto& valore : copia) nuove.push_back(std::move(valore));
-                }
+                });
             }
             uscita = std::move(nuove);
             i = gruppo->fine + 1;
@@ -209,7 +221,6 @@ public:
 private:
     struct Gruppo {
         std::size_t fine = 0;
-        std::vector<std::size_t> tagli;  // the "{", every comma at its level, the "}"
         std::optional<Sequenza> seq;
     };
 
@@ -219,26 +230,32 @@ private:
         if (chiusa < 0 || static_cast<std::size_t>(chiusa) >= j) return std::nullopt;
         Gruppo g;
         g.fine = static_cast<std::size_t>(chiusa);
-        if (!m_g.virgola[i]) {
-            const auto dentro = m_t.substr(i + 1, g.fine - i - 1);
-            const auto segni = m_s.substr(i + 1, g.fine - i - 1);
-            if (segni.find_first_not_of(segno(Segno::Libero)) != std::string_view::npos) return std::nullopt;
-            g.seq = sequenza(dentro);
-            if (!g.seq) return std::nullopt;
-            return g;
-        }
-        g.tagli.push_back(i);
-        int livello = 0;
-        for (std::size_t k = i + 1; k < g.fine; ++k) {
+        if (m_g.virgola[i]) return g;
+        const auto dentro = m_t.substr(i + 1, g.fine - i - 1);
+        const auto segni = m_s.substr(i + 1, g.fine - i - 1);
+        if (segni.find_first_not_of(segno(Segno::Libero)) != std::string_view::npos) return std::nullopt;
+        g.seq = sequenza(dentro);
+        if (!g.seq) return std::nullopt;
+        return g;
+    }
+
+    // Each alternative of the group that opens at `i`: the stretches between its commas.
+    template <class F>
+    void per_alternativa(std::size_t i, F f) const {
+        const auto fine = static_cast<std::size_t>(m_g.chiusa[i]);
+        std::size_t da = i + 1;
+        for (std::size_t k = i + 1; k < fine; ++k) {
             if (m_s[k] != segno(Segno::Libero)) continue;
             if (m_t[k] == '{' && m_g.chiusa[k] >= 0) {
                 k = static_cast<std::size_t>(m_g.chiusa[k]);
                 continue;
             }
-            if (m_t[k] == ',' && livello == 0) g.tagli.push_back(k);
+            if (m_t[k] == ',') {
+                f(da, k);
+                da = k + 1;
+            }
         }
-        g.tagli.push_back(g.fine);
-        return g;
+        f(da, fine);
     }
 
     static std::vector<std::string> valori_sequenza(const Sequenza& q) {
@@ -258,7 +275,7 @@ private:
     }
 
     std::string_view m_t, m_s;
-    Graffe m_g;
+    const Graffe& m_g;
 };
 
 enum class Contesto { Parola, Assegnazione, Default, Indice };
@@ -1036,7 +1053,7 @@ private:
             default: {
                 // A run of plain characters at once.
                 const auto inizio_corsa = m_pos++;
-                while (!fine() && !e_meta(qui()) && std::strchr("\\'\"$`}]~", qui()) == nullptr) ++m_pos;
+                while (m_pos < m_limite && !fermate.parola[static_cast<unsigned char>(m_s[m_pos])]) ++m_pos;
                 c.aggiungi(m_s.substr(inizio_corsa, m_pos - inizio_corsa), Segno::Libero);
                 break;
             }
@@ -1089,7 +1106,7 @@ private:
                 leggi_apici_inversi(c);
             } else {
                 const auto inizio = m_pos++;
-                while (!fine() && std::strchr("\"\\$`", qui()) == nullptr) ++m_pos;
+                while (m_pos < m_limite && !fermate.virgolette[static_cast<unsigned char>(m_s[m_pos])]) ++m_pos;
                 c.aggiungi(m_s.substr(inizio, m_pos - inizio), Segno::Citato);
             }
         }
@@ -1471,7 +1488,8 @@ private:
                 aggiungi_forma(testo, segni);
                 continue;
             }
-            Graffatrice g(testo, segni);
+            trova_graffe(testo, segni, m_graffe, m_aperte);
+            Graffatrice g(testo, segni, m_graffe);
             const std::size_t resto = massime_forme - std::min(m_forme, massime_forme);
             const auto quante = g.troppo_profonde() ? resto + 1 : g.conta(0, testo.size(), resto);
             if (quante > resto || quante * testo.size() + m_byte > massimi_byte_espansi) {
@@ -1516,6 +1534,8 @@ private:
     std::deque<Attesa> m_documenti;
     std::vector<std::uint32_t> m_sostituzioni;
     std::deque<Costruzione> m_costruzioni;
+    Graffe m_graffe;
+    std::vector<std::int32_t> m_aperte;
     std::size_t m_in_uso = 0;
 };
 

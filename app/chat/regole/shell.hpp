@@ -144,7 +144,7 @@ struct Lettura {
 // The caps of one reading.
 inline constexpr std::size_t massima_lunghezza = 4u << 20;     // bytes of command text
 inline constexpr std::size_t massima_profondita = 48;          // nested substitutions and compound commands
-inline constexpr std::size_t massime_forme = 4096;             // word values made by expansions, in all
+inline constexpr std::size_t massime_forme = 1024;             // word values made by expansions, in all
 inline constexpr std::size_t massimi_byte_espansi = 4u << 20;  // bytes those values add, in all
 
 // Reads a whole command text.

@@ -1,0 +1,127 @@
+// One permission decision on a long shell command: a here-document of JSON, words with brace
+// groups, words with wildcards, at 1 KB, 100 KB and 1 MB. Besides the time, the counters give the
+// heap the decision held at its peak, in bytes and as a multiple of the command's length.
+#include "app/chat/regole/regole.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <malloc.h>
+
+namespace {
+
+// The heap in use and its peak, counted by the allocation functions below.
+std::atomic<std::size_t> in_uso{0};
+std::atomic<std::size_t> picco{0};
+
+void conta(std::size_t byte) {
+    const auto ora = in_uso.fetch_add(byte) + byte;
+    auto visto = picco.load();
+    while (ora > visto && !picco.compare_exchange_weak(visto, ora)) {
+    }
+}
+
+}  // namespace
+
+// These are the program's own allocation functions: malloc and free are their pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (!p) throw std::bad_alloc();
+    conta(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    in_uso.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using vrk::json;
+namespace regole = vrk::chat::regole;
+
+// A home with a work folder of some data files on the real disk, removed at the end of the run.
+class Luoghi {
+public:
+    Luoghi() {
+        std::string modello = (std::filesystem::temp_directory_path() / "vrk-bench-XXXXXX").string();
+        if (!::mkdtemp(modello.data())) std::abort();
+        m_radice = std::filesystem::canonical(modello);
+        std::filesystem::create_directories(m_radice / "home/sistema/dati");
+        std::filesystem::create_directories(m_radice / "home/sistema/docs");
+        for (int i = 0; i < 50; ++i) {
+            std::ofstream(m_radice / "home/sistema/dati" / ("vendite-" + std::to_string(i) + ".csv")) << "data,importo\n";
+            std::ofstream(m_radice / "home/sistema/docs" / ("nota-" + std::to_string(i) + ".md")) << "# Nota\n";
+        }
+    }
+    ~Luoghi() {
+        std::error_code ignorato;
+        std::filesystem::remove_all(m_radice, ignorato);
+    }
+    std::string home() const { return (m_radice / "home").string(); }
+    std::string cartella() const { return (m_radice / "home/sistema").string(); }
+
+private:
+    std::filesystem::path m_radice;
+};
+
+const Luoghi& luoghi() {
+    static const Luoghi unici;
+    return unici;
+}
+
+std::string documento(std::size_t byte) {
+    std::string comando = "cat > dati/clienti.json <<'EOF'\n[\n";
+    for (int i = 0; comando.size() < byte; ++i)
+        comando += "  {\"id\": " + std::to_string(i) + ", \"nome\": \"Mario Rossi\", \"citta\": \"Milano\", \"note\": \"consegna su appuntamento\"},\n";
+    return comando + "  {}\n]\nEOF";
+}
+
+std::string graffe(std::size_t byte) {
+    std::string comando = "mkdir -p";
+    for (int i = 0; comando.size() < byte; ++i) comando += " progetto" + std::to_string(i) + "/{src,test,docs}";
+    return comando;
+}
+
+std::string jolly(std::size_t byte) {
+    std::string comando = "wc -l dati/*.csv docs/nota-?.md && grep -c fattura";
+    while (comando.size() < byte) comando += " dati/vendite-[0-9].csv docs/*.md";
+    return comando;
+}
+
+void decidi(benchmark::State& stato, std::string (*comando_di)(std::size_t)) {
+    const auto cartella = luoghi().cartella();
+    const auto home = luoghi().home();
+    const json ingresso = {{"command", comando_di(static_cast<std::size_t>(stato.range(0)))}, {"description", "Prova"}};
+    const auto lunghezza = ingresso["command"].get_ref<const std::string&>().size();
+    std::size_t massimo = 0;
+    for (auto _ : stato) {
+        const auto prima = in_uso.load();
+        picco.store(prima);
+        benchmark::DoNotOptimize(regole::decidi_permesso("Bash", ingresso, cartella, home, ""));
+        massimo = std::max(massimo, picco.load() - prima);
+    }
+    stato.counters["byte"] = static_cast<double>(lunghezza);
+    stato.counters["picco_heap"] = static_cast<double>(massimo);
+    stato.counters["heap_per_byte"] = static_cast<double>(massimo) / static_cast<double>(lunghezza);
+}
+
+void Documento(benchmark::State& stato) { decidi(stato, documento); }
+void Graffe(benchmark::State& stato) { decidi(stato, graffe); }
+void Jolly(benchmark::State& stato) { decidi(stato, jolly); }
+
+BENCHMARK(Documento)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Graffe)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Jolly)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
