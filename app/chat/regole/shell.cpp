@@ -939,7 +939,7 @@ private:
                 m_pos = std::min(fine_riga + 1, m_limite);
             }
             Redirezione* r = attesa.locale ? &(*attesa.elenco)[attesa.indice] : &m_l.redirezioni[attesa.indice];
-            r->corpo_inizio = static_cast<std::uint32_t>(inizio);
+            r->corpo_inizio = static_cast<std::uint32_t>(std::min(inizio, fine_corpo));
             r->corpo_fine = static_cast<std::uint32_t>(fine_corpo);
             r->sorgente = m_sorgente_corrente;
             if (!r->corpo_citato) {
@@ -974,8 +974,8 @@ private:
             scarto.azzera();
         }
         rilascia();
-        m_pos = pos;
         m_limite = limite;
+        m_pos = m_l.problema ? m_limite : pos;
     }
 
     // --- Words -------------------------------------------------------------------------------
