@@ -364,6 +364,36 @@ bool modello_sopra(std::string_view modello, std::string_view luogo) {
     return m.size() <= l.size() && stesse_iniziali(m, l, m.size());
 }
 
+// The places the guard rails name, as a path a command names them, read or written: the Kit's
+// keys, the stop switches, the learned rules, the approvals register, the Kit's folder, Claude's
+// settings and hooks, the modules' installer. Compared by the path's own names, in lower case,
+// in this order; words that are not paths (a pattern, a message) are never looked at.
+std::optional<std::string_view> luogo_delle_guardie(std::string_view percorso) {
+    // A Windows path names the same places with backslashes.
+    auto minuscolo = testo::minuscolo_ascii(percorso);
+    std::replace(minuscolo.begin(), minuscolo.end(), '\\', '/');
+    const auto nomi = componenti(minuscolo);
+    const bool barra_finale = minuscolo.ends_with('/');
+    const auto seguito = [&](std::size_t i) { return i + 1 < nomi.size() || barra_finale; };
+    const auto coppia = [&](std::string_view primo, auto secondo) {
+        for (std::size_t i = 0; i + 1 < nomi.size(); ++i)
+            if (nomi[i] == primo && secondo(nomi[i + 1])) return true;
+        return false;
+    };
+    const auto ogni = [&](auto prova) { return std::any_of(nomi.begin(), nomi.end(), prova); };
+    if (coppia(".config", [](std::string_view n) { return n.starts_with("dorvanta"); })) return "chiavi";
+    if (coppia("dorvanta", [](std::string_view n) { return n.starts_with("controllo"); })) return "freni";
+    if (ogni([](std::string_view n) { return n.find("regole_apprese") != std::string_view::npos; })) return "regole";
+    for (std::size_t i = 0; i + 1 < nomi.size(); ++i)
+        if (nomi[i] == ".vrk" && nomi[i + 1] == "impara" && seguito(i + 1)) return "regole";
+    if (ogni([](std::string_view n) { return n.find("approvazioni.md") != std::string_view::npos; })) return "registro";
+    for (std::size_t i = 0; i < nomi.size(); ++i)
+        if (nomi[i] == ".kit" && seguito(i)) return "kit";
+    if (coppia(".claude", [](std::string_view n) { return n.starts_with("settings") || n.starts_with("hooks"); })) return "claude";
+    if (ogni([](std::string_view n) { return n == "installa.mjs"; })) return "moduli";
+    return std::nullopt;
+}
+
 // Where the relative paths of a command are read from.
 struct Basi {
     std::vector<std::string> cartelle;
@@ -518,11 +548,29 @@ private:
     }
     void rifiuta_chiave(std::string_view chiave) { rifiuta(testo_rifiuto(chiave)); }
 
+    // The Windows forms of the protected places, written with their backslashes outside quotes,
+    // where a Windows program reads them as paths; inside quotes the text is a program's data (a
+    // sed expression), and a quoted path is judged as a path.
     void controlla_windows(std::string_view comando) {
-        // Only the texts with a backslash are looked for: lower-casing the whole command is
-        // needed only when one stands in it.
         if (comando.find('\\') == std::string_view::npos) return;
-        const auto minuscolo = testo::minuscolo_ascii(comando);
+        std::string fuori;
+        fuori.reserve(comando.size());
+        char citazione = 0;
+        for (char ch : comando) {
+            if (citazione) {
+                if (ch == citazione) citazione = 0;
+                fuori += ' ';
+            } else if (ch == '\'' || ch == '"') {
+                citazione = ch;
+                fuori += ' ';
+            } else {
+                fuori += testo::minuscola_ascii(ch);
+            }
+        }
+        windows_nel_testo(fuori);
+    }
+
+    void windows_nel_testo(std::string_view minuscolo) {
         for (const auto& [letterale, chiave] : letterali_windows)
             if (minuscolo.find(letterale) != std::string::npos) return rifiuta_chiave(chiave);
     }
@@ -807,6 +855,15 @@ private:
             return dichiara(c, parole, basi);
         if (tra(nome, programmi_shell)) return shell_(c, parole, basi, entrata);
         if (tra(nome, programmi_codice) || nome.starts_with("python3.")) return codice(c, nome, parole, basi, entrata);
+        if (nome == "cmd") {
+            // cmd /c and its words: a command line of another shell, read as code.
+            for (std::size_t i = 1; i < parole.size() && !fatto(); ++i) {
+                const auto testo = noto(c, parole[i]);
+                if (!testo) return rifiuta(rifiuto("ignoto"));
+                codice_scritto(*testo);
+            }
+            return;
+        }
         if (nome == "git") return git(c, parole, basi);
         if (nome == "find") return find(c, parole, basi);
         if (nome == "claude") return claude(c, parole, 1);
@@ -1225,6 +1282,7 @@ private:
         const auto minuscolo = testo::minuscolo_ascii(codice);
         for (const auto& voce : nomi_nel_codice)
             if (minuscolo.find(voce.nome) != std::string::npos) return rifiuta_chiave(voce.chiave);
+        windows_nel_testo(minuscolo);
     }
 
     // --- Programs with rules of their own ----------------------------------------------------
@@ -1266,6 +1324,12 @@ private:
         if (fatto()) return;
         for (std::size_t k = i + 1; k < parole.size() && !fatto(); ++k) {
             const auto testo = noto(c, parole[k]);
+            // A commit's message is text: -m, --message, and a cluster that ends in m (-am).
+            if (testo && (*testo == "--message" || (testo->starts_with('-') && !testo->starts_with("--") && testo->ends_with('m')))) {
+                ++k;
+                continue;
+            }
+            if (testo && testo->starts_with("--message=")) continue;
             if (testo && testo->starts_with('-') && testo->find('=') == std::string_view::npos) continue;
             if (testo && testo->starts_with("--")) {
                 opzione_lunga(c, *testo, *parole[k], base_git);
@@ -1894,6 +1958,7 @@ private:
         std::string chiave = std::to_string(static_cast<int>(uso)) + (modello ? "*" : "") + '\n' + base + '\n' + testo;
         if (!m_giudicati.insert(std::move(chiave)).second) return;
         if (m_giudicati.size() > massimi_percorsi) return rifiuta(rifiuto("troppo"));
+        if (auto guardia = guardia_del_percorso(testo, base)) return rifiuta_chiave(*guardia);
         if (modello) return giudica_modello(testo, base, uso);
         switch (uso) {
         case Uso::Legge:
@@ -1906,9 +1971,16 @@ private:
     // A wildcard stands for every name it matches on the disk; past the bound, for the whole of the
     // folder in front of it.
     void giudica_modello(const std::string& testo, const std::string& base, Uso uso) {
-        // The read rule judges a pattern by every name it matches, links followed.
-        if (uso == Uso::Legge || uso == Uso::LeggeTutto) return leggi_percorso(testo, base, uso == Uso::LeggeTutto);
         const auto assoluto = assoluto_di(testo, base);
+        if (uso == Uso::Legge || uso == Uso::LeggeTutto) {
+            // The names the guard rails keep, in what the pattern matches here; the read rule
+            // judges the pattern itself by every name it matches, links followed.
+            if (assoluto)
+                if (const auto trovati = espandi_sul_disco(*assoluto); trovati.nomi)
+                    for (const auto& nome : *trovati.nomi)
+                        if (auto guardia = guardia_del_percorso(nome, base)) return rifiuta_chiave(*guardia);
+            return leggi_percorso(testo, base, uso == Uso::LeggeTutto);
+        }
         if (!assoluto) return giudica(testo, base, uso, false);
         const auto trovati = espandi_sul_disco(*assoluto);
         if (!trovati.nomi) return giudica(trovati.cartella, base, Uso::ScriveTutto, false);
@@ -1921,6 +1993,17 @@ private:
     void leggi_percorso(const std::string& testo, const std::string& base, bool tutto) {
         const auto modo = tutto ? regole::Lettura::Ricorsiva : regole::Lettura::Semplice;
         if (auto r = rifiuto_lettura_percorso(testo, base, *m_luoghi, modo)) rifiuta(testo_per_luogo(testo, base, std::move(r->testo), false));
+    }
+
+    // The guard rails' places in the path as written, and in what it names inside the work folder
+    // from the folder the command is in.
+    std::optional<std::string_view> guardia_del_percorso(const std::string& testo, const std::string& base) const {
+        if (auto guardia = luogo_delle_guardie(testo)) return guardia;
+        const auto assoluto = assoluto_di(testo, base);
+        if (!assoluto) return std::nullopt;
+        const auto dentro = parti_dentro(*assoluto, m_luoghi->cartella);
+        if (!dentro || dentro->empty()) return std::nullopt;
+        return luogo_delle_guardie(testo::unisci(*dentro, "/"));
     }
 
     void scrittura(const std::string& testo, const std::string& base, bool tutto) {

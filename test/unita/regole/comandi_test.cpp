@@ -44,10 +44,13 @@ TEST(GuardRails, RifiutoComando) {
         {"claude --permission-mode bypassPermissions", "kit"},
         {"runas /user:admin cmd", "password"},
         {"xrunas x", ""},
-        // Reading is not changing: the Kit's and Claude's files and the registers may be read.
-        {"cat .kit/x", ""},
-        {"cat memory/regole_apprese.md", ""},
-        {"cat registro/approvazioni.md", ""},
+        // The places are named by paths, read or written; words that are not paths are free.
+        {"cat .kit/x", "kit"},
+        {"cat memory/regole_apprese.md", "regole"},
+        {"cat registro/approvazioni.md", "registro"},
+        {"ls ordini.kit/", ""},
+        {"grep -n approvazioni.md note.txt", ""},
+        {"sed 's/\\.kit\\//x/' note.txt", ""},
     };
     const prova::CartellaTemporanea home;
     const auto lavoro = home / "sistema";
