@@ -340,28 +340,30 @@ bool ha_jolly_libero(std::string_view testo, std::string_view segni) {
     return false;
 }
 
-// A pattern's names against a place's, one component at a time: whether what the pattern stands
-// for may be the place or lie below it (`sotto`), or hold it (`sopra`).
-std::vector<std::string_view> componenti(std::string_view p) {
-    std::vector<std::string_view> nomi;
-    for (auto nome : testo::dividi(p, '/'))
-        if (!nome.empty()) nomi.push_back(nome);
-    return nomi;
-}
-bool stesse_iniziali(std::span<const std::string_view> modello, std::span<const std::string_view> luogo, std::size_t quante) {
+// A pattern's components against a place's, by the host's path rules: whether what the pattern
+// stands for may be the place or lie below it (`sotto`), or hold it (`sopra`).
+bool radice(std::string_view parte) { return parte == "/" || parte == "\\"; }
+bool stesse_iniziali(std::span<const std::string> modello, std::span<const std::string> luogo, std::size_t quante) {
     for (std::size_t i = 0; i < quante; ++i) {
-        const bool uguale = ha_jolly(modello[i]) ? nome_corrisponde(modello[i], luogo[i]) : modello[i] == luogo[i];
+        const bool jolly = !radice(modello[i]) && ha_jolly(modello[i]);
+        const bool uguale = jolly ? nome_corrisponde(modello[i], luogo[i]) : modello[i] == luogo[i];
         if (!uguale) return false;
     }
     return true;
 }
 bool modello_sotto(std::string_view modello, std::string_view luogo) {
-    const auto m = componenti(modello), l = componenti(luogo);
+    const auto m = testi_componenti(modello), l = testi_componenti(luogo);
     return m.size() >= l.size() && stesse_iniziali(m, l, l.size());
 }
 bool modello_sopra(std::string_view modello, std::string_view luogo) {
-    const auto m = componenti(modello), l = componenti(luogo);
+    const auto m = testi_componenti(modello), l = testi_componenti(luogo);
     return m.size() <= l.size() && stesse_iniziali(m, l, m.size());
+}
+// The folder `cartella` followed by one component of a path: its prefix, its root or a name.
+std::string con_parte(const std::string& cartella, const std::string& parte) {
+    if (cartella.empty()) return parte;
+    if (radice(parte)) return cartella + parte;
+    return unisci(cartella, parte);
 }
 
 // The places the guard rails name, as a path a command names them, read or written: the Kit's
@@ -372,7 +374,9 @@ std::optional<std::string_view> luogo_delle_guardie(std::string_view percorso) {
     // A Windows path names the same places with backslashes.
     auto minuscolo = testo::minuscolo_ascii(percorso);
     std::replace(minuscolo.begin(), minuscolo.end(), '\\', '/');
-    const auto nomi = componenti(minuscolo);
+    std::vector<std::string_view> nomi;
+    for (auto nome : testo::dividi(minuscolo, '/'))
+        if (!nome.empty()) nomi.push_back(nome);
     const bool barra_finale = minuscolo.ends_with('/');
     const auto seguito = [&](std::size_t i) { return i + 1 < nomi.size() || barra_finale; };
     const auto coppia = [&](std::string_view primo, auto secondo) {
@@ -441,10 +445,6 @@ std::string normale(std::string_view percorso) {
     return uscita.empty() ? std::string(assoluto ? "/" : ".") : uscita;
 }
 
-std::string unisci_testo(std::string_view base, std::string_view relativo) {
-    if (relativo.starts_with('/')) return normale(relativo);
-    return normale(std::string(base) + "/" + std::string(relativo));
-}
 
 // The disk as one decision sees it: each question is put to the real disk once. The path rules
 // ask about the same folders (the work folder, the home, the parents of every path) for each
@@ -1507,7 +1507,7 @@ private:
             if (!assoluta) return rifiuta(rifiuto("ignoto"));
             // The places the guard rails keep lie below it whatever the names: the stop folder, keys.
             sopra_luoghi_protetti(*assoluta, base, false);
-            giudica(*assoluta + "/" + std::string(nome_nuovo), base, Uso::Scrive, false);
+            giudica(unisci(*assoluta, nome_nuovo), base, Uso::Scrive, false);
             const auto trovati = sotto_con_nomi(*assoluta, nomi);
             if (!trovati) return rifiuta(rifiuto("troppo"));
             for (const auto& trovato : *trovati) giudica(trovato, base, Uso::Scrive, false);
@@ -1637,7 +1637,7 @@ private:
             // What an archive holds lands inside the folder: judged as a new file there.
             const auto dove = cartella ? noto(c, parole[*cartella]) : std::optional<std::string_view>(".");
             if (!dove) return rifiuta(rifiuto("ignoto"));
-            percorso_testo(std::string(*dove) + "/" + std::string(nome_nuovo), Uso::Scrive, basi);
+            percorso_testo(unisci(*dove, nome_nuovo), Uso::Scrive, basi);
         }
         for (auto i : operandi) percorso(c, *parole[i], crea ? Uso::LeggeTutto : Uso::Legge, basi);
     }
@@ -1687,10 +1687,10 @@ private:
         nuove.ignota = basi.ignota;
         const auto verso = espandi_tilde(*destinazione);
         for (const auto& base : basi.cartelle) {
-            auto cartella = unisci_testo(base, verso);
+            const auto unita = unisci(base, verso);
+            auto cartella = risolvi_percorso(unita, m_luoghi->disco).value_or(unita);
             if (std::find(nuove.cartelle.begin(), nuove.cartelle.end(), cartella) == nuove.cartelle.end()) nuove.cartelle.push_back(std::move(cartella));
         }
-        if (basi.ignota && verso.starts_with('/')) nuove.cartelle.push_back(normale(verso));
         if (!sostituisce) unisci_basi(nuove, basi);
         if (nuove.cartelle.size() > massime_basi) {
             nuove.cartelle.resize(1);
@@ -1999,9 +1999,10 @@ private:
     // from the folder the command is in.
     std::optional<std::string_view> guardia_del_percorso(const std::string& testo, const std::string& base) const {
         if (auto guardia = luogo_delle_guardie(testo)) return guardia;
-        const auto assoluto = assoluto_di(testo, base);
+        const auto assoluto = vero(testo, base);
         if (!assoluto) return std::nullopt;
-        const auto dentro = parti_dentro(*assoluto, m_luoghi->cartella);
+        const auto cartella = risolvi_percorso(m_luoghi->cartella, m_luoghi->disco).value_or(std::string(m_luoghi->cartella));
+        const auto dentro = parti_dentro(*assoluto, cartella);
         if (!dentro || dentro->empty()) return std::nullopt;
         return luogo_delle_guardie(testo::unisci(*dentro, "/"));
     }
@@ -2017,9 +2018,9 @@ private:
     // A removal or a move of a folder that holds a protected place takes the place with it.
     void sopra_luoghi_protetti(const std::string& testo, const std::string& base, bool con_la_cartella = true) {
         const auto& luoghi = *m_luoghi;
-        const auto target = assoluto_di(testo, base);
+        const auto target = vero(testo, base);
         if (!target) return;
-        const auto risolto = risolvi_percorso(*target, luoghi.disco).value_or(*target);
+        const auto& risolto = *target;
         const auto home = risolvi_percorso(luoghi.home, luoghi.disco).value_or(std::string(luoghi.home));
         const auto cartella = risolvi_percorso(luoghi.cartella, luoghi.disco).value_or(std::string(luoghi.cartella));
         const auto contiene = [&](const std::string& luogo) { return modello_sopra(risolto, luogo); };
@@ -2030,19 +2031,26 @@ private:
             if (contiene(unisci(home, riservata))) return rifiuta_chiave("riservata");
     }
 
+    // The path a text names from the folder `base`: "~" is the home, another user's "~name" is
+    // not known, a relative text lies below the base.
     std::optional<std::string> assoluto_di(const std::string& testo, const std::string& base) const {
         if (testo == "~") return std::string(m_luoghi->home);
-        if (testo.starts_with("~/")) return normale(std::string(m_luoghi->home) + testo.substr(1));
-        if (testo.starts_with('/')) return normale(testo);
+        if (testo.size() >= 2 && testo[0] == '~' && (testo[1] == '/' || testo[1] == '\\')) return unisci(m_luoghi->home, testo.substr(2));
         if (testo.starts_with('~')) return std::nullopt;
-        return unisci_testo(base, testo);
+        return unisci(base, testo);
+    }
+    // The same resolved on the disk: "." and ".." taken out, links followed.
+    std::optional<std::string> vero(const std::string& testo, const std::string& base) const {
+        const auto assoluto = assoluto_di(testo, base);
+        if (!assoluto) return std::nullopt;
+        return risolvi_percorso(*assoluto, m_luoghi->disco).value_or(*assoluto);
     }
 
     // The refusals of the path rules, with the texts of the places the guard rails name.
     std::string testo_per_luogo(const std::string& testo, const std::string& base, std::string rifiuto_dato, bool scrive) const {
-        const auto target = assoluto_di(testo, base);
+        const auto target = vero(testo, base);
         if (!target) return rifiuto_dato;
-        const auto home = std::string(m_luoghi->home);
+        const auto home = risolvi_percorso(m_luoghi->home, m_luoghi->disco).value_or(std::string(m_luoghi->home));
         const auto sotto = [&](std::string_view relativo) { return modello_sotto(*target, unisci(home, relativo)); };
         // Removing or moving a folder that holds the stop switches takes them too.
         if (sotto("dorvanta/controllo") || (scrive && modello_sopra(*target, unisci(home, "dorvanta/controllo")))) return rifiuto("freni");
@@ -2091,28 +2099,19 @@ constexpr std::size_t massime_voci_viste = 10'000;
 constexpr std::size_t massimi_nomi_trovati = 1'024;
 
 Esaminatore::Trovati Esaminatore::espandi_sul_disco(const std::string& modello) const {
-    const auto nomi = testo::dividi(modello, '/');
+    const auto parti = testi_componenti(modello);
     Trovati trovati;
     std::size_t primo = 0;
-    while (primo < nomi.size() && !ha_jolly(nomi[primo])) ++primo;
-    for (std::size_t i = 0; i < primo; ++i) {
-        if (nomi[i].empty()) continue;
-        trovati.cartella += "/";
-        trovati.cartella.append(nomi[i]);
-    }
-    if (trovati.cartella.empty()) trovati.cartella = "/";
-    const auto figlio = [](const std::string& cartella, std::string_view nome) {
-        return cartella == "/" ? "/" + std::string(nome) : cartella + "/" + std::string(nome);
-    };
+    for (; primo < parti.size() && (radice(parti[primo]) || !ha_jolly(parti[primo])); ++primo)
+        trovati.cartella = con_parte(trovati.cartella, parti[primo]);
     std::vector<std::string> correnti{trovati.cartella};
     std::size_t viste = 0;
-    for (std::size_t i = primo; i < nomi.size(); ++i) {
-        const auto nome = nomi[i];
-        if (nome.empty()) continue;
+    for (std::size_t i = primo; i < parti.size(); ++i) {
+        const auto& nome = parti[i];
         std::vector<std::string> prossimi;
         for (const auto& corrente : correnti) {
             if (!ha_jolly(nome)) {
-                prossimi.push_back(figlio(corrente, nome));
+                prossimi.push_back(con_parte(corrente, nome));
                 continue;
             }
             // The listing opens the folder as the shell does, through a link to it.
@@ -2123,7 +2122,7 @@ Esaminatore::Trovati Esaminatore::espandi_sul_disco(const std::string& modello) 
             for (const auto& voce : elenco->voci) {
                 if (voce.nome.starts_with('.') && !nome.starts_with('.')) continue;
                 if (!nome_corrisponde(nome, voce.nome)) continue;
-                prossimi.push_back(figlio(corrente, voce.nome));
+                prossimi.push_back(con_parte(corrente, voce.nome));
                 if (prossimi.size() > massimi_nomi_trovati) return trovati;
             }
         }
@@ -2147,7 +2146,7 @@ std::optional<std::vector<std::string>> Esaminatore::sotto_con_nomi(const std::s
         viste += elenco->voci.size();
         if (!elenco->completo || viste > massime_voci_viste) return std::nullopt;
         for (const auto& voce : elenco->voci) {
-            const auto percorso = corrente + "/" + voce.nome;
+            const auto percorso = unisci(corrente, voce.nome);
             // Links are not followed: what find removes is the link itself.
             if (voce.tipo == TipoVoce::Cartella) da_fare.push_back(percorso);
             if (!std::any_of(nomi.begin(), nomi.end(), [&](const std::string& m) { return nome_corrisponde(m, voce.nome); })) continue;
