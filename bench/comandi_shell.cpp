@@ -1,5 +1,5 @@
 // One permission decision on a long shell command: a here-document of JSON, words with brace
-// groups, words with wildcards, at 1 KB, 100 KB and 1 MB. Besides the time, the counters give the
+// groups, words with wildcards, at 1 KB, 100 KB and 1 MB, and one word of brace groups. Besides the time, the counters give the
 // heap the decision held at its peak, in bytes and as a multiple of the command's length.
 #include "app/chat/regole/regole.hpp"
 
@@ -93,6 +93,13 @@ std::string graffe(std::size_t byte) {
     return comando;
 }
 
+// One word of brace groups one after the other, whose values no cap could list.
+std::string graffe_unite(std::size_t byte) {
+    std::string comando = "echo ";
+    while (comando.size() < byte) comando += "{a,b}";
+    return comando;
+}
+
 std::string jolly(std::size_t byte) {
     std::string comando = "wc -l dati/*.csv docs/nota-?.md && grep -c fattura";
     while (comando.size() < byte) comando += " dati/vendite-[0-9].csv docs/*.md";
@@ -119,9 +126,11 @@ void decidi(benchmark::State& stato, std::string (*comando_di)(std::size_t)) {
 void Documento(benchmark::State& stato) { decidi(stato, documento); }
 void Graffe(benchmark::State& stato) { decidi(stato, graffe); }
 void Jolly(benchmark::State& stato) { decidi(stato, jolly); }
+void GraffeUnite(benchmark::State& stato) { decidi(stato, graffe_unite); }
 
 BENCHMARK(Documento)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Graffe)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Jolly)->Arg(1 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GraffeUnite)->Arg(1 << 10)->Arg(100 << 10)->Arg(200 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

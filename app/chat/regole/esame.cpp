@@ -370,7 +370,20 @@ std::string con_parte(const std::string& cartella, const std::string& parte) {
 // keys, the stop switches, the learned rules, the approvals register, the Kit's folder, Claude's
 // settings and hooks, the modules' installer. Compared by the path's own names, in lower case,
 // in this order; words that are not paths (a pattern, a message) are never looked at.
+// A text that cannot name any of those places: none of their names stands in it, in any case.
+bool senza_nomi_delle_guardie(std::string_view t) {
+    static constexpr auto nomi = std::to_array<std::string_view>({"dorvanta", "regole_apprese", ".vrk", "approvazioni.md", ".kit", ".claude", "installa.mjs"});
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = testo::minuscola_ascii(t[i]);
+        if (c != 'd' && c != 'r' && c != '.' && c != 'a' && c != 'i') continue;
+        for (auto nome : nomi)
+            if (nome[0] == c && i + nome.size() <= t.size() && testo::uguale_ignora_maiuscole_ascii(t.substr(i, nome.size()), nome)) return false;
+    }
+    return true;
+}
+
 std::optional<std::string_view> luogo_delle_guardie(std::string_view percorso) {
+    if (senza_nomi_delle_guardie(percorso)) return std::nullopt;
     // A Windows path names the same places with backslashes.
     auto minuscolo = testo::minuscolo_ascii(percorso);
     std::replace(minuscolo.begin(), minuscolo.end(), '\\', '/');
@@ -1999,10 +2012,14 @@ private:
     // from the folder the command is in.
     std::optional<std::string_view> guardia_del_percorso(const std::string& testo, const std::string& base) const {
         if (auto guardia = luogo_delle_guardie(testo)) return guardia;
-        const auto assoluto = vero(testo, base);
+        // The folder it is read from may name them too (after cd .vrk); only a path that climbs
+        // needs the disk to say where it ends.
+        const bool sale = testo.find("..") != std::string::npos;
+        if (!sale && senza_nomi_delle_guardie(base)) return std::nullopt;
+        const auto assoluto = sale ? vero(testo, base) : assoluto_di(testo, base);
         if (!assoluto) return std::nullopt;
-        const auto cartella = risolvi_percorso(m_luoghi->cartella, m_luoghi->disco).value_or(std::string(m_luoghi->cartella));
-        const auto dentro = parti_dentro(*assoluto, cartella);
+        auto dentro = parti_dentro(*assoluto, m_luoghi->cartella);
+        if (!dentro) dentro = parti_dentro(*assoluto, risolvi_percorso(m_luoghi->cartella, m_luoghi->disco).value_or(std::string(m_luoghi->cartella)));
         if (!dentro || dentro->empty()) return std::nullopt;
         return luogo_delle_guardie(testo::unisci(*dentro, "/"));
     }

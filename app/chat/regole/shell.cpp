@@ -82,6 +82,7 @@ struct Graffe {
 };
 
 constexpr std::size_t massima_profondita_graffe = 64;
+constexpr std::size_t massima_parola_graffe = 64u << 10;
 
 // `g` is scratch kept from word to word, so that its arrays are allocated once.
 void trova_graffe(std::string_view t, std::string_view s, Graffe& g, std::vector<std::int32_t>& aperte) {
@@ -1485,6 +1486,13 @@ private:
             const auto& segni = c.segni[i];
             const auto graffa = testo.find('{');
             if (!graffe || graffa == std::string::npos || testo.find('}', graffa) == std::string::npos) {
+                aggiungi_forma(testo, segni);
+                continue;
+            }
+            // A word this long with brace groups in it stands for more values than any cap lists;
+            // its groups are not even matched, which would cost a table as long as the word.
+            if (testo.size() > massima_parola_graffe && testo.find(',', graffa) != std::string::npos) {
+                p.troppe = true;
                 aggiungi_forma(testo, segni);
                 continue;
             }
