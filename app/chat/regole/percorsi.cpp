@@ -745,7 +745,6 @@ public:
     // A pattern from `reale` that can reach, by its names alone, one of the reserved folders.
     bool modello_raggiunge_chiusa(const std::string& reale, std::span<const std::string> modello) {
         prepara_chiusi();
-        const auto parti = F::parti(reale);
         for (const auto& chiusa : m_chiuse_testo) {
             const auto dentro = parti_dentro_t<F>(chiusa, reale);
             if (dentro && modello_raggiunge(modello, *dentro)) return true;
@@ -816,6 +815,8 @@ template <class F>
 std::optional<Meta> segui_voce(const std::string& cartella, const Voce& voce, const Disco& disco) {
     std::string percorso = cartella;
     aggiungi_nome<F>(percorso, voce.nome);
+    // The processes' own files are never walked: /*/*/environ would read every process's environment.
+    if (F::processo(F::scomponi(percorso))) return Meta{{}, true};
     if (voce.tipo != TipoVoce::Collegamento) return Meta{std::move(percorso)};
     const auto trovato = disco.canonico(percorso, false);
     if (trovato.presenza == Presenza::Processo) return Meta{{}, true};

@@ -73,6 +73,8 @@ TEST(Letture, ChiaviDellaCasaEFileOrdinari) {
         {"chiave", true},             // a link of the work folder to ~/.ssh/id_ed25519
         {"ssh/id_ed25519", true},
         {"/proc/self/environ", true},
+        {"/*/*/environ", true},  // every process's environment
+        {"/p?oc/1/cmdline", true},
         {"~/Documenti/ordini.csv", false},
         {"~/Documenti", false},
         {"../altro/README.md", false},
