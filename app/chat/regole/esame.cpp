@@ -1568,14 +1568,17 @@ private:
         giudica_operandi(c, *p, lista, destinazione, ricorsivo, modello_dato, sul_posto, basi);
     }
 
+    // curl sends the file named after "@" (-d @file, -F name=@file;type=...).
     void dati_curl(const Contesto& c, const Parola& valore, const Basi& basi) {
-        const auto t = noto(c, &valore);
-        if (!t) return;
-        const auto chiocciola = t->find('@');
-        if (chiocciola == std::string_view::npos) return;
-        auto file = t->substr(chiocciola + 1);
-        file = file.substr(0, file.find(';'));
-        percorso_testo(std::string(file), Uso::Legge, basi);
+        for (std::uint32_t k = 0; k < valore.forme.quanti && !fatto(); ++k) {
+            const auto forma = c.l.forme[valore.forme.inizio + k];
+            const auto testo = c.l.testo_di(forma);
+            const auto chiocciola = testo.find('@');
+            if (chiocciola == std::string_view::npos) continue;
+            const auto fine = std::min(testo.find(';', chiocciola), testo.size());
+            forma_percorso(testo.substr(chiocciola + 1, fine - chiocciola - 1), c.l.segni_di(forma).substr(chiocciola + 1, fine - chiocciola - 1),
+                           Uso::Legge, basi);
+        }
     }
 
     void giudica_operandi(const Contesto& c, const Programma& p, std::vector<const Parola*>& lista,
