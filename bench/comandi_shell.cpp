@@ -2,6 +2,7 @@
 // groups, words with wildcards, at 1 KB, 100 KB and 1 MB, and one word of brace groups. Besides the time, the counters give the
 // heap the decision held at its peak, in bytes and as a multiple of the command's length.
 #include "app/chat/regole/regole.hpp"
+#include "casa_di_prova.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -50,29 +51,17 @@ namespace {
 using vrk::json;
 namespace regole = vrk::chat::regole;
 
-// A home with a work folder of some data files on the real disk, removed at the end of the run.
-class Luoghi {
+// The home, with some data files in the work folder.
+class Luoghi : public vrk::bench::CasaDiProva {
 public:
     Luoghi() {
-        std::string modello = (std::filesystem::temp_directory_path() / "vrk-bench-XXXXXX").string();
-        if (!::mkdtemp(modello.data())) std::abort();
-        m_radice = std::filesystem::canonical(modello);
-        std::filesystem::create_directories(m_radice / "home/sistema/dati");
-        std::filesystem::create_directories(m_radice / "home/sistema/docs");
+        std::filesystem::create_directories(in_cartella("dati"));
+        std::filesystem::create_directories(in_cartella("docs"));
         for (int i = 0; i < 50; ++i) {
-            std::ofstream(m_radice / "home/sistema/dati" / ("vendite-" + std::to_string(i) + ".csv")) << "data,importo\n";
-            std::ofstream(m_radice / "home/sistema/docs" / ("nota-" + std::to_string(i) + ".md")) << "# Nota\n";
+            std::ofstream(in_cartella("dati/vendite-" + std::to_string(i) + ".csv")) << "data,importo\n";
+            std::ofstream(in_cartella("docs/nota-" + std::to_string(i) + ".md")) << "# Nota\n";
         }
     }
-    ~Luoghi() {
-        std::error_code ignorato;
-        std::filesystem::remove_all(m_radice, ignorato);
-    }
-    std::string home() const { return (m_radice / "home").string(); }
-    std::string cartella() const { return (m_radice / "home/sistema").string(); }
-
-private:
-    std::filesystem::path m_radice;
 };
 
 const Luoghi& luoghi() {
