@@ -1496,9 +1496,16 @@ private:
                 aggiungi_forma(testo, segni);
                 continue;
             }
+            const std::size_t resto = massime_forme - std::min(m_forme, massime_forme);
+            // Once the cap is spent, a word whose braces could hold a group stands for more values
+            // than may be listed: it is not worth matching them.
+            if (resto == 0 && (testo.find(',', graffa) != std::string::npos || testo.find("..", graffa) != std::string::npos)) {
+                p.troppe = true;
+                aggiungi_forma(testo, segni);
+                continue;
+            }
             trova_graffe(testo, segni, m_graffe, m_aperte);
             Graffatrice g(testo, segni, m_graffe);
-            const std::size_t resto = massime_forme - std::min(m_forme, massime_forme);
             const auto quante = g.troppo_profonde() ? resto + 1 : g.conta(0, testo.size(), resto);
             if (quante > resto || quante * testo.size() + m_byte > massimi_byte_espansi) {
                 p.troppe = true;
