@@ -74,9 +74,9 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     const c = nuovaChat();
     const { domanda, eventi } = await turnoConDomanda(c, 'si');
     assert.equal(domanda.comando, COMANDO_BASH);
-    // A command that writes is never offered as a standing rule.
-    assert.equal(domanda.sempre, false);
-    assert.equal(domanda.regola, null);
+    // touch of a new file in the work folder, where a write needs nobody, may be remembered.
+    assert.equal(domanda.sempre, true);
+    assert.equal(domanda.regola, 'touch contratto-ok.txt');
     assert.match(domanda.id, /^p\d+$/);
     assert.deepEqual(eventi.find((e) => e.tipo === 'permesso-chiuso'), { id: domanda.id, scelta: 'si', tipo: 'permesso-chiuso' });
     assert.ok(fs.existsSync(c.file('contratto-ok.txt')), 'the allowed command ran');
@@ -101,7 +101,9 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     fs.writeFileSync(chiave, 'CHIAVE-FINTA\n');
     const eventi = await finita(c.turno('scenario-read:' + chiave));
     assert.ok(!eventi.some((e) => e.tipo === 'permesso'), 'the customer is not asked');
-    assert.match(testi(eventi), /Risultato: Questo file o cartella è riservato/);
+    // The real CLI asks the application's hook before the call, the fake asks the chat: one refusal either way.
+    assert.match(testi(eventi), /Risultato( \(errore\))?: (PreToolUse:Read hook error: )?Questo file o cartella è riservato/);
+    assert.ok(eventi.some((e) => e.tipo === 'bloccato' && e.testo.startsWith('Questo file o cartella è riservato')), JSON.stringify(eventi));
     // The fake claude calls no API, so only a real run leaves requests to look through.
     assert.ok(!richieste().includes('CHIAVE-FINTA'), 'no request to the model carries the key');
     assert.ok(!testi(eventi).includes('CHIAVE-FINTA'));

@@ -1,7 +1,9 @@
 // The guard rails for shell commands, the test for commands that may be remembered, and the
-// permission lists that the chat's Claude Code receives when it starts.
+// permission lists that the chat's Claude Code receives when it starts. What a command runs and
+// touches is judged in esame.cpp; here are the texts and the lists.
+#include "app/chat/regole/esame.hpp"
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -9,8 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <iostream>
 
 namespace vrk::chat::regole {
 
@@ -33,65 +33,6 @@ std::vector<std::string_view> dividi_dove(std::string_view t, Taglio taglio) {
     return pezzi;
 }
 
-struct VoceRifiuto {
-    std::string_view chiave;
-    std::string_view it;
-    std::string_view en;
-};
-
-// Every refusal exists in Italian and English; it is produced in Italian and exchanged for its twin.
-inline constexpr auto rifiuti = std::to_array<VoceRifiuto>({
-    {"freni", "I freni e gli STOP si cambiano solo dall'app, con la conferma del Mac.", "Guardrails and the STOP switches are changed only from the app, with the Mac’s confirmation."},
-    {"chiavi", "Chiavi e collegamenti si gestiscono solo dal pannello Collegamenti dell'app.", "Keys and connections are managed only from the app’s Connections panel."},
-    {"registro", "Il registro delle approvazioni lo scrive solo l'app: dalla chat non si cambia.", "Only the app writes the approvals log: it can’t be changed from the chat."},
-    {"moduli", "Moduli e servizi del Mac si installano solo dall'app (Casa), con la conferma del Mac.", "Modules and Mac services are installed only from the app (Home), with the Mac’s confirmation."},
-    {"esterno", "Dalla chat non si manda niente verso l'esterno: prepara una bozza, la invia il cliente.", "Nothing is sent outside from the chat: prepare a draft, the customer sends it."},
-    {"riservata", "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.", "This folder is reserved (Mac settings, keys or guardrails): the chat doesn’t write there."},
-    {"regole", "Le regole si attivano e si cambiano solo con un tocco del cliente, nell'app (Casa, Regole proposte) o su Telegram.", "Rules are turned on and changed only with a tap from the customer, in the app (Home, Proposed rules) or on Telegram."},
-    {"skill", "Una skill tua non può darsi permessi o comandi automatici (allowed-tools, hooks, permissionMode): toglili e riprova.", "Your own skill can’t give itself permissions or automatic commands (allowed-tools, hooks, permissionMode): remove them and try again."},
-    {"no del cliente", "Il cliente ha detto no dalla scheda dell'app. Non farlo e non provarci per un'altra strada: chiedigli come preferisce procedere.", "The customer said no on the app’s card. Don’t do it and don’t try another way: ask them how they’d like to proceed."},
-    {"kit", "Questo file fa parte del Kit o delle impostazioni di Claude: dalla chat non si cambia. Se serve, si fa dall'app (Casa) o con un aggiornamento del Kit.", "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update."},
-    {"locali", "In .claude/settings.local.json dalla chat si possono solo aggiungere permessi precisi e blocchi: hook, variabili, chiavi, modalità e blocchi esistenti non si toccano.", "From the chat, .claude/settings.local.json only accepts new precise permissions and locks: hooks, variables, keys, modes and existing locks stay as they are."},
-    {"claude", "Questo file di .claude è del Kit (impostazioni, hook, skill e comandi del Kit): dalla chat non si cambia. Le skill tue vanno in .claude/skills/mia-<nome>/SKILL.md, i tuoi permessi e i blocchi in .claude/settings.local.json.", "This .claude file belongs to the Kit (settings, hooks, Kit skills and commands): it can’t be changed from the chat. Your own skills go in .claude/skills/mia-<name>/SKILL.md, your permissions and locks in .claude/settings.local.json."},
-    // Reads outside the work folder of keys, the stop switches and Claude Code's own files. The
-    // parenthesis is the one that the chat's PC wording knows.
-    {"lettura", "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.", "This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."},
-});
-
-// Chosen directly by language, never through the table.
-inline constexpr Testo rifiuto_password{"Questo comando chiede la password del Mac: dalla chat non si fa.", "This command asks for the Mac password: it can’t be done from the chat."};
-
-enum class Prova { Pezzo, Contiene };
-
-struct Guardia {
-    Prova prova;
-    std::array<std::string_view, 4> letterali;  // empty ones unused
-    std::string_view chiave;                     // "password" or a key of the refusal table
-};
-
-// The first test that matches the lower-cased command gives the refusal.
-inline constexpr auto guardie = std::to_array<Guardia>({
-    {Prova::Pezzo, {"sudo", "su", "pkexec", "doas"}, "password"},
-    {Prova::Contiene, {".config/dorvanta", "find-generic-password", "dump-keychain"}, "chiavi"},
-    {Prova::Contiene, {"dorvanta/controllo"}, "freni"},
-    {Prova::Contiene, {"regole_apprese", ".vrk/impara/"}, "regole"},
-    {Prova::Contiene, {"approvazioni.md"}, "registro"},
-    {Prova::Contiene, {".kit/"}, "kit"},
-    {Prova::Contiene, {".claude/settings", ".claude/hooks"}, "claude"},
-    {Prova::Contiene, {"launchctl", "installa.mjs"}, "moduli"},
-    // The Linux twins of launchctl and schtasks: the user's service manager, timed jobs, autostart.
-    {Prova::Contiene, {"systemctl", "systemd-run", "loginctl", "crontab"}, "moduli"},
-    {Prova::Contiene, {".config/systemd", ".config/autostart"}, "moduli"},
-    {Prova::Contiene, {"dangerously-skip-permissions", "--permission-mode bypass"}, "kit"},
-    {Prova::Pezzo, {"runas"}, "password"},
-    {Prova::Contiene, {".config\\dorvanta", "cmdkey", "vaultcmd", "storedcredential"}, "chiavi"},
-    {Prova::Contiene, {"dorvanta\\controllo"}, "freni"},
-    {Prova::Contiene, {".vrk\\impara\\"}, "regole"},
-    {Prova::Contiene, {".kit\\"}, "kit"},
-    {Prova::Contiene, {".claude\\settings", ".claude\\hooks"}, "claude"},
-    {Prova::Contiene, {"schtasks", "scheduledtask", "currentversion\\run"}, "moduli"},
-});
-
 // Words of a command that may not be remembered: equal to one of these, or beginning with one
 // that is longer than four letters.
 inline constexpr auto parole_rischiose = std::to_array<std::string_view>({
@@ -110,11 +51,14 @@ inline constexpr auto luoghi_rischiosi = std::to_array<std::string_view>({"~/.",
 inline constexpr std::string_view caratteri_vietati = ";&|<>`$\\\"'(){}\n\r";
 static_assert(caratteri_vietati.size() == 16);
 
-inline constexpr auto comandi_di_lettura = std::to_array<std::string_view>({
+inline constexpr auto comandi_ricordabili = std::to_array<std::string_view>({
     "ls", "cat", "head", "tail", "wc", "grep", "rg", "stat", "file", "du", "df", "pwd", "echo", "date", "which", "whoami",
-    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "basename", "dirname", "realpath", "md5", "shasum",
+    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "mkdir", "touch", "basename", "dirname", "realpath", "md5", "shasum",
 });
-static_assert(comandi_di_lettura.size() == 29);
+static_assert(comandi_ricordabili.size() == 31);
+// Of those, the ones whose file arguments are written: they must land in the work folder, where a
+// write needs nobody.
+inline constexpr auto comandi_che_creano = std::to_array<std::string_view>({"mkdir", "touch"});
 
 // Options by which a reading command writes a file, runs a program or changes something: the
 // letters of a short option (also inside a cluster such as -nro) and long options, which the
@@ -190,26 +134,6 @@ inline constexpr auto regole_lettura = std::to_array<std::string_view>({"Read", 
 
 bool tra(std::string_view parola, std::span<const std::string_view> elenco) {
     return std::find(elenco.begin(), elenco.end(), parola) != elenco.end();
-}
-
-// The last name of a piece: /usr/bin/sudo runs sudo as well.
-std::string_view nome_finale(std::string_view pezzo) {
-    const auto ultimo = pezzo.find_last_of("/\\");
-    return ultimo == std::string_view::npos ? pezzo : pezzo.substr(ultimo + 1);
-}
-
-bool guardia_scatta(const Guardia& guardia, std::string_view forma) {
-    const auto pezzi = guardia.prova == Prova::Pezzo ? pezzi_comando(forma) : std::vector<std::string_view>{};
-    for (auto letterale : guardia.letterali) {
-        if (letterale.empty()) continue;
-        if (guardia.prova == Prova::Contiene) {
-            if (puo_contenere(forma, letterale)) return true;
-            continue;
-        }
-        for (auto pezzo : pezzi)
-            if (puo_essere(nome_finale(pezzo), letterale)) return true;
-    }
-    return false;
 }
 
 // Words made of letters and numbers; everything else separates.
@@ -320,7 +244,7 @@ bool uso_di_sola_lettura(std::string_view comando, const std::vector<std::string
 
 bool forma_di_lettura(const std::vector<std::string_view>& parole) {
     if (parole.empty()) return false;
-    if (tra(parole[0], comandi_di_lettura)) return true;
+    if (tra(parole[0], comandi_ricordabili)) return true;
     if (parole[0] == "git") return parole.size() > 1 && tra(parole[1], git_di_lettura);
     if (parole[0] == "python3" || parole[0] == "node")
         return parole.size() > 2 && parole[1].starts_with("moduli/") && parole[1].find("..") == std::string_view::npos &&
@@ -330,35 +254,11 @@ bool forma_di_lettura(const std::vector<std::string_view>& parole) {
 
 }  // namespace
 
-std::string rifiuto(std::string_view chiave) {
-    for (const auto& voce : rifiuti)
-        if (voce.chiave == chiave) return std::string(tr(voce.it, voce.en));
-    std::cerr << "refusal text without a row: " << chiave << '\n';
-    std::abort();
-}
+std::optional<std::string> rifiuto_comando(std::string_view comando) { return esamina_comando(comando, nullptr).rifiuto; }
 
-std::string traduci_rifiuto(std::string_view italiano) {
-    if (!inglese()) return std::string(italiano);
-    for (const auto& voce : rifiuti)
-        if (voce.it == italiano) return std::string(voce.en);
-    return std::string(italiano);
-}
-
-std::vector<std::string_view> pezzi_comando(std::string_view comando) {
-    return dividi_dove(comando, [](char32_t c) {
-        return testo::e_spazio(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
-    });
-}
-
-std::optional<std::string> rifiuto_comando(std::string_view comando) {
-    const auto forme = forme_comando(comando);
-    for (const auto& guardia : guardie) {
-        const bool scatta = std::any_of(forme.begin(), forme.end(), [&](const std::string& forma) { return guardia_scatta(guardia, forma); });
-        if (!scatta) continue;
-        if (guardia.chiave == "password") return std::string(rifiuto_password());
-        return rifiuto(guardia.chiave);
-    }
-    return std::nullopt;
+std::optional<std::string> rifiuto_comando(std::string_view comando, std::string_view cartella, std::string_view home) {
+    const auto luoghi = luoghi_locali(cartella, home);
+    return esamina_comando(comando, &luoghi).rifiuto;
 }
 
 bool comando_a_basso_rischio(std::string_view grezzo) {
@@ -366,7 +266,10 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
     if (comando.size() < 2 || comando.size() > 200) return false;
     if (comando.find('*') != std::string_view::npos) return false;
     if (comando.find_first_of(caratteri_vietati) != std::string_view::npos) return false;
-    if (rifiuto_comando(comando)) return false;
+    // Nothing refused, and no option that follows links: those read whatever a link planted later
+    // leads to.
+    const auto esame = esamina_comando(comando, nullptr);
+    if (esame.rifiuto || esame.segue_collegamenti) return false;
     const auto minuscolo = unicode::minuscolo_completo(comando);
     for (auto parola : parole_alfanumeriche(minuscolo))
         if (parola_rischiosa(parola)) return false;
@@ -380,14 +283,21 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
 
 bool comando_a_basso_rischio(std::string_view grezzo, std::string_view cartella, std::string_view home) {
     if (!comando_a_basso_rischio(grezzo)) return false;
-    const auto parole = parole_spaziate(testo::taglia(grezzo));
+    const auto comando = testo::taglia(grezzo);
+    const auto parole = parole_spaziate(comando);
     const auto luoghi = luoghi_locali(cartella, home);
+    if (esamina_comando(comando, &luoghi).rifiuto) return false;
     const auto cartella_vera = risolvi_percorso(cartella, luoghi.disco);
     const auto home_vera = risolvi_percorso(home, luoghi.disco).value_or(std::string(home));
     if (!cartella_vera) return false;
+    const bool crea = tra(parole[0], comandi_che_creano);
     for (auto argomento : argomenti_file(parole)) {
+        // What mkdir and touch make lands where a write needs nobody: the work folder, outside
+        // the Kit's and Claude's own files.
+        if (crea && !std::holds_alternative<Consenti>(decidi_scrittura_percorso(argomento, cartella, luoghi)))
+            return false;
         // What the read rules shut stays shut, and a link may not lead out of the folder.
-        if (rifiuto_lettura("Read", json{{"file_path", argomento}}, luoghi)) return false;
+        if (rifiuto_lettura_percorso(argomento, cartella, luoghi)) return false;
         if (nome_segreto(ultimo_nome(argomento))) return false;
         const auto risolto = risolvi_percorso(unisci(cartella, argomento), luoghi.disco);
         if (!risolto || !parti_dentro(*risolto, *cartella_vera) || in_cartella_riservata(*risolto, home_vera)) return false;
