@@ -1,10 +1,10 @@
 #include "app/claude/claude.hpp"
 
-#include "app/comune/parole_linux.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <cstdio>
@@ -38,7 +38,7 @@ std::string riga_macchina(const std::optional<comune::SceltaNode>& node, const s
     if (!node) riga += std::string(tr("Node non trovato", "Node not found"));
     else riga += "Node " + node->versione + " " + origine_mostrata(node->origine) + " (" + architettura.value_or("?") + ")";
     // Written for the Mac; the line names the computer the app runs on.
-    return comune::parole_del_computer(riga);
+    return parole::del_computer(riga);
 }
 
 Esito<json> questo_mac() {

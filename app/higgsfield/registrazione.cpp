@@ -4,12 +4,12 @@
 
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/file.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 
@@ -147,7 +147,7 @@ std::optional<Ambito> ambito_higgsfield(std::string_view home, std::string_view 
 }
 
 std::string claude_non_trovato() {
-    return comune::mac_in_pc(tr("Claude non si trova sul Mac.", "Claude isn’t on this Mac."));
+    return parole::del_computer(tr("Claude non si trova sul Mac.", "Claude isn’t on this Mac."));
 }
 
 Esito<processo::DescrizioneComando> comando_claude_mcp(std::string_view cartella, std::string_view home,

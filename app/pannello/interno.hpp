@@ -120,8 +120,6 @@ std::string unita_systemd(std::string_view home, std::string_view etichetta);
 ServiziInstallati servizi_definiti(std::string_view home);
 ServiziInstallati servizi_definiti(std::string_view home, const std::optional<json>& stato_tutti);
 
-// The Mac wording of the services' confirm texts turned into the PC's.
-std::string testo_per_pc(std::string_view testo);
 
 // How a restart went: each service restarted, failed, or neither (turned off, not installed).
 struct ConteggioRiavvio {

@@ -110,7 +110,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
         {"another tool", "Edit", {{"file_path", (lavoro / "a.md").string()}}, "ok", false, "a.md · consentito · deciso da: regola interna di Claude Code o della chat", false},
         {"refused by a rule", "Bash", {{"command", "rm -rf x"}}, "Permission to use Bash has been denied.", true, "rm -rf x · negato · deciso da: regola fissa della chat (vietato sempre)", false},
         {"stopped by the automatic mode", "Bash", {{"command", "curl x"}}, json::array({{{"type", "text"}, {"text", "Auto mode blocked this"}}}), true,
-         "curl x · fermato, da confermare sul Mac · deciso da: auto mode di Claude Code (azione rischiosa)", true},
+         "curl x · fermato, da confermare sul PC · deciso da: auto mode di Claude Code (azione rischiosa)", true},
         {"a failure of the command itself", "Bash", {{"command", "false"}}, "Exit code 1", true, "false · consentito · deciso da: Claude Code da solo (per lui è un comando di sola lettura)", false},
     };
     for (const auto& caso : casi) {
@@ -121,7 +121,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
         EXPECT_TRUE(righe.ends_with(std::string(caso.riga) + "\n")) << righe;
         if (caso.conferma)
             EXPECT_EQ(eventi, (std::vector<json>{{{"cosa", "curl x"}, {"scheda", false},
-                                                  {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}}));
+                                                  {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}}));
         else
             EXPECT_TRUE(eventi.empty());
         EXPECT_TRUE(stato.strumenti_in_corso.empty());
@@ -173,7 +173,7 @@ TEST_F(Flusso, UnaDomandaDiAltriStrumentiNonOffreSempre) {
     const auto lotto = gestisci(richiesta("r-3", "mcp__posta__archive_thread", {{"id", "t1"}}, suggerimento_bash("ls")));
     ASSERT_EQ(lotto.eventi.size(), 2u);
     // Claude Code's own automatic mode asked: the page first says that it stopped.
-    EXPECT_EQ(lotto.eventi[0], (json{{"scheda", true}, {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}));
+    EXPECT_EQ(lotto.eventi[0], (json{{"scheda", true}, {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}));
     EXPECT_EQ(lotto.eventi[1]["tipo"], "permesso");
     EXPECT_EQ(lotto.eventi[1]["sempre"], false);
     EXPECT_TRUE(lotto.eventi[1]["regola"].is_null());
@@ -206,7 +206,7 @@ TEST_F(Flusso, FineDelTurno) {
         {"not logged in", {{"is_error", true}, {"result", "Not logged in · Please run /login"}, {"api_error_status", nullptr}, {"api_error", "no_credential"}}, false,
          {{{"messaggio", "L'accesso a Claude è scaduto o non è più valido: va ricollegato (un minuto, dal browser)."}, {"motivo", "accesso"}, {"ok", false}, {"tipo", "fine"}}}},
         {"the automatic mode stopped the turn", {{"is_error", true}, {"result", "Auto mode could not evaluate this action"}}, false,
-         {{{"scheda", false}, {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}, fine_ok}},
+         {{{"scheda", false}, {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}, fine_ok}},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

@@ -524,7 +524,7 @@ TEST_F(DalVivo, ControllaSenzaClaude) {
     scrivi_file(file_collegamenti(), R"({"gmail":{"stato":"collegato"}})");
     const auto esito = connessione_controlla(guscio.app, lavoro.string(), "gmail");
     ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     EXPECT_EQ(collegamenti(), json::parse(R"({"gmail":{"stato":"collegato"}})"));
 }
 
@@ -555,12 +555,12 @@ TEST_F(DalVivo, StatoCompletoSenzaClaude) {
     scrivi_file(file_collegamenti(), R"({"gmail":{"stato":"collegato","account":"a@b.it"}})");
     const auto esito = connessioni_stato(lavoro.string(), std::nullopt);
     ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
-    EXPECT_EQ((*esito)["errore"], "Claude non si trova sul Mac.");
+    EXPECT_EQ((*esito)["errore"], "Claude non si trova sul PC.");
     EXPECT_EQ((*esito)["gmail"]["account"], "a@b.it");
     EXPECT_EQ((*esito)["calendario"], json({{"stato", "sconosciuto"}}));
     // The error stays in the file, and so in the quick answers that follow.
     const auto veloce = connessioni_stato(lavoro.string(), true);
-    EXPECT_EQ((*veloce)["errore"], "Claude non si trova sul Mac.");
+    EXPECT_EQ((*veloce)["errore"], "Claude non si trova sul PC.");
     EXPECT_FALSE(veloce->contains("piano_allineato"));
 }
 

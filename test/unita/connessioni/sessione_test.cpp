@@ -272,7 +272,7 @@ TEST_F(SessioneFinta, ClaudeAssenteONonAvviabile) {
         VariabileTemporanea senza{"VRK_CLAUDE_BIN", std::nullopt};
         const auto esito = chiama({stato_mcp});
         ASSERT_FALSE(esito.has_value());
-        EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+        EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     }
     // An executable whose interpreter is missing: the start itself fails.
     const auto rotto = casa / "claude-rotto";

@@ -333,7 +333,7 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
     EXPECT_EQ(r.valore["ok"], true);
     EXPECT_EQ(r.valore["livello"], "azioni");
     EXPECT_EQ(r.valore["costruzione"], -1);
-    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul Mac né dentro l'app.");
+    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul PC né dentro l'app.");
     EXPECT_EQ(esecuzioni("freni.py").size(), 2u);
 }
 

@@ -179,26 +179,6 @@ TEST(StatoServizi, ChiaviDelBot) {
 // ---------------------------------------------------------------------------------------------
 // Turning the services on, off and back on.
 
-TEST(Accensione, TestiPerIlPc) {
-    struct Caso {
-        const char* mac;
-        const char* pc;
-    };
-    const Caso casi[] = {
-        {"Il ponte e l'ascolto si fermano e non ripartono da soli, nemmeno quando riaccendi il Mac, finché non premi «Accendi il Velandrino».",
-         "Il ponte e l'ascolto si fermano e non ripartono da soli, nemmeno quando riaccendi il PC, finché non premi «Accendi il Velandrino»."},
-        {"The bridge and the listener stop and don’t restart on their own, not even when you turn the Mac back on.",
-         "The bridge and the listener stop and don’t restart on their own, not even when you turn the PC back on."},
-        {"Accendo il Velandrino sul tuo Mac: Sono servizi del Mac.", "Accendo il Velandrino sul tuo PC: Sono servizi del PC."},
-        {"I turn on Velandrino on your Mac: They are Mac services.", "I turn on Velandrino on your PC: They are PC services."},
-        {"Serve una conferma del Mac; il Mac di Anna resta.", "Serve una conferma del PC; il Mac di Anna resta."},
-    };
-    for (const auto& caso : casi) {
-        SCOPED_TRACE(caso.mac);
-        EXPECT_EQ(testo_per_pc(caso.mac), caso.pc);
-    }
-}
-
 TEST(Accensione, ConteggioDelRiavvio) {
     const json spento = {{"ok", false}, {"motivo", "spento"}};
     const json non_installato = {{"ok", false}, {"motivo", "non-installato"}};

@@ -10,7 +10,7 @@
 namespace vrk::chat::regole {
 namespace {
 
-const std::string password_it = "Questo comando chiede la password del Mac: dalla chat non si fa.";
+const std::string password_it = "Questo comando chiede la password del PC: dalla chat non si fa.";
 
 void controlla_rifiuti(std::span<const std::pair<std::string_view, std::string_view>> casi) {
     for (const auto& [comando, chiave] : casi) {
