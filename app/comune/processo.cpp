@@ -23,7 +23,8 @@ Esito<UscitaProcesso> esegui_processo(const DescrizioneComando& comando, std::op
     auto esito = processo::esegui(comando, {.ingresso = ingresso, .limite = limite, .annullamento = annullamento});
     if (!esito) {
         auto e = std::move(esito).error();
-        if (e.tipo == TipoErrore::Avvio) e.messaggio = "non parte: " + e.messaggio;
+        if (e.tipo == TipoErrore::Avvio)
+            e.messaggio = std::string(tr("Il programma non parte: ", "The program doesn’t start: ")) + e.messaggio + ".";
         return std::unexpected(std::move(e));
     }
     return UscitaProcesso{

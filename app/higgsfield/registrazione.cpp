@@ -185,7 +185,7 @@ bool gancio_presente(const json& voci) {
 Esito<> crea_cartelle(const std::string& percorso) {
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(percorso), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     return {};
 }
 

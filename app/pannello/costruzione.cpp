@@ -108,7 +108,7 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
     const auto cartella_log = percorsi::unisci_percorso(cartella, {".vrk", "costruzione"});
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(cartella_log), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
     auto log = disco::apri_aggiunta(file, 0600);
     if (!log) return errore(TipoErrore::Sistema, std::strerror(log.error().codice), log.error().codice);
