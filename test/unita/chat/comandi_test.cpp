@@ -162,7 +162,7 @@ TEST_F(Comandi, ApriRegistro) {
     prova::scrivi_file(home / "installer-stub.log", "");
     ASSERT_TRUE(chat_apri_registro(lavoro.string()).has_value());
     const auto log = prova::leggi_file(home / "installer-stub.log").value_or("");
-    EXPECT_TRUE(log.ends_with(" AVREBBE ESEGUITO: /usr/bin/open -e '" + (lavoro / "registro" / "approvazioni.md").string() +
+    EXPECT_TRUE(log.ends_with(" AVREBBE ESEGUITO: xdg-open '" + (lavoro / "registro" / "approvazioni.md").string() +
                               "' (registro delle approvazioni)\n"))
         << log;
 }

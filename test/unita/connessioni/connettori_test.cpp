@@ -346,7 +346,7 @@ TEST_F(ComandiDiProva, AvviaApreLaPaginaOLAccessoDiProva) {
         const auto esito = connessione_avvia(lavoro.string(), "gmail");
         ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
         EXPECT_EQ(*esito, json({{"modo", "pagina"}, {"stato", "in-corso"}}));
-        EXPECT_NE(log().find("AVREBBE ESEGUITO: /usr/bin/open https://claude.ai/customize/connectors (collegamento)\n"),
+        EXPECT_NE(log().find("AVREBBE ESEGUITO: xdg-open 'https://claude.ai/customize/connectors' (collegamento)\n"),
                   std::string::npos)
             << log();
     }
@@ -356,7 +356,7 @@ TEST_F(ComandiDiProva, AvviaApreLaPaginaOLAccessoDiProva) {
     EXPECT_EQ(*esito, json({{"modo", "connettore"}, {"stato", "in-corso"}}));
     const auto righe = log();
     EXPECT_EQ(std::ranges::count(righe, '\n'), 2) << righe;
-    EXPECT_NE(righe.find("/usr/bin/open https://claude.ai/api/organizations/finta/mcp/start-auth/finto (collegamento)"),
+    EXPECT_NE(righe.find("xdg-open 'https://claude.ai/api/organizations/finta/mcp/start-auth/finto' (collegamento)"),
               std::string::npos);
     // Nothing was checked, so nothing was saved.
     EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "collegamenti.json"));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vrk::pannello::interno {
 namespace {
 
@@ -178,6 +181,33 @@ TEST(StatoServizi, ChiaviDelBot) {
 
 // ---------------------------------------------------------------------------------------------
 // Turning the services on, off and back on.
+
+// The test log names the call this system's own service manager would get, never launchctl.
+TEST(Accensione, LaRigaDelLogASecco) {
+    struct Caso {
+        std::vector<std::string> argomenti;
+        std::string linux, windows;
+    };
+    const Caso casi[] = {
+        {{"print", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user status com.dorvanta.telegram-ponte.service",
+         "schtasks /Query /TN com.dorvanta.telegram-ponte"},
+        {{"print-disabled", "gui/501"}, "systemctl --user list-unit-files", "schtasks /Query"},
+        {{"bootstrap", "gui/501", "/home/anna/.velandrino-nessun-servizio/com.dorvanta.velandrino-ascolto.plist"},
+         "systemctl --user start com.dorvanta.velandrino-ascolto.service", "schtasks /Run /TN com.dorvanta.velandrino-ascolto"},
+        {{"kickstart", "-k", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user restart com.dorvanta.telegram-ponte.service",
+         "schtasks /Run /TN com.dorvanta.telegram-ponte"},
+        {{"bootout", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user stop com.dorvanta.telegram-ponte.service",
+         "schtasks /End /TN com.dorvanta.telegram-ponte"},
+        {{"disable", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user disable com.dorvanta.telegram-ponte.service",
+         "schtasks /Change /DISABLE /TN com.dorvanta.telegram-ponte"},
+        {{"altro", "x"}, "launchctl altro x", "launchctl altro x"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.linux);
+        EXPECT_EQ(posix::riga_servizi_a_secco(caso.argomenti), caso.linux);
+        EXPECT_EQ(windows::riga_servizi_a_secco(caso.argomenti), caso.windows);
+    }
+}
 
 TEST(Accensione, ConteggioDelRiavvio) {
     const json spento = {{"ok", false}, {"motivo", "spento"}};
