@@ -177,7 +177,7 @@ TEST_F(ConKit, ScriptAssentiDettiPrimaDiTutto) {
         const char* inizio;
     };
     const Caso casi[] = {
-        {"VRK_INSTALLA", "L'installatore dei moduli del Kit («installa.mjs»)"},
+        {"VRK_INSTALLA", "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli."},
         {"VRK_PANNELLO_AIUTO", "Manca lo script del pannello dell'app («pannello.mjs»)"},
     };
     for (const auto& caso : casi) {
