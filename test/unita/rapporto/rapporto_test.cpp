@@ -233,12 +233,25 @@ TEST_F(Prepara, LoZipEQuelloCheLAnteprimaMostra) {
     EXPECT_EQ(std::distance(fs::directory_iterator(kit / "rapporti"), fs::directory_iterator()), 2);  // nothing half-made
 }
 
+// A file where the reports folder should be: the customer reads which folder, why and what to do,
+// in their language; the system's words are for the technical log.
 TEST_F(Prepara, UnaCartellaRapportiImpossibile) {
     prova::scrivi_file(kit / "rapporti", "un file");
-    const auto esito = rapporto_prepara(guscio.app, kit.string(), true);
-    ASSERT_FALSE(esito);
-    EXPECT_EQ(esito.error().tipo, TipoErrore::Sistema);
-    EXPECT_TRUE(fs::is_empty(tmp));
+    for (bool inglese : {false, true}) {
+        prova::LinguaTemporanea lingua(inglese);
+        const auto esito = rapporto_prepara(guscio.app, kit.string(), true);
+        ASSERT_FALSE(esito);
+        EXPECT_EQ(esito.error().tipo, TipoErrore::Sistema);
+        const auto& m = esito.error().messaggio;
+        EXPECT_TRUE(m.starts_with(inglese ? "I couldn’t create the “rapporti” folder in your system’s folder: "
+                                          : "Non sono riuscito a creare la cartella «rapporti» nella cartella del tuo sistema: "))
+            << m;
+        EXPECT_TRUE(m.ends_with(inglese ? "try again." : "riprova.")) << m;
+        EXPECT_EQ(m.find("directory"), std::string::npos) << m;
+        EXPECT_EQ(m.find("exists"), std::string::npos) << m;
+        EXPECT_NE(esito.error().dettaglio.find("create_directories rapporti: "), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
 }
 
 }  // namespace
