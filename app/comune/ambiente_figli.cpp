@@ -146,6 +146,13 @@ void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
     comando.imposta.emplace_back("PATH", path);
     comando.imposta.emplace_back("NO_COLOR", "1");
     comando.imposta.emplace_back("LANG", locale_dei_figli());
+    // LANGUAGE was set for the application's own dialogs; a child keeps the customer's.
+    if (traduzioni_di_sistema_cambiate()) {
+        if (auto language = language_del_cliente())
+            comando.imposta.emplace_back("LANGUAGE", std::move(*language));
+        else
+            comando.togli.emplace_back("LANGUAGE");
+    }
     comando.imposta.emplace_back("PYTHONUTF8", "1");
     comando.console = processo::Console::Nascosta;
     comando.imposta.emplace_back("VRK_LINGUA", inglese() ? "en" : "it");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vrk {
 namespace {
 
@@ -97,6 +99,19 @@ TEST(AmbienteBase, UnaLinguaCheLaMacchinaHa) {
         EXPECT_EQ(ambiente.value("PYTHONUTF8", ""), "1");
     }
     EXPECT_EQ(leggi_file(programma + ".corse"), "x\n");
+}
+
+// LANGUAGE is the application's for its own dialogs: a child gets the customer's value back.
+TEST(AmbienteBase, LaLinguaDeiDialoghiNonPassaAiFigli) {
+    CartellaTemporanea cartella;
+    VariabileTemporanea language("LANGUAGE", "fr:en");
+    prepara_traduzioni_di_sistema();
+    LinguaTemporanea italiano(false);
+    allinea_traduzioni_di_sistema();
+    ASSERT_STREQ(std::getenv("LANGUAGE"), "it");
+    processo::DescrizioneComando comando{.programma = finto_figlio()};
+    comune::ambiente_base(comando, "/home/anna", {}, {});
+    EXPECT_EQ(ambiente_visto(comando, cartella).value("LANGUAGE", ""), "fr:en");
 }
 
 TEST(AmbienteBase, PathDelFiglio) {
