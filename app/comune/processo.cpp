@@ -132,7 +132,9 @@ DescrizioneComando comando_segui_url(std::string_view url) {
 }  // namespace posix
 
 Esito<> segui_url_con_curl(std::string_view url) {
-    if (!e_http(url)) return errore(TipoErrore::Argomenti, "IndirizzoNonAmmesso");
+    if (!e_http(url))
+        return errore(TipoErrore::Argomenti, std::string(tr("Questo indirizzo non si apre: non è un indirizzo web.",
+                                                            "This address doesn’t open: it isn’t a web address.")));
     using namespace std::chrono_literals;
     PROVA_ASSEGNA(figlio, processo::Figlio::avvia(posix::comando_segui_url(url),
                                                   {processo::Flusso::Nullo, processo::Flusso::Eredita,

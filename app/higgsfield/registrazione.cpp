@@ -200,10 +200,17 @@ Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     if (const json* prima = membro(ganci, "PreToolUse"); prima && gancio_presente(*prima)) return Gancio::GiaPresente;
     if (ganci.is_null()) ganci = json::object();
     // Nothing is written over a shape this merge does not know.
-    if (!ganci.is_object()) return errore(TipoErrore::Formato, "hooks non è un oggetto: lasciate com'erano");
+    const auto forma_sconosciuta = [] {
+        return errore(TipoErrore::Formato,
+                      std::string(tr("Nelle impostazioni di Claude della cartella i controlli prima degli strumenti hanno una "
+                                     "forma che non conosco: le lascio com'erano.",
+                                     "In the folder’s Claude settings, the checks before tools have a shape I don’t know: "
+                                     "I’m leaving them as they were.")));
+    };
+    if (!ganci.is_object()) return forma_sconosciuta();
     json& elenco = ganci["PreToolUse"];
     if (elenco.is_null()) elenco = json::array();
-    if (!elenco.is_array()) return errore(TipoErrore::Formato, "hooks.PreToolUse non è un elenco: lasciate com'erano");
+    if (!elenco.is_array()) return forma_sconosciuta();
     elenco.push_back(voce_gancio());
 
     PROVA(crea_cartelle(cartella_claude));

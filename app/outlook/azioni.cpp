@@ -34,7 +34,7 @@ Esito<Esecuzione> accendi(guscio::Applicazione& app, std::string_view cartella, 
         tr("Claude potrà proporti di mandare una mail, rispondere, inoltrare, segnare come lette o spostare in una cartella: al massimo 10 al giorno, ognuna solo con il tuo ok, ogni volta, qui nella casa. Una mail per volta, al massimo 10 destinatari. Mai cancellazioni. Le spegni quando vuoi.",
            "Claude can propose sending an email, replying, forwarding, marking as read or moving to a folder: at most 10 a day, each one only with your OK, every time, here on the home page. One email at a time, at most 10 recipients. Never deleting. You can turn them off whenever you like."),
         tr("Accendi", "Turn on"), tr("Non adesso", "Not now"));
-    if (!si) return errore(TipoErrore::Annullato, "annullato");
+    if (!si) return errore(TipoErrore::Annullato, std::string(tr("Annullato.", "Cancelled.")));
     const std::vector<std::string> argomenti = {"azioni", "accendi"};
     const comune::AttesaRisposta risposte[] = {{"per confermare", "SI"}};
     auto eseguito = comune::esegui_programma_kit(comune::argomenti_python(script, argomenti), risposte, home, cartella,

@@ -189,7 +189,14 @@ bool parola_chiave(std::string_view nome) {
     return false;
 }
 
-void raccogli(const fs::path& file, const std::string& nome, std::vector<TestoCliente>& testi) {
+// A failure's message written in one language only: errore(TipoErrore::…, "…") or
+// Errore{TipoErrore::…, "…"} with a bare literal.
+struct MessaggioInUnaLingua {
+    std::string dove, testo;
+};
+
+void raccogli(const fs::path& file, const std::string& nome, std::vector<TestoCliente>& testi,
+              std::vector<MessaggioInUnaLingua>& in_una_lingua) {
     std::ifstream ingresso(file, std::ios::binary);
     std::stringstream tutto;
     tutto << ingresso.rdbuf();
@@ -220,6 +227,9 @@ void raccogli(const fs::path& file, const std::string& nome, std::vector<TestoCl
         } else if (e(i, T::Segno, "}") && ambiti.size() > 1) {
             ambiti.pop_back();
         }
+        if (e(i, T::Nome, "TipoErrore") && i >= 2 && (e(i - 1, T::Segno, "(") || e(i - 1, T::Segno, "{")) &&
+            (e(i - 2, T::Nome, "errore") || e(i - 2, T::Nome, "Errore")) && e(i + 4, T::Segno, ",") && e(i + 5, T::Letterale))
+            in_una_lingua.push_back({nome + ":" + std::to_string(g[i].riga), g[i + 5].testo});
         if (ambiti.back().codice || !e(i, T::Letterale) || !e(i + 1, T::Segno, ",") || !e(i + 2, T::Letterale)) continue;
         const auto& primo = g[i].testo;
         const auto& secondo = g[i + 2].testo;
@@ -232,19 +242,26 @@ void raccogli(const fs::path& file, const std::string& nome, std::vector<TestoCl
     }
 }
 
-std::vector<TestoCliente> catalogo() {
-    const fs::path sorgenti = fs::path(VRK_CARTELLA_SORGENTI) / "app";
+struct Catalogo {
     std::vector<TestoCliente> testi;
+    std::vector<MessaggioInUnaLingua> in_una_lingua;
+};
+
+Catalogo leggi_catalogo() {
+    const fs::path sorgenti = fs::path(VRK_CARTELLA_SORGENTI) / "app";
+    Catalogo c;
     for (const auto& voce : fs::recursive_directory_iterator(sorgenti)) {
         const auto estensione = voce.path().extension();
         if (!voce.is_regular_file() || (estensione != ".cpp" && estensione != ".hpp")) continue;
         const auto nome = "app/" + fs::relative(voce.path(), sorgenti).generic_string();
         // The command runner speaks to developers.
         if (nome.starts_with("app/eseguibili/")) continue;
-        raccogli(voce.path(), nome, testi);
+        raccogli(voce.path(), nome, c.testi, c.in_una_lingua);
     }
-    return testi;
+    return c;
 }
+
+std::vector<TestoCliente> catalogo() { return leggi_catalogo().testi; }
 
 // What only another computer has.
 const std::regex del_mac(R"(\bMac\b|\bmacOS\b|\bApple\b|\bFinder\b|\bMail\b)");
@@ -316,6 +333,28 @@ TEST(Catalogo, OgniTestoNelleParoleDelSuoComputer) {
     std::string elenco;
     for (const auto& riga : errori) elenco += riga + "\n";
     EXPECT_TRUE(errori.empty()) << errori.size() << " texts:\n" << elenco;
+}
+
+// The sign-in and connector modules answer every failure in the customer's language: a message in
+// one language only would reach an English customer in Italian.
+TEST(Catalogo, AccessiEConnettoriInDueLingue) {
+    const auto c = leggi_catalogo();
+    std::string elenco;
+    std::size_t quanti = 0;
+    for (const auto& m : c.in_una_lingua) {
+        const bool accesso = m.dove.starts_with("app/connessioni/") || m.dove.starts_with("app/collegamenti/") ||
+                             m.dove.starts_with("app/outlook/") || m.dove.starts_with("app/fornitori/") ||
+                             m.dove.starts_with("app/vercel_supabase/") || m.dove.starts_with("app/fatture/") ||
+                             m.dove.starts_with("app/higgsfield/") || m.dove.starts_with("app/whatsapp/") ||
+                             m.dove.starts_with("app/social/") || m.dove.starts_with("app/claude/accesso.cpp") ||
+                             m.dove.starts_with("app/comune/processo.cpp");
+        if (!accesso) continue;
+        ++quanti;
+        elenco += m.dove + ": " + m.testo + "\n";
+    }
+    EXPECT_EQ(quanti, 0u) << elenco;
+    // The scanner sees the form it looks for.
+    EXPECT_FALSE(c.in_una_lingua.empty());
 }
 
 }  // namespace
