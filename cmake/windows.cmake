@@ -8,7 +8,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VRK_NLOHMANN_HEADER /usr/include/nlohmann CACHE PATH "Debian's nlohmann-json headers")
 set(VRK_GOOGLETEST_SORGENTI /usr/src/googletest CACHE PATH "Debian's GoogleTest sources")
 set(VRK_MODULI_TEST_WINDOWS piattaforma CACHE STRING "The test/unita folders built whole for Windows")
-option(VRK_WINDOWS_APP "Build the application's modules and velandrino-comando.exe" ON)
+option(VRK_WINDOWS_APP "Build the application's modules, velandrino-comando.exe and velandrino-giudice.exe" ON)
 
 # nlohmann-json is header-only: Debian's copy of the headers, copied beside the build so that the
 # host's /usr/include (its C library) never reaches the cross compiler.
@@ -51,6 +51,10 @@ if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
+  # The hook that Claude Code runs before every tool call, beside the programs as on Linux.
+  add_executable(velandrino-giudice ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-giudice.cpp ${vrk_manifesto})
+  target_compile_options(velandrino-giudice PRIVATE ${vrk_avvisi})
+  target_link_libraries(velandrino-giudice PRIVATE velandrino_lib)
   # The application's resources and its own Node beside the programs, as on Linux.
   include(${CMAKE_SOURCE_DIR}/strumenti/risorse/strumento.cmake)
 endif()
