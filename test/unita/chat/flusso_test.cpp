@@ -135,7 +135,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
 // The application's hook refused the call before Claude Code ran it: in the result as the real
 // CLI writes it (its mark and lead, or, by exit status, the hook's command in brackets).
 TEST_F(Flusso, RifiutiDelGancio) {
-    const std::string motivo = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+    const std::string motivo = "Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.";
     const auto con_segno = [&](std::string_view id, std::string_view lead, json contenuto) {
         auto m = esito_strumento(id, std::move(contenuto), true);
         m["tool_result_meta"] = {{{"id", id}, {"refused_by", "hook"},
@@ -152,13 +152,13 @@ TEST_F(Flusso, RifiutiDelGancio) {
     const Caso casi[] = {
         {"a read, marked by the CLI", assistente("m", {uso("toolu_r", "Read", {{"file_path", chiave}})}),
          con_segno("toolu_r", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo),
-         "Read · ~/.ssh/id_rsa · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "Read · ~/.ssh/id_rsa · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"a command, by the lead alone", assistente("m", {uso("toolu_b", "Bash", {{"command", "cat ~/.netrc"}})}),
          esito_strumento("toolu_b", "PreToolUse:Bash hook error: " + motivo, true),
-         "cat ~/.netrc · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "cat ~/.netrc · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"by exit status", assistente("m", {uso("toolu_e", "Write", {{"file_path", (lavoro / "a.txt").string()}})}),
          con_segno("toolu_e", "PreToolUse:Write hook error: ", "PreToolUse:Write hook error: ['/opt/app/velandrino-giudice' '--cartella' '/x']: " + motivo + "\n"),
-         "a.txt · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "a.txt · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"a call never announced", json::object(), con_segno("toolu_z", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo), ""},
     };
     for (const auto& caso : casi) {
