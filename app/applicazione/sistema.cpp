@@ -28,7 +28,7 @@ Esito<void> apri_cartella(std::string cartella) {
         return errore(TipoErrore::Argomenti, std::string(tr("La cartella non c'è più: rifai l'installazione.",
                                                             "The folder is gone: run the installation again.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + valida + "' (Finder)");
+        comune::scrivi_log_installer(apri::riga_apertura(valida));
         return {};
     }
     return apri::apri_con_sistema(valida);
@@ -39,7 +39,7 @@ Esito<void> apri_link(std::string url) {
     if (!collegamenti::link_console(url) || !apri::indirizzo_ammesso(url))
         return errore(TipoErrore::Argomenti, std::string(tr("Link non permesso.", "Link not allowed.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + url + "'");
+        comune::scrivi_log_installer(apri::riga_apertura(url));
         return {};
     }
     return apri::apri_indirizzo(url);

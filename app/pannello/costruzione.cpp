@@ -5,12 +5,12 @@
 #include "app/pannello/pannello.hpp"
 
 #include "app/comune/conferma.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -108,7 +108,7 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
     const auto cartella_log = percorsi::unisci_percorso(cartella, {".vrk", "costruzione"});
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(cartella_log), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
     auto log = disco::apri_aggiunta(file, 0600);
     if (!log) return errore(TipoErrore::Sistema, std::strerror(log.error().codice), log.error().codice);
@@ -257,7 +257,7 @@ Esito<json> costruzione_avvia(guscio::Applicazione& app, std::string cartella, s
 
     const bool aggiungi = azione == "aggiungi";
     // The consent records the text exactly as the box shows it.
-    const auto testo = comune::mac_in_pc(testo_conferma(azione, accettata, funzioni.size(), claude, tuoi));
+    const auto testo = parole::del_computer(testo_conferma(azione, accettata, funzioni.size(), claude, tuoi));
     if (!comune::chiedi_conferma(app, aggiungi ? tr("Aggiungo le funzioni nuove?", "Shall I add the new features?")
                                                : tr("Costruisco il tuo sistema?", "Shall I build your system?"),
                                  testo, aggiungi ? tr("Aggiungi", "Add") : tr("Costruisci", "Build"),

@@ -67,6 +67,16 @@ std::string bersaglio_launchd(std::string_view etichetta);
 // home/.velandrino-nessun-servizio/<label>.plist
 std::string definizione_launchd(std::string_view home, std::string_view etichetta);
 
+// The test log's line for a launchctl call of dry-run mode: the call that this system's own
+// service manager would get in its place (POSIX: systemctl --user on the label's unit; Windows:
+// schtasks on the label's task); a call with no counterpart, as it was given.
+VRK_OSPITE_WINDOWS namespace windows {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti);
+}  // namespace windows
+VRK_OSPITE_POSIX namespace posix {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti);
+}  // namespace posix
+
 struct StatoServizio {
     bool installato = false;
     bool caricato = false;
@@ -120,8 +130,6 @@ std::string unita_systemd(std::string_view home, std::string_view etichetta);
 ServiziInstallati servizi_definiti(std::string_view home);
 ServiziInstallati servizi_definiti(std::string_view home, const std::optional<json>& stato_tutti);
 
-// The Mac wording of the services' confirm texts turned into the PC's.
-std::string testo_per_pc(std::string_view testo);
 
 // How a restart went: each service restarted, failed, or neither (turned off, not installed).
 struct ConteggioRiavvio {

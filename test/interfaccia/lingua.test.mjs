@@ -122,6 +122,31 @@ describe('tt and tts', () => {
     }
   });
 
+  test('the report opens a message in the customer’s own mail program on every PC, and in Mail on the Mac', async () => {
+    const ATTESA = 'Preparo lo zip e il messaggio in Mail. Se il Mac ti chiede il permesso di usare Mail, premi «Consenti».';
+    for (const sistema of ['linux', 'windows', 'macos']) {
+      const p = await avvia({}, { sistema });
+      try {
+        const r = await p.pagina.evaluate((attesa) => {
+          const bottone = () => document.getElementById('btn-rapporto-prepara').textContent;
+          const testi = [tt(attesa), bottone()];
+          window.LINGUA.imposta('en');
+          testi.push(tt(attesa), bottone());
+          window.LINGUA.imposta('it');
+          return testi;
+        }, ATTESA);
+        if (sistema === 'macos') {
+          assert.ok(r.every((t) => /\bMail\b/.test(t)), r.join(' | '));
+        } else {
+          assert.deepEqual(r, ['Preparo lo zip e apro un messaggio nuovo nella tua posta.', 'Prepara il messaggio',
+            'Preparing the zip and opening a new message in your email.', 'Prepare the message'], sistema);
+        }
+      } finally {
+        await p.chiudi();
+      }
+    }
+  });
+
   test('on Linux no PC or Linux wording names Windows, PowerShell or the Mac', async () => {
     const p = await avvia({});
     try {

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(Sistema, ApriCartella) {
     ASSERT_TRUE(apri_cartella(lavoro.string() + "/"));
-    EXPECT_NE(registro().find("AVREBBE ESEGUITO: /usr/bin/open '" + lavoro.string() + "' (Finder)\n"), std::string::npos);
+    EXPECT_NE(registro().find("AVREBBE ESEGUITO: xdg-open '" + lavoro.string() + "'\n"), std::string::npos);
 
     EXPECT_EQ(apri_cartella("Lavoro/Ditta").error().messaggio, "La cartella deve essere un percorso completo.");
     fs::remove_all(lavoro);
@@ -78,7 +78,7 @@ TEST_F(Sistema, ApriCartella) {
 
 TEST_F(Sistema, ApriLink) {
     ASSERT_TRUE(apri_link("https://claude.ai/upgrade?da=app"));
-    EXPECT_NE(registro().find("AVREBBE ESEGUITO: /usr/bin/open 'https://claude.ai/upgrade?da=app'\n"), std::string::npos);
+    EXPECT_NE(registro().find("AVREBBE ESEGUITO: xdg-open 'https://claude.ai/upgrade?da=app'\n"), std::string::npos);
     const auto prima = registro();
     for (std::string_view rifiutato : {"https://claude.ai/upgrade/piani", "https://console.cloud.google.com/a b",
                                        "https://esempio.it/", "", "https://claude.ai/upgrade?da=la app",

@@ -107,7 +107,7 @@ TEST_F(Pannello, StatoDeiServiziEDelPonte) {
     ASSERT_TRUE(r.ok) << r.valore;
     EXPECT_EQ(r.valore["stato"], "da-collegare");
     // Without a fake launchctl each query is only written down, and the services read as not loaded.
-    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: launchctl print gui/501/com.dorvanta.telegram-ponte"), std::string::npos);
+    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: systemctl --user status com.dorvanta.telegram-ponte.service\n"), std::string::npos);
     EXPECT_EQ(r.valore["ponte"], (json{{"installato", false}, {"caricato", false}, {"acceso", false}, {"pid", nullptr},
                                        {"ultima_uscita", nullptr}, {"spento", false}}));
     EXPECT_EQ(r.valore["versione_ponte"], nullptr);
@@ -224,7 +224,7 @@ TEST_F(Pannello, AccendereVuoleIlBotPrimaDiOgniDomanda) {
     EXPECT_EQ(r.valore["motivo"], "in-arrivo");
     EXPECT_EQ(r.valore["righe"], json::array());
     EXPECT_TRUE(r.valore["messaggio"].get<std::string>().starts_with(
-        "L'installatore dei moduli del Kit («installa.mjs»)"))
+        "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli."))
         << r.valore;
     EXPECT_EQ(r.errori.find("conferma:"), std::string::npos);
 
@@ -333,7 +333,7 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
     EXPECT_EQ(r.valore["ok"], true);
     EXPECT_EQ(r.valore["livello"], "azioni");
     EXPECT_EQ(r.valore["costruzione"], -1);
-    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul Mac né dentro l'app.");
+    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul PC né dentro l'app.");
     EXPECT_EQ(esecuzioni("freni.py").size(), 2u);
 }
 
