@@ -50,6 +50,7 @@ Esito<json> ambiente(guscio::Applicazione& app) {
     json rapporto = comune::in_json(comune::cerca_ambiente(comune::percorso_app_json(app.cartella_configurazione)));
     // The home's cards offer to install a Kit module only when the installer can run here.
     rapporto["installatore"] = !connessioni::installazione_impossibile().has_value();
+    if (app.registrazione) rapporto["registrazione"] = true;
     return rapporto;
 }
 

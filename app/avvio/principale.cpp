@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t pila_contesto = 8388608;  // 8 MiB
 // Lets WebKitWebDriver drive the window; honoured only in dry-run mode, the test road.
 constexpr std::string_view switch_automazione = "--automation";
+constexpr std::string_view switch_registrazione = "--registrazione";
 
 // The compiled-in configuration and front end, checked once before anything is built on them.
 struct Contesto {
@@ -114,6 +115,8 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
     guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione(),
                              [finestra = desktop->get()] { finestra->porta_avanti(); },
                              [finestra = desktop->get()] { finestra->chiudi(); }};
+    app.registrazione =
+        automazione && std::find(argomenti.begin() + 1, argomenti.end(), switch_registrazione) != argomenti.end();
     // The dispatcher builds the managed records in their empty state.
     comandi::Smistatore smistatore(app);
 

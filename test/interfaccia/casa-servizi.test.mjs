@@ -117,7 +117,7 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
   try {
     const scheda = () => p.pagina.evaluate(() => {
       const s = document.getElementById('casa-fatture');
-      return [...s.querySelectorAll('p, summary, button, li')].filter((e) => e.id !== 'fic-esito').map((e) => e.textContent);
+      return [...s.querySelectorAll('p, summary, button, li')].filter((e) => !e.closest('#fic-esito')).map((e) => e.textContent);
     });
     assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Da riprovare', 'etichetta giallo']);
     const primaDelToken = await scheda();

@@ -278,6 +278,8 @@ try {
     ['questo_mac'],
     ['scegli_cartella'],
     ['motore_kit', { cartella }],
+    ['cartella_controlla', { cartella: '/etc' }],
+    ['cartella_controlla', { cartella }],
     ['prepara_cartella', { cartella, nome: 'Anna Rossi', telegram: 'pannello' }],
     ['collegamento_scrivania', { cartella, attivo: true }],
     ['motore_kit', { cartella }],

@@ -440,6 +440,13 @@ export async function aspetta(pagina, condizione, arg, limite = 5000) {
   }
 }
 
+// The Claude check run again: with «Ricontrolla» when the screen shows it (the subscription note
+// hides with a paid plan), else as a redraw of the screen runs it.
+export async function ricontrolla(p) {
+  if (await p.visibile('#btn-ricontrolla')) await p.pagina.click('#btn-ricontrolla');
+  else await p.pagina.evaluate(() => { window.VRK.quando.claude(); });
+}
+
 // Lets pending bridge answers and the page's promise chains settle.
 export async function calma(p, volte = 3) {
   for (let i = 0; i < volte; i++) {

@@ -127,6 +127,11 @@ TEST_F(Sistema, AmbienteDiceSeCEInstallatore) {
     }
     VariabileTemporanea assente("VRK_INSTALLA", (casa / "nessun-installatore.mjs").string());
     EXPECT_EQ((*ambiente(app))["installatore"], false);
+
+    // The recording of the step videos hides the dry-run mark; an ordinary start says nothing of it.
+    EXPECT_FALSE(ambiente(app)->contains("registrazione"));
+    app.registrazione = true;
+    EXPECT_EQ((*ambiente(app))["registrazione"], true);
 }
 
 }  // namespace
