@@ -52,11 +52,12 @@
     const s = oggetto(F.stato);
     const parola = forzato || (typeof s.stato === 'string' && s.stato ? s.stato : 'da-collegare');
     const e = F.esito && F.esito.stato === parola ? F.esito : {};
-    const ultima = oggetto(s.ultima);
+    // The last check as the native side keeps it.
+    const ultima = oggetto(s.ultimo);
     return {
       parola,
       motivo: testo(e.motivo) || testo(s.motivo),
-      dettaglio: nativo(testo(e.dettaglio) || testo(ultima.dettaglio)),
+      dettaglio: nativo(testo(e.dettaglio)),
       azienda: nomeAzienda(e.azienda) || nomeAzienda(s.azienda),
       aziende: record(e.aziende),
       facoltativi: testi(Array.isArray(e.facoltativi) ? e.facoltativi : ultima.facoltativi),

@@ -145,7 +145,7 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
     await calma(p, 5);
     assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Scegli l\'azienda', 'etichetta giallo']);
     await p.pagina.check('#casa-fatture input[type="radio"][value="22"]');
-    fatture = { stato: 'collegato', azienda: 'Due spa', token: true, ultima: { quando: '2025-03-03T08:15:00' } };
+    fatture = { stato: 'collegato', azienda: 'Due spa', token: true, ultimo: { quando: '2025-03-03T08:15:00' } };
     await clicca(p, '#casa-fatture', 'Collega questa');
     await calma(p, 5);
     assert.deepEqual(p.ultima('fatture_verifica').argomenti, { cartella: CARTELLA, azienda: 22 });

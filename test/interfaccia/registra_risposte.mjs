@@ -382,8 +382,16 @@ try {
       fs.copyFileSync(path.join(FINTI, 'kit_python.py'), path.join(kit.home, 'dorvanta', 'controllo', 'freni.py'));
       fs.mkdirSync(path.join(sistema, 'moduli', 'benvenuto'), { recursive: true });
       fs.copyFileSync(path.join(FINTI, 'kit_python.py'), path.join(sistema, 'moduli', 'benvenuto', 'tetti_dal_profilo.py'));
+      // The invoicing module and its last check, as a linked customer has them.
+      fs.copyFileSync(path.join(FINTI, 'kit_finto.py'), path.join(sistema, 'moduli', 'collega-fatture-in-cloud', 'collega_fattureincloud.py'));
+      fs.mkdirSync(path.join(sistema, '.vrk', 'pannello'), { recursive: true });
+      fs.writeFileSync(path.join(sistema, '.vrk', 'pannello', 'fatture.json'), JSON.stringify({
+        formato: 'velandrino-fatture/1', quando: '2026-03-03T09:00:00+0100', stato: 'collegato', motivo: null,
+        mancano: [], facoltativi: ['issued_documents.credit_notes:r'],
+      }));
       return null;
     },
+    ['fatture_stato', { cartella: sistema }],
     ['benvenuto', { cartella: sistema, argomenti: ['primo-messaggio'], testo: 'Troppo corto.' }],
     ['benvenuto', { cartella: sistema, argomenti: ['primo-messaggio'], testo: MESSAGGIO }],
     ['benvenuto', { cartella: sistema, argomenti: ['conferma-pannello', 'posta,fatture,social'], testo: null }],
