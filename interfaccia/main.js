@@ -532,8 +532,9 @@
 
     const pronto = installato && collegato && (piano === '' || /^(pro|max)/.test(piano));
     $('claude-chi-paga').hidden = pronto;
-    // The subscription note stays only while the plan is not known to be a paid one.
-    $('nota-piano').hidden = collegato && /^(pro|max)/.test(piano);
+    // The subscription note stays only while the plan is not known to be a paid one: a Pro or
+    // Max plan, or an account whose test run Claude answered.
+    $('nota-piano').hidden = collegato && (/^(pro|max)/.test(piano) || (pronto && superata));
     if (!installato) guidaClaude = 'Premi «Installa»: Claude si installa da solo, in circa un minuto.';
     else if (!collegato) guidaClaude = scaduto ? 'Premi «Ricollega Claude» ed entra con il tuo abbonamento Pro o Max.' : null;
     else if (!pronto) guidaClaude = 'Fai l\'abbonamento Pro o Max sul sito di Claude, poi premi «Ricontrolla».';

@@ -31,7 +31,7 @@ await cammina(driver, async () => {
       assert.match(copertina[3], new RegExp(`\\(${secondi} `), nome);
     }
   }
-  // The video of the step on screen opens over the page and becomes playable.
+  // The video of the step on screen opens over the page, becomes playable and starts by itself.
   await driver.esegui(`document.getElementById('guida-video').click(); return null;`);
   const video = await driver.esegui_async(`const fatto = arguments[0];
     const attesa = () => {
@@ -46,5 +46,9 @@ await cammina(driver, async () => {
     attesa();`);
   const secondi = await driver.esegui('return window.VIDEO_PASSI["passo-3-en"].secondi;');
   assert.deepEqual(video, ['assets/video/passo-3-en.mp4', true, true, 1120, 760, secondi]);
+  await driver.quando('const v = document.querySelector("#video-passo video"); return v && v.currentTime > 0 && !v.paused;', 10000);
   console.log(`e2e: schermata salvata in ${await driver.foto('video-passo.png')}`);
+  // Only the steps shown have a recording.
+  assert.deepEqual(await driver.esegui('return Object.keys(window.VIDEO_PASSI).sort();'),
+    ['passo-1-en', 'passo-1-it', 'passo-2-en', 'passo-2-it', 'passo-3-en', 'passo-3-it']);
 });

@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, registrata, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
+import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, funzione, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -591,6 +591,48 @@ test('Pausa azioni: each answer of the STOP', async () => {
       assert.deepEqual([await p.testo('#costr-esito'), await p.pagina.getAttribute('#costr-esito', 'class')], atteso);
     }
     assert.deepEqual(p.ultima('stop_accendi').argomenti, { cartella: CARTELLA, livello: 'azioni' });
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('back home from the features ends add mode: the build that follows is the first one, with every link', async () => {
+  const stato = {
+    dati: datiBenvenuto({
+      funzioni: [funzione('posta', { nome: 'Posta e calendario' })],
+      scelte: ['posta'],
+      confermate: true,
+      collegamenti: ['posta', 'calendario', 'telegram', 'stripe'].map((id) => ({ id, nome: id, per: ['Posta e calendario'], stato: 'da-fare' })),
+      piano: { passi: PIANO },
+    }),
+  };
+  const p = await apri(browser, server.url, 'casa', {
+    benvenuto: benvenuto(stato),
+    costruzione: () => costruzione(),
+    costruzione_avvia: () => registrata('costruzione_avvia', 'annullato'),
+  });
+  try {
+    await p.aspetta(() => document.getElementById('btn-rivedi-funzioni') !== null);
+    await p.pagina.click('#btn-rivedi-funzioni');
+    await p.aspetta(() => window.VRK.stato.schermata === 'scelte' && window.PANNELLO.modoAggiungi === true);
+    await calma(p);
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'casa');
+    assert.equal(await p.pagina.evaluate(() => window.PANNELLO.modoAggiungi), false);
+    await clicca(p, '#casa-stato', 'Costruisci il mio sistema');
+    await p.aspetta(() => window.VRK.stato.schermata === 'avvio');
+    await calma(p);
+    assert.equal(await p.testo('#btn-costruisci'), 'Costruisci il mio sistema');
+    await p.pagina.click('#btn-costruisci');
+    await calma(p);
+    assert.deepEqual(p.ultima('costruzione_avvia').argomenti, { cartella: CARTELLA, azione: 'costruisci', minutiClaude: 20, minutiTuoi: 6, funzioni: [] });
+    // Back to the connections screen: the links of the chosen features, not "nothing to connect".
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'scelte');
+    await p.pagina.evaluate(() => window.VRK.vai('collegamenti'));
+    await calma(p, 5);
+    assert.equal(await p.pagina.locator('#elenco-collegamenti .collegamento').count(), 4);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
