@@ -1,5 +1,7 @@
 // The step guide in the real window: every step shows its cover picture in both languages, and a
-// step's video, served from the embedded files, plays far enough to reach `canplay` at its length.
+// step's video, served from the embedded files, plays far enough to reach `canplay` at its length
+// and starts by itself. The recording mode of the videos hides the dry-run mark, which an ordinary
+// dry-run start shows.
 //   node video.mjs <application> <WebKitWebDriver> <output folder>
 import assert from 'node:assert/strict';
 import { cammina, Driver } from './supporto.mjs';
@@ -9,12 +11,28 @@ const [programma, webdriver, uscita] = process.argv.slice(2);
 // One screen of each step of the path, with the step's number.
 const SCHERMATE = [['claude', 1], ['cartella', 2], ['avvio', 3]];
 
+// The dry-run mark of a start in recording mode, as the page shows it.
+async function segnoASecco(argomenti) {
+  const d = new Driver(webdriver, programma, uscita);
+  try {
+    await d.avvia();
+    await d.apri_sessione(argomenti);
+    await d.attendi_caricamento();
+    await d.quando('return window.VRK && !!window.VRK.stato.amb');
+    return await d.esegui('return document.getElementById("secco").hidden;');
+  } finally {
+    await d.chiudi();
+  }
+}
+
 const driver = new Driver(webdriver, programma, uscita);
 await cammina(driver, async () => {
+  assert.equal(await segnoASecco(['--automation', '--registrazione']), true, 'the recording hides the dry-run mark');
   await driver.avvia();
   await driver.apri_sessione();
   await driver.attendi_caricamento();
   await driver.quando('return window.VRK && window.VRK.stato.schermata !== null');
+  assert.equal(await driver.esegui('return document.getElementById("secco").hidden;'), false, 'an ordinary dry run shows it');
   for (const lingua of ['it', 'en']) {
     await driver.esegui(`document.getElementById('btn-lingua-${lingua}').click(); return null;`);
     for (const [schermata, n] of SCHERMATE) {

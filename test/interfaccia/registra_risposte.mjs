@@ -66,11 +66,13 @@ function senzaModulo(v) {
   return [o(v), o(o(v).stato)].some((x) => x.modulo === 'assente' || x.modulo === false || x.motore === 'assente' || x.stato === 'da-installare');
 }
 
-const registrate = {};
+// The answers by scene, merged in the scenes' order once all have run (they run side by side).
+const perScena = new Map();
 function registra(scena, nome, argomenti, riga) {
   assert.ok(riga && ('ok' in riga || 'errore' in riga), `${scena} ${nome}: nessuna risposta (${JSON.stringify(riga)})`);
   const ok = 'ok' in riga;
-  (registrate[nome] ??= []).push({ scena, argomenti, ok, valore: ok ? riga.ok : riga.errore, senza_modulo: ok && senzaModulo(riga.ok) });
+  if (!perScena.has(scena)) perScena.set(scena, []);
+  perScena.get(scena).push({ nome, voce: { scena, argomenti, ok, valore: ok ? riga.ok : riga.errore, senza_modulo: ok && senzaModulo(riga.ok) } });
   return ok ? riga.ok : undefined;
 }
 
@@ -245,7 +247,8 @@ try {
   // declined, as the customer may).
   const nuovo = casa();
   const cartella = nuovo.cartella;
-  await scena('nuovo', nuovo, [
+  const scene = [];
+  scene.push(scena('nuovo', nuovo, [
     ['ambiente'],
     ['lingua_salva', { lingua: 'it' }],
     ['impostazioni_app', {}],
@@ -303,7 +306,7 @@ try {
     ['app_salva', { cartella, fase: 'casa' }],
     ['apri_link', { url: 'https://claude.ai/upgrade' }],
     ...casaSenzaKit(cartella),
-  ]);
+  ]));
 
   // The same home with the test build engine, the module installer and the panel script in place,
   // and every confirm box answered yes.
@@ -316,7 +319,7 @@ try {
   const lavoro = motore.cartella;
   // The build started here runs a little while, so that a second press finds it running.
   motore.scenario({ costruzione: { costruisci: { stdout: 'costruzione\n', ritardo_ms: 3000 } } });
-  await scena('motore', motore, [
+  scene.push(scena('motore', motore, [
     ['prepara_cartella', { cartella: lavoro, nome: 'Anna Rossi', telegram: 'pannello' }],
     ['benvenuto', { cartella: lavoro, argomenti: ['primo-messaggio'], testo: MESSAGGIO }],
     ['benvenuto', { cartella: lavoro, argomenti: ['conferma-pannello', 'posta'], testo: null }],
@@ -341,27 +344,27 @@ try {
     ['stop_spegni', { quale: 'tutto' }],
     ['autonomia_alza', { cartella: lavoro }],
     ['ricomincia_da_capo'],
-  ]);
+  ]));
   // Declined, the start again changes nothing.
   const ancora = casa();
-  await scena('ricomincia', ancora, [['ricomincia_da_capo']]);
+  scene.push(scena('ricomincia', ancora, [['ricomincia_da_capo']]));
   // The build engine's own start, declined.
   const rifiuto = casa({ VRK_COSTRUZIONE: path.join(FINTI, 'costruzione.mjs') });
-  await scena('rifiuto', rifiuto, [
+  scene.push(scena('rifiuto', rifiuto, [
     ['prepara_cartella', { cartella: rifiuto.cartella, nome: 'Anna', telegram: 'pannello' }],
     ['costruzione_avvia', { cartella: rifiuto.cartella, azione: 'costruisci', minutiClaude: 30, minutiTuoi: 5, funzioni: [] }],
-  ]);
+  ]));
 
   // No Claude Code and no Node on the computer: the set-up screens' own states.
   const scarno = casa({ VRK_CLAUDE_BIN: path.join(FINTI, 'nessun-claude'), VRK_NASCONDI: 'node' });
   fs.mkdirSync(scarno.cartella);
-  await scena('scarno', scarno, [
+  scene.push(scena('scarno', scarno, [
     ['ambiente'],
     ['accesso_stato'],
     ['chat_stato', { cartella: scarno.cartella }],
     ['node_terminale', { cartella: scarno.cartella }],
     ['node_terminale_collega', { cartella: scarno.cartella }],
-  ]);
+  ]));
 
   // Some of the Kit in the folder (invoicing and social modules, the brakes), Gmail and the
   // calendar linked, a STOP on, and the confirm boxes declined.
@@ -374,7 +377,7 @@ try {
   const allegato = path.join(kit.home, 'preventivo.pdf');
   fs.writeFileSync(allegato, '%PDF-1.4 preventivo\n');
   kit.ambiente.VRK_ALLEGATI = allegato + '\n' + path.join(kit.home, 'non-esiste.pdf');
-  await scena('kit', kit, [
+  scene.push(scena('kit', kit, [
     ['prepara_cartella', { cartella: sistema, nome: 'Anna Rossi', telegram: 'pannello' }],
     () => {
       for (const m of ['collega-fatture-in-cloud', 'contenuti-social']) fs.mkdirSync(path.join(sistema, 'moduli', m), { recursive: true });
@@ -406,7 +409,13 @@ try {
     ['stop_stato'],
     ['stop_spegni', { quale: 'tutto' }],
     ['supabase_collega', { cartella: sistema, url: 'https://abcdefghijklmnop.supabase.co', chiave: 'eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.firma', servizio: false }],
-  ]);
+  ]));
+
+  await Promise.all(scene);
+  const registrate = {};
+  for (const nome of ['nuovo', 'motore', 'ricomincia', 'rifiuto', 'scarno', 'kit']) {
+    for (const { nome: comando, voce } of perScena.get(nome) ?? []) (registrate[comando] ??= []).push(voce);
+  }
 
   const mancano = comandiDellaPagina().filter((n) => !registrate[n]);
   assert.deepEqual(mancano, [], 'commands of the page that no scene records');
