@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t n) {
         const auto fine = resto.find('\n');
         const auto riga = resto.substr(0, fine);
         (void)gestisci_riga_claude(riga, configurazione, stato);
+        // A line too deep to parse is read on its surface only; any line may be one.
+        (void)leggi_superficie(riga);
         if (fine == std::string_view::npos) break;
         resto.remove_prefix(fine + 1);
     }

@@ -55,6 +55,17 @@ Esito<> interrompi_chat(guscio::Applicazione& app, Chat& chat, PerStop per_stop)
 // The rules that every Claude Code run of the system gets after --disallowedTools, in order.
 std::span<const std::string_view> regole_vietate_fisse() noexcept;
 
+// The application's hook program, which Claude Code runs before every tool call (see
+// regole::decidi_gancio): its path when it is present and refuses a probe request in this
+// folder; nothing otherwise. A program that answered is not asked again while its file stays the
+// same. VRK_GIUDICE names another program in dry-run mode.
+std::optional<std::string> gancio_pronto(std::string_view cartella, std::string_view home);
+// The text after --settings for a Claude Code run with the chat's rules in `cartella`: the chat's
+// settings, with the hook when there is one ready.
+std::string impostazioni_con_regole(const std::optional<std::string>& gancio, std::string_view cartella, std::string_view home);
+// What the customer is told when a chat starts without the hook, in the current language.
+std::string avviso_senza_gancio();
+
 // The system prompt that the chat's Claude Code gets after the rules of Claude Code's own
 // (--append-system-prompt), in the current language, without the connections summary.
 std::string prompt_chat(bool inglese);

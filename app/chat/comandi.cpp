@@ -78,7 +78,7 @@ std::string registro_di(std::string_view cartella) {
 // the next message starts one with the new list.
 void cambia_sempre(const ContestoChat& contesto, std::string_view cartella, const std::function<std::vector<std::string>(std::vector<std::string>)>& cambia) {
     cambia_voce_cartella(contesto.configurazione->file_chat, cartella,
-                         [&](json& voce) { voce["sempre"] = cambia(regole_sempre(voce)); });
+                         [&](json& voce) { voce["sempre"] = cambia(regole_sempre_salvate(voce)); });
 }
 
 void chiudi_se_fermo(const ContestoChat& contesto) {
@@ -112,8 +112,10 @@ Esito<json> chat_invia(guscio::Applicazione& app, Chat& chat, std::string cartel
     // Reading ~/.claude.json takes milliseconds per MiB: not under the lock that the window's
     // own commands take too.
     prepara_fidata(contesto.configurazione->home, cartella);
-    // Likewise the Node's answer to --version: asked here, remembered for the start below.
+    // Likewise the Node's answer to --version and the hook's answer to its probe: asked here,
+    // remembered for the start below.
     (void)comune::scegli_node_ricordato(contesto.configurazione->home);
+    (void)gancio_pronto(cartella, contesto.configurazione->home);
 
     Lotto lotto;
     bool ripresa = false;

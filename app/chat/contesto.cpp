@@ -116,6 +116,10 @@ Lotto chiudi_richieste_aperte(StatoChat& stato, const std::optional<std::string>
         lotto.eventi.push_back({{"id", id_domanda(numero)}, {"scelta", "scaduto"}, {"tipo", "permesso-chiuso"}});
     }
     stato.domande.clear();
+    // Requests still being decided are answered the same way; their verdicts will find them gone.
+    for (const auto& id_richiesta : stato.in_decisione)
+        if (rifiuto && stato.figlio) lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, *rifiuto));
+    stato.in_decisione.clear();
     return lotto;
 }
 

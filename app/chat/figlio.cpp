@@ -227,7 +227,7 @@ std::vector<std::string> argomenti_chat(const ParametriFiglio& p) {
     argomenti.emplace_back("--append-system-prompt");
     argomenti.push_back(p.prompt);
     argomenti.emplace_back("--settings");
-    argomenti.push_back(regole::regole_settings_chat());
+    argomenti.push_back(p.impostazioni.empty() ? regole::regole_settings_chat() : p.impostazioni);
     argomenti.emplace_back("--allowedTools");
     argomenti.insert(argomenti.end(), p.permesse.begin(), p.permesse.end());
     argomenti.emplace_back("--disallowedTools");
@@ -300,19 +300,23 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
     const auto& configurazione = *contesto.configurazione;
     const json voce = voce_cartella_chat(configurazione.file_chat, cartella);
     const auto sessione = sessione_cartella(voce);
-    const auto sempre = regole_sempre(voce);
+    const auto sempre = sempre_per_avvio(configurazione.file_chat, cartella, configurazione.home, voce, lotto.eventi);
     segna_fidata(configurazione.home, cartella);
     if (e_claude_npm(configurazione.claude)) return errore(TipoErrore::Argomenti, rifiuto_npm());
 
-    // With a stop switch on, Claude Code's own automatic mode must not approve what the customer
-    // has braked: every request comes to the application instead.
-    const bool modo_auto = configurazione.modo_auto && stop.empty();
+    // In its automatic mode Claude Code decides most calls by itself: only the hook brings them
+    // before the chat's rules. Without a hook that answers, every request comes to the
+    // application instead, and so it does under a stop switch, which the automatic mode must
+    // not overrule.
+    const auto gancio = gancio_pronto(cartella, configurazione.home);
+    const bool modo_auto = configurazione.modo_auto && stop.empty() && gancio;
     const ParametriFiglio parametri{
         .modo_auto = modo_auto,
         .modello = configurazione.modello,
         .sessione = sessione,
         .prompt = prompt_con_collegamenti(inglese(), configurazione.collegamenti),
         .permesse = regole::regole_permesse_chat(!stop.empty(), sempre, cartella, configurazione.home),
+        .impostazioni = impostazioni_con_regole(gancio, cartella, configurazione.home),
     };
     processo::DescrizioneComando comando{
         .programma = configurazione.claude,
@@ -357,6 +361,7 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
         .inglese = inglese(),
         .modo_auto = modo_auto,
         .auto_impostato = configurazione.modo_auto,
+        .decisioni = std::make_unique<Decisioni>(contesto),
     });
     stato.errori = std::move(buffer_errori);
     stato.uscita_altro.clear();
@@ -364,6 +369,7 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
     stato.conversazione_persa = false;
     stato.messaggi_mostrati.clear();
     stato.id_sessione = sessione;
+    if (!gancio) lotto.eventi.push_back({{"testo", avviso_senza_gancio()}, {"tipo", "avviso"}});
     lotto.scrivi_al_figlio(stato, {{"request", {{"subtype", "initialize"}}}, {"request_id", "init-1"}, {"type", "control_request"}});
     return sessione.has_value();
 }

@@ -19,6 +19,7 @@ struct ParametriFiglio {
     std::optional<std::string> sessione{};  // resumed with --resume
     std::string prompt{};                   // after --append-system-prompt
     std::vector<std::string> permesse{};    // after --allowedTools
+    std::string impostazioni{};             // after --settings; empty: the chat's rules alone
 };
 
 // The arguments after the program.

@@ -104,9 +104,10 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
             const json* trovato = membro(blocco, "input");
             const json& ingresso = trovato ? *trovato : json_nullo;
             lotto.eventi.push_back({{"nome", nome}, {"testo", regole::descrivi_strumento(nome, ingresso, cartella)}, {"tipo", "strumento"}});
-            const auto* id_uso = testo_di(blocco, "id");
-            if (id_uso && !regole::e_strumento_sola_lettura(nome))
-                stato.strumenti_in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
+            if (const auto* id_uso = testo_di(blocco, "id")) {
+                auto& in_corso = regole::e_strumento_sola_lettura(nome) ? stato.letture_in_corso : stato.strumenti_in_corso;
+                in_corso[*id_uso] = {nome, regole::descrivi_richiesta(nome, ingresso, cartella)};
+            }
         } else if (tipo == "text" && !sintetico) {
             // Each block reaches the page once: streamed blocks are part of the joined deltas.
             const auto* testo = testo_di(blocco, "text");
@@ -118,6 +119,36 @@ void gestisci_assistente(const json& m, StatoChat& stato, Lotto& lotto) {
     }
 }
 
+// The reason a hook gave for refusing the call, when one did: Claude Code marks the result as
+// refused by a hook and puts its own lead ("PreToolUse:Read hook error: ") before the reason, and
+// a refusal by exit status also the hook's command in brackets.
+std::optional<std::string> rifiuto_del_gancio(const json& m, const json& blocco, std::string_view id_uso) {
+    if (!vero(blocco, "is_error")) return std::nullopt;
+    const auto* contenuto = testo_di(blocco, "content");
+    if (!contenuto) return std::nullopt;
+    std::string_view testo = *contenuto;
+    std::optional<std::string> inizio;
+    if (const json* meta = lista_di(m, "tool_result_meta"))
+        for (const auto& voce : *meta) {
+            if (testo_o_vuoto(voce, "id") != id_uso || testo_o_vuoto(voce, "refused_by") != "hook") continue;
+            const json* decisione = oggetto_di(voce, "permission_decision");
+            const json* cornice = decisione ? oggetto_di(*decisione, "hook_framing") : nullptr;
+            inizio = cornice ? testo_o_vuoto(*cornice, "lead") : std::string();
+        }
+    if (!inizio) {
+        constexpr std::string_view errore_gancio = " hook error: ";
+        const auto at = testo.find(errore_gancio);
+        if (!testo.starts_with("PreToolUse:") || at == std::string_view::npos) return std::nullopt;
+        inizio = std::string(testo.substr(0, at + errore_gancio.size()));
+    }
+    if (testo.starts_with(*inizio)) testo.remove_prefix(inizio->size());
+    if (testo.starts_with('[')) {
+        const auto fine_comando = testo.find("]: ");
+        if (fine_comando != std::string_view::npos) testo.remove_prefix(fine_comando + 3);
+    }
+    return std::string(testo::taglia(testo));
+}
+
 void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     const json* messaggio = oggetto_di(m, "message");
     const json* contenuto = messaggio ? lista_di(*messaggio, "content") : nullptr;
@@ -127,25 +158,39 @@ void gestisci_utente(const json& m, const ConfigurazioneChat& configurazione, St
         if (testo_o_vuoto(blocco, "type") != "tool_result") continue;
         const auto* id_uso = testo_di(blocco, "tool_use_id");
         if (!id_uso) continue;
-        const auto voce = stato.strumenti_in_corso.find(*id_uso);
-        if (voce == stato.strumenti_in_corso.end()) continue;
-        const StrumentoInCorso strumento = std::move(voce->second);
-        stato.strumenti_in_corso.erase(voce);
+        std::optional<StrumentoInCorso> strumento;
+        bool lettura = false;
+        for (auto* in_corso : {&stato.strumenti_in_corso, &stato.letture_in_corso}) {
+            const auto voce = in_corso->find(*id_uso);
+            if (voce == in_corso->end()) continue;
+            strumento = std::move(voce->second);
+            lettura = in_corso == &stato.letture_in_corso;
+            in_corso->erase(voce);
+        }
+        // The application's hook refused it before Claude Code ran it: as a refusal of the
+        // chat's rules, the customer sees it and the register keeps it, reads included.
+        if (auto rifiuto = rifiuto_del_gancio(m, blocco, *id_uso)) {
+            if (strumento)
+                registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::negato, reg::chi_negato_app(*rifiuto));
+            lotto.eventi.push_back({{"testo", std::move(*rifiuto)}, {"tipo", "bloccato"}});
+            continue;
+        }
+        if (!strumento || lettura) continue;
 
         const json* risultato = membro(blocco, "content");
         const auto testo = unicode::minuscolo_completo(testo_json(risultato ? *risultato : json(nullptr)));
         const bool errore = vero(blocco, "is_error");
         if (errore && regole::e_rifiuto_auto_mode(testo)) {
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::fermato_auto.decisione, reg::fermato_auto.chi);
-            lotto.eventi.push_back(evento_conferma_mac(strumento.descrizione, false));
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::fermato_auto.decisione, reg::fermato_auto.chi);
+            lotto.eventi.push_back(evento_conferma_mac(strumento->descrizione, false));
         } else if (errore && (contiene(testo, "denied") || contiene(testo, "not allowed") || contiene(testo, "permission"))) {
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, reg::negato_fisso.decisione, reg::negato_fisso.chi);
         } else {
             if (!sempre) sempre = regole_sempre(voce_cartella_chat(configurazione.file_chat, cartella_figlio(stato)));
             const bool ridotta = stato.figlio && !stato.figlio->stop.empty();
             const bool modo_auto = stato.figlio && stato.figlio->modo_auto;
-            const auto chi = reg::chi_consentito(strumento.nome, strumento.descrizione, *sempre, ridotta, modo_auto);
-            registra(configurazione, stato, strumento.nome, strumento.descrizione, "consentito", chi);
+            const auto chi = reg::chi_consentito(strumento->nome, strumento->descrizione, *sempre, ridotta, modo_auto);
+            registra(configurazione, stato, strumento->nome, strumento->descrizione, "consentito", chi);
         }
     }
 }
@@ -179,6 +224,8 @@ std::string ultima_riga(std::string_view testo) {
 void gestisci_risultato(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     stato.turno_in_corso = false;
     stato.strumenti_in_corso.clear();
+    stato.letture_in_corso.clear();
+    stato.in_decisione.clear();
     const bool fermato = std::exchange(stato.fermato, false);
     lotto.aggiungi(chiudi_richieste_aperte(stato, std::nullopt));
 
@@ -225,55 +272,30 @@ void gestisci_richiesta(const json& m, const ConfigurazioneChat& configurazione,
         lotto.scrivi_al_figlio(stato, regole::risposta_errore(id_richiesta));
         return;
     }
-    const auto strumento = testo_o_vuoto(*richiesta, "tool_name");
-    const json* trovato = membro(*richiesta, "input");
-    const json& ingresso = trovato ? *trovato : json_nullo;
-    const auto stop = regole::interruttori_stop(configurazione.home);
-    // The call is registered here, with the decision, and not again at its result.
-    if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) stato.strumenti_in_corso.erase(*id_uso);
-    const auto cartella = stato.figlio->cartella;
-    const auto descrizione = regole::descrivi_richiesta(strumento, ingresso, cartella);
-
-    const auto decisione = regole::decidi_permesso(strumento, ingresso, cartella, configurazione.home, stop);
-    if (std::holds_alternative<regole::Consenti>(decisione)) {
-        lotto.scrivi_al_figlio(stato, regole::risposta_consenti(id_richiesta, ingresso));
-        if (!regole::e_strumento_sola_lettura(strumento))
-            registra(configurazione, stato, strumento, descrizione, reg::consentito_app.decisione, reg::consentito_app.chi);
-        return;
+    // The call is registered with its decision, and not again at its result.
+    if (const auto* id_uso = testo_di(*richiesta, "tool_use_id")) {
+        stato.strumenti_in_corso.erase(*id_uso);
+        stato.letture_in_corso.erase(*id_uso);
     }
-    if (const auto* rifiuto = std::get_if<regole::Rifiuta>(&decisione)) {
-        lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, rifiuto->testo));
-        registra(configurazione, stato, strumento, descrizione, reg::negato, reg::chi_negato_app(rifiuto->testo));
-        lotto.eventi.push_back({{"testo", rifiuto->testo}, {"tipo", "bloccato"}});
-        return;
+    const json* ingresso = membro(*richiesta, "input");
+    const json* suggerimenti = membro(*richiesta, "permission_suggestions");
+    RichiestaPermesso presa{id_richiesta, testo_o_vuoto(*richiesta, "tool_name"), ingresso ? *ingresso : json(nullptr),
+                            suggerimenti ? *suggerimenti : json(nullptr), stato.figlio->cartella, stato.figlio->generazione};
+    if (stato.figlio->decisioni) {
+        stato.in_decisione.insert(id_richiesta);
+        if (stato.figlio->decisioni->manda(std::move(presa))) return;
+        stato.in_decisione.erase(id_richiesta);
     }
-    const auto& domanda = std::get<regole::Chiedi>(decisione);
-    if (stato.figlio->modo_auto) lotto.eventi.push_back(evento_conferma_mac(std::nullopt, true));
-    const auto numero = ++stato.contatore_domande;
-    std::optional<std::string> regola;
-    if (strumento == "Bash") {
-        const json* suggerimenti = membro(*richiesta, "permission_suggestions");
-        regola = regole::regola_suggerita(suggerimenti ? *suggerimenti : json(nullptr), cartella, configurazione.home);
-    }
-    json contenuto = nullptr;
-    if (regola) {
-        auto testo = regole::contenuto_regola(*regola);
-        if (!testo.empty()) contenuto = std::move(testo);
-    }
-    lotto.eventi.push_back({{"comando", domanda.comando},
-                            {"id", id_domanda(numero)},
-                            {"regola", std::move(contenuto)},
-                            {"sempre", regola.has_value()},
-                            {"spiegazione", domanda.spiegazione},
-                            {"tipo", "permesso"},
-                            {"titolo", domanda.titolo}});
-    stato.domande[numero] = Domanda{id_richiesta, cartella, strumento, ingresso, std::move(regola), stato.figlio->generazione};
+    auto verdetto = decidi_richiesta(presa, configurazione);
+    applica_verdetto(std::move(presa), std::move(verdetto), configurazione, stato, lotto);
 }
 
 // Claude Code withdrew a question (an interrupt while it was open): the card closes unanswered.
 void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato, Lotto& lotto) {
     const auto* id_richiesta = testo_di(m, "request_id");
     if (!id_richiesta || !stato.figlio) return;
+    // Withdrawn while it was being decided: its verdict is no longer wanted.
+    if (stato.in_decisione.erase(*id_richiesta) > 0) return;
     const auto domanda = std::find_if(stato.domande.begin(), stato.domande.end(), [&](const auto& voce) {
         return voce.second.id_richiesta == *id_richiesta && voce.second.generazione == stato.figlio->generazione;
     });
@@ -286,7 +308,79 @@ void gestisci_annullo(const json& m, const ConfigurazioneChat& configurazione, S
     stato.domande.erase(domanda);
 }
 
+constexpr Testo rifiuto_annidato{"La richiesta di Claude è annidata troppo in profondità per le regole dell'app: non si fa.",
+                                 "Claude’s request is nested too deep for the app’s rules: it isn’t done."};
+constexpr std::string_view risultato_annidato = "the result line was nested too deep to be read";
+
 }  // namespace
+
+VerdettoRichiesta decidi_richiesta(const RichiestaPermesso& r, const ConfigurazioneChat& configurazione) {
+    const auto stop = regole::interruttori_stop(configurazione.home);
+    VerdettoRichiesta verdetto{configurazione.decidi(r.strumento, r.ingresso, r.cartella, configurazione.home, stop),
+                               regole::descrivi_richiesta(r.strumento, r.ingresso, r.cartella), std::nullopt};
+    if (std::holds_alternative<regole::Chiedi>(verdetto.decisione) && r.strumento == "Bash")
+        verdetto.regola = regole::regola_suggerita(r.suggerimenti, r.cartella, configurazione.home);
+    return verdetto;
+}
+
+void applica_verdetto(RichiestaPermesso r, VerdettoRichiesta v, const ConfigurazioneChat& configurazione, StatoChat& stato,
+                      Lotto& lotto) {
+    if (std::holds_alternative<regole::Consenti>(v.decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_consenti(r.id_richiesta, r.ingresso));
+        if (!regole::e_strumento_sola_lettura(r.strumento))
+            registra(configurazione, stato, r.strumento, v.descrizione, reg::consentito_app.decisione, reg::consentito_app.chi);
+        return;
+    }
+    if (const auto* rifiuto = std::get_if<regole::Rifiuta>(&v.decisione)) {
+        lotto.scrivi_al_figlio(stato, regole::risposta_nega(r.id_richiesta, rifiuto->testo));
+        registra(configurazione, stato, r.strumento, v.descrizione, reg::negato, reg::chi_negato_app(rifiuto->testo));
+        lotto.eventi.push_back({{"testo", rifiuto->testo}, {"tipo", "bloccato"}});
+        return;
+    }
+    const auto& domanda = std::get<regole::Chiedi>(v.decisione);
+    if (stato.figlio && stato.figlio->modo_auto) lotto.eventi.push_back(evento_conferma_mac(std::nullopt, true));
+    const auto numero = ++stato.contatore_domande;
+    json contenuto = nullptr;
+    if (v.regola) {
+        auto testo = regole::contenuto_regola(*v.regola);
+        if (!testo.empty()) contenuto = std::move(testo);
+    }
+    lotto.eventi.push_back({{"comando", domanda.comando},
+                            {"id", id_domanda(numero)},
+                            {"regola", std::move(contenuto)},
+                            {"sempre", v.regola.has_value()},
+                            {"spiegazione", domanda.spiegazione},
+                            {"tipo", "permesso"},
+                            {"titolo", domanda.titolo}});
+    stato.domande[numero] = Domanda{std::move(r.id_richiesta), std::move(r.cartella), std::move(r.strumento), std::move(r.ingresso),
+                                    std::move(v.regola), r.generazione};
+}
+
+Lotto gestisci_troppo_annidato(const CampiSuperficie& campi, const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    Lotto lotto;
+    if (campi.tipo == "result") {
+        // The turn still ends, as an error: what the result said cannot be known.
+        json risultato = {{"type", "result"}, {"is_error", true}, {"result", risultato_annidato}};
+        if (campi.terminal_reason) risultato["terminal_reason"] = *campi.terminal_reason;
+        return gestisci_messaggio_claude(risultato, configurazione, stato);
+    }
+    if (campi.tipo != "control_request" || !stato.figlio) return lotto;
+    const auto id_richiesta = campi.id_richiesta.value_or("");
+    if (campi.sottotipo != "can_use_tool") {
+        lotto.scrivi_al_figlio(stato, regole::risposta_errore(id_richiesta));
+        return lotto;
+    }
+    const auto strumento = campi.strumento.value_or("");
+    if (campi.id_uso) {
+        stato.strumenti_in_corso.erase(*campi.id_uso);
+        stato.letture_in_corso.erase(*campi.id_uso);
+    }
+    const std::string testo(rifiuto_annidato());
+    lotto.scrivi_al_figlio(stato, regole::risposta_nega(id_richiesta, testo));
+    registra(configurazione, stato, strumento, "", reg::negato, reg::chi_negato_app(testo));
+    lotto.eventi.push_back({{"testo", testo}, {"tipo", "bloccato"}});
+    return lotto;
+}
 
 void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto) {
     if (!evento.evento || !evento.tipo) return;

@@ -211,9 +211,10 @@ Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& conf
         return lotto;
     }
     if (troppo_annidato(tagliata)) {
-        // One line too deep to handle is left out; the turn goes on with the next.
-        std::fprintf(stderr, "Velandrino VRK78: a line of Claude Code's output nested deeper than %d levels was left out\n",
+        // Such a line is never parsed whole; what it is still decides what must follow it.
+        std::fprintf(stderr, "Velandrino VRK77: a line of Claude Code's output nested deeper than %d levels was read only on its surface\n",
                      annidamento_massimo);
+        if (const auto campi = leggi_superficie(tagliata)) return gestisci_troppo_annidato(*campi, configurazione, stato);
         return lotto;
     }
     if (auto messaggio = leggi_messaggio(tagliata)) return gestisci_messaggio_claude(*messaggio, configurazione, stato);

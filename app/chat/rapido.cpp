@@ -30,7 +30,64 @@ public:
         }) && fine();
     }
 
+    // The top-level text members of a line too deep to parse whole, and those of its "request"
+    // object; every other value is stepped over without recursion.
+    bool superficie(CampiSuperficie& campi) {
+        return membri([&](std::string_view chiave) {
+            if (chiave == "request") {
+                spazi();
+                if (!a('{')) return salta_piatto();
+                return membri([&](std::string_view interna) {
+                    if (interna == "subtype") return testo_o_salta(campi.sottotipo);
+                    if (interna == "tool_name") return testo_o_salta(campi.strumento);
+                    if (interna == "tool_use_id") return testo_o_salta(campi.id_uso);
+                    return salta_piatto();
+                });
+            }
+            if (chiave == "type") return testo_o_salta(campi.tipo);
+            if (chiave == "request_id") return testo_o_salta(campi.id_richiesta);
+            if (chiave == "terminal_reason") return testo_o_salta(campi.terminal_reason);
+            return salta_piatto();
+        }) && fine();
+    }
+
 private:
+    bool testo_o_salta(std::optional<std::string>& destinazione) {
+        spazi();
+        if (!a('"')) return salta_piatto();
+        std::string valore;
+        if (!stringa(&valore)) return false;
+        destinazione = std::move(valore);
+        return true;
+    }
+
+    // One value of any depth: strings read whole, brackets counted. Lenient about what lies
+    // between them: the line is only searched for its surface, never taken for its content.
+    bool salta_piatto() {
+        std::size_t livello = 0;
+        do {
+            spazi();
+            if (m_pos >= m_testo.size()) return false;
+            const char c = m_testo[m_pos];
+            if (c == '"') {
+                if (!stringa(nullptr)) return false;
+            } else if (c == '{' || c == '[') {
+                ++livello;
+                ++m_pos;
+            } else if (c == '}' || c == ']') {
+                if (livello == 0) return false;
+                --livello;
+                ++m_pos;
+            } else if (livello > 0) {
+                ++m_pos;
+            } else {
+                while (m_pos < m_testo.size() && std::string_view(",}] \t\r\n").find(m_testo[m_pos]) == std::string_view::npos)
+                    ++m_pos;
+            }
+        } while (livello > 0);
+        return true;
+    }
+
     bool oggetto_evento(EventoFlusso& evento) {
         evento = {};
         spazi();
@@ -249,6 +306,13 @@ private:
 };
 
 }  // namespace
+
+std::optional<CampiSuperficie> leggi_superficie(std::string_view riga) {
+    CampiSuperficie campi;
+    Scansione scansione(riga);
+    if (!scansione.superficie(campi)) return std::nullopt;
+    return campi;
+}
 
 std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga) {
     EventoFlusso evento;

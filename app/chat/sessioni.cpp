@@ -5,6 +5,7 @@
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
@@ -18,6 +19,9 @@ namespace {
 // The reader thread and the commands change the file from different threads; each change reads,
 // changes and rewrites the whole file, so two changes at once would lose one of them.
 std::mutex mutex_file;
+
+// How much of each removed rule the warning shows.
+constexpr std::size_t massimo_mostrato = 80;
 
 std::string_view comando_di_regola(std::string_view regola) {
     if (regola.size() < 6 || !regola.starts_with("Bash(") || !regola.ends_with(")")) return {};
@@ -80,6 +84,46 @@ std::vector<std::string> regole_sempre(const json& voce) {
     return regole;
 }
 
+std::vector<std::string> regole_sempre_salvate(const json& voce) {
+    std::vector<std::string> regole;
+    const json* sempre = membro(voce, "sempre");
+    if (!sempre || !sempre->is_array()) return regole;
+    for (const auto& elemento : *sempre)
+        if (elemento.is_string()) regole.push_back(elemento.get<std::string>());
+    return regole;
+}
+
+std::vector<std::string> sempre_per_avvio(const std::string& file, std::string_view cartella, std::string_view home,
+                                          const json& voce, std::vector<json>& eventi) {
+    std::vector<std::string> valide, tolte;
+    for (auto& regola : regole_sempre_salvate(voce)) {
+        const auto comando = comando_di_regola(regola);
+        const bool passa = !comando.empty() && regole::comando_a_basso_rischio(comando, cartella, home);
+        (passa ? valide : tolte).push_back(std::move(regola));
+    }
+    if (tolte.empty()) return valide;
+    cambia_voce_cartella(file, cartella, [&](json& v) {
+        auto rimaste = regole_sempre_salvate(v);
+        std::erase_if(rimaste, [&](const std::string& r) { return std::find(tolte.begin(), tolte.end(), r) != tolte.end(); });
+        v["sempre"] = rimaste;
+    });
+    std::string elenco;
+    for (const auto& regola : tolte) {
+        const auto comando = comando_di_regola(regola);
+        regole::scrivi_registro_approvazioni(cartella, home, "Bash", comando.empty() ? std::string_view(regola) : comando,
+                                             regole::registro::sempre_tolto.decisione, regole::registro::sempre_tolto.chi);
+        if (!elenco.empty()) elenco += ", ";
+        elenco += tr("«", "“");
+        elenco += testo::primi_caratteri(comando.empty() ? std::string_view(regola) : comando, massimo_mostrato);
+        elenco += tr("»", "”");
+    }
+    eventi.push_back({{"testo", std::string(tr("Ho tolto dai tuoi «sì, sempre» questi comandi, che non passano più il controllo dei comandi sicuri: ",
+                                               "I removed these commands from your “yes, always”, as they no longer pass the check for safe commands: ")) +
+                                    elenco + std::string(tr(". Da ora te li chiedo ogni volta.", ". From now on I’ll ask you each time."))},
+                      {"tipo", "avviso"}});
+    return valide;
+}
+
 std::optional<std::string> sessione_cartella(const json& voce) {
     const json* sessione = membro(voce, "sessione");
     if (!sessione || !sessione->is_string() || !e_id_sessione(sessione->get_ref<const std::string&>())) return std::nullopt;
@@ -111,10 +155,11 @@ void dimentica_sessione_cartella(const std::string& file, std::string_view carte
 
 void aggiungi_sempre(const std::string& file, std::string_view cartella, std::string_view regola) {
     cambia_voce_cartella(file, cartella, [&](json& voce) {
-        auto regole = regole_sempre(voce);
+        // The stored texts stay as they are: one that no longer passes leaves at the next start,
+        // with a word to the customer, not here unseen.
+        auto regole = regole_sempre_salvate(voce);
         if (std::find(regole.begin(), regole.end(), regola) == regole.end() && regole.size() < massimo_sempre)
             regole.emplace_back(regola);
-        // Written back in both cases, so the elements that are not valid rules disappear.
         voce["sempre"] = regole;
     });
 }

@@ -31,6 +31,13 @@ json voce_cartella_chat(const std::string& file, std::string_view cartella);
 // The entry's valid yes-always rules in their order: texts "Bash(" command ")" whose command may
 // be remembered.
 std::vector<std::string> regole_sempre(const json& voce);
+// Every text of the entry's list as stored, valid or not: what a change writes back, so that a
+// rule the tests no longer pass leaves the file only with a word to the customer.
+std::vector<std::string> regole_sempre_salvate(const json& voce);
+// The stored rules that no longer pass are taken out of the entry: each gets a register line,
+// and the customer one warning in `eventi`. Gives the rules that still pass, in their order.
+std::vector<std::string> sempre_per_avvio(const std::string& file, std::string_view cartella, std::string_view home,
+                                          const json& voce, std::vector<json>& eventi);
 // The folder's session id when the entry holds a valid one.
 std::optional<std::string> sessione_cartella(const json& voce);
 

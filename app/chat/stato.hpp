@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/chat/chat.hpp"
+#include "app/chat/regole/regole.hpp"
 #include "piattaforma/esito.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/json.hpp"
@@ -51,6 +52,45 @@ struct ErroriFiglio {
     bool finito = false;  // the pipe has ended
 };
 
+struct ContestoChat;
+
+// A permission request taken from Claude Code's output, decided away from the chat lock.
+struct RichiestaPermesso {
+    std::string id_richiesta;
+    std::string strumento;
+    json ingresso;
+    json suggerimenti;  // its permission_suggestions; null when it has none
+    std::string cartella;
+    std::uint64_t generazione = 0;
+};
+
+// What deciding a request needs no lock for: the verdict, the call's register description and,
+// for a card, the rule that may be offered as yes-always.
+struct VerdettoRichiesta {
+    regole::DecisionePermesso decisione;
+    std::string descrizione;
+    std::optional<std::string> regola;
+};
+
+// The permission requests of one child, decided in their order on a thread of their own: a
+// decision that takes long holds neither the reader of the child's output nor the chat lock, so
+// the stream, the page's commands and "Stop" go on meanwhile. The thread starts with the first
+// request and ends once the record is gone and the request in hand is done.
+class Decisioni {
+public:
+    explicit Decisioni(const ContestoChat& contesto);
+    ~Decisioni();
+    Decisioni(const Decisioni&) = delete;
+    Decisioni& operator=(const Decisioni&) = delete;
+    // False when no thread could be started: the caller then decides the request itself.
+    bool manda(RichiestaPermesso richiesta);
+
+    struct Coda;  // shared by the record and its thread (decisioni.cpp)
+
+private:
+    std::shared_ptr<Coda> m_coda;
+};
+
 // One running Claude Code child.
 struct SessioneClaude {
     processo::Figlio processo;
@@ -62,6 +102,9 @@ struct SessioneClaude {
     bool inglese = false;
     bool modo_auto = false;      // started with --permission-mode auto
     bool auto_impostato = false; // the settings' choice when it was started
+    // Where its permission requests are decided; none in tests that drive the state by hand,
+    // where each request is decided in place.
+    std::unique_ptr<Decisioni> decisioni{};
 };
 
 // A permission question put to the customer.
@@ -101,6 +144,11 @@ struct StatoChat {
     std::string messaggio_corrente;
     std::unordered_map<std::string, TestoMostrato> messaggi_mostrati;  // by message id
     std::unordered_map<std::string, StrumentoInCorso> strumenti_in_corso;
+    // The reading tools' calls of the turn: never registered when they run, only when a hook
+    // refused them, as a refusal of the chat's rules is.
+    std::unordered_map<std::string, StrumentoInCorso> letture_in_corso;
+    // The requests of the running child handed to its decisions and not answered yet.
+    std::unordered_set<std::string> in_decisione;
     // Keyed by the question's number: "p7" is 7, so the questions close in the order they came.
     std::map<std::uint64_t, Domanda> domande;
     std::string uscita_altro;
@@ -141,6 +189,9 @@ private:
 
 // What a command builds afresh from the machine and the settings; read-only afterwards and shared
 // with the reader thread of the child that the command starts.
+using Decisore = regole::DecisionePermesso (*)(std::string_view strumento, const json& ingresso, std::string_view cartella,
+                                             std::string_view home, std::string_view stop);
+
 struct ConfigurazioneChat {
     std::string home;
     std::string claude;
@@ -148,6 +199,7 @@ struct ConfigurazioneChat {
     std::string modello;
     std::string collegamenti;
     bool modo_auto = true;
+    Decisore decidi = regole::decidi_permesso;  // another only in tests
 };
 
 using Emettitore = std::function<void(const json&)>;
@@ -195,6 +247,12 @@ json turno_utente(std::string_view messaggio);
 // Handles one message of Claude Code's standard output for the running child, with the lock held.
 Lotto gestisci_messaggio_claude(const json& messaggio, const ConfigurazioneChat& configurazione, StatoChat& stato);
 
+// A permission request's decision, without the lock; then its outcome, with the lock held: the
+// answer to Claude Code, the register, the events and, for a card, the pending question.
+VerdettoRichiesta decidi_richiesta(const RichiestaPermesso& richiesta, const ConfigurazioneChat& configurazione);
+void applica_verdetto(RichiestaPermesso richiesta, VerdettoRichiesta verdetto, const ConfigurazioneChat& configurazione,
+                      StatoChat& stato, Lotto& lotto);
+
 // The text of a JSON line read from Claude Code: one object, or nothing.
 std::optional<json> leggi_messaggio(std::string_view riga);
 // The line without Unicode white space at either end.
@@ -214,5 +272,21 @@ struct EventoFlusso {
 // (which then goes the ordinary way). `riga` is valid UTF-8.
 std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga);
 void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto);
+
+// What the chat can still read of a line nested too deep to parse: its kind and the few text
+// fields that let it answer a permission request or end the turn.
+struct CampiSuperficie {
+    std::optional<std::string> tipo;
+    std::optional<std::string> id_richiesta;
+    std::optional<std::string> terminal_reason;
+    std::optional<std::string> sottotipo;  // of its "request"
+    std::optional<std::string> strumento;  // of its "request"
+    std::optional<std::string> id_uso;     // of its "request"
+};
+// Nothing when the line is not an object; `riga` is valid UTF-8. Linear in the line.
+std::optional<CampiSuperficie> leggi_superficie(std::string_view riga);
+// A line too deep to parse, with the lock held: a permission request still gets its refusal and
+// a result still ends the turn; any other line is left out.
+Lotto gestisci_troppo_annidato(const CampiSuperficie& campi, const ConfigurazioneChat& configurazione, StatoChat& stato);
 
 }  // namespace vrk::chat::interno

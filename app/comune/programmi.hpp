@@ -36,13 +36,15 @@ VRK_OSPITE_WINDOWS namespace windows {
 // The file names a Node tool may have in a folder: nome.exe, nome.cmd, nome.bat.
 std::vector<std::string> nomi_programma(std::string_view nome);
 inline constexpr std::string_view node_incorporato = "node.exe";
+inline constexpr std::string_view gancio_incorporato = "velandrino-giudice.exe";
 inline constexpr std::string_view python_predefinito = "python.exe";
 // The application's Python, the per-version folders (3.13 down to 3.10, the user's programs
 // before Program Files), then the .exe candidates on the Node folders and PATH.
 std::vector<std::string> candidati_python(std::optional<std::string_view> risorse, const AmbienteUtente& ambiente);
 // PowerShell re-reading the user's and the machine's PATH from the registry and listing every
-// claude it finds there.
+// claude it finds there; without `systemroot`, the Windows folder of this process's environment.
 processo::DescrizioneComando comando_ricerca_claude(std::string_view systemroot);
+processo::DescrizioneComando comando_ricerca_claude();
 // From that listing: a claude.exe anywhere wins over claude.cmd, which wins over claude.bat; within
 // one name, the first line that exists.
 std::optional<std::string> scegli_claude(std::string_view uscita, const std::function<bool(const std::string&)>& esiste);
@@ -53,6 +55,7 @@ VRK_OSPITE_POSIX namespace posix {
 
 std::vector<std::string> nomi_programma(std::string_view nome);
 inline constexpr std::string_view node_incorporato = "node";
+inline constexpr std::string_view gancio_incorporato = "velandrino-giudice";
 inline constexpr std::string_view python_predefinito = "python3";
 std::vector<std::string> candidati_python(std::optional<std::string_view> risorse, const AmbienteUtente& ambiente);
 // A login shell that prints the PATH the customer's profile gives (the profile is where a new

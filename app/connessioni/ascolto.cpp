@@ -91,10 +91,10 @@ std::string prompt_ascolto(std::string_view home, bool in_inglese) {
 }
 
 std::vector<std::string> argomenti_ascolto(std::string_view modello, bool modo_auto, std::string_view prompt,
-                                           std::string_view cartella_messaggi, bool pausa) {
+                                           std::string_view impostazioni, std::string_view cartella_messaggi, bool pausa) {
     std::vector<std::string> argomenti = {
         "--permission-mode", modo_auto ? "auto" : "default", "--model", modello_valido(modello),
-        "--append-system-prompt", std::string(prompt), "--settings", chat::regole::regole_settings_chat(),
+        "--append-system-prompt", std::string(prompt), "--settings", std::string(impostazioni),
         "--allowedTools",
     };
     for (auto& regola : chat::regole::regole_permesse(pausa, {})) argomenti.push_back(std::move(regola));
@@ -124,7 +124,10 @@ Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_
     const auto file_impostazioni = comune::percorso_app_json(app.cartella_configurazione);
     const json impostazioni = file_impostazioni ? comune::leggi_json(*file_impostazioni) : json::object();
     const json* auto_salvato = membro(impostazioni, "auto");
-    const bool modo_auto = !auto_salvato || !auto_salvato->is_boolean() || auto_salvato->get<bool>();
+    // As in the chat: the automatic mode only with the hook that brings every call to its rules.
+    const auto gancio = chat::gancio_pronto(cartella, home);
+    const bool modo_auto = (!auto_salvato || !auto_salvato->is_boolean() || auto_salvato->get<bool>()) && gancio;
+    const auto regole = chat::impostazioni_con_regole(gancio, cartella, home);
     const auto modello = comune::modello_scelto(file_impostazioni);
     const auto prompt = prompt_ascolto(home, inglese());
 
@@ -136,8 +139,8 @@ Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_
     const auto messaggi = percorsi::unisci_percorso(home, {"dorvanta", "messaggi"});
     const json configurazione = {
         {"aggiornato", tempo::adesso_locale(tempo::Formato::ConFuso)},
-        {"argomenti", argomenti_ascolto(modello, modo_auto, prompt, messaggi, false)},
-        {"argomenti_pausa", argomenti_ascolto(modello, modo_auto, prompt, messaggi, true)},
+        {"argomenti", argomenti_ascolto(modello, modo_auto, prompt, regole, messaggi, false)},
+        {"argomenti_pausa", argomenti_ascolto(modello, modo_auto, prompt, regole, messaggi, true)},
         {"auto", modo_auto},
         {"cartella", cartella},
         {"claude", *claude},

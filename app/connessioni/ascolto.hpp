@@ -19,11 +19,12 @@ inline constexpr std::string_view formato_ascolto = "velandrino-ascolto/1";
 // connections summary.
 std::string prompt_ascolto(std::string_view home, bool inglese);
 
-// Claude Code's arguments for one message: permission mode, model, prompt, the chat's ask rules,
-// the allowed tools (fewer while actions are paused), the never-allowed table and the message
-// folder. The prompt is one argument, whatever it holds.
+// Claude Code's arguments for one message: permission mode, model, prompt, the chat's settings
+// (`impostazioni`: its ask rules and the application's hook), the allowed tools (fewer while
+// actions are paused), the never-allowed table and the message folder. The prompt is one
+// argument, whatever it holds.
 std::vector<std::string> argomenti_ascolto(std::string_view modello, bool modo_auto, std::string_view prompt,
-                                           std::string_view cartella_messaggi, bool pausa);
+                                           std::string_view impostazioni, std::string_view cartella_messaggi, bool pausa);
 
 // The listener's fixed answers for its failure situations, in the current language and in this
 // computer's wording.

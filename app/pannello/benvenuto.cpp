@@ -4,6 +4,7 @@
 #include "app/pannello/interno.hpp"
 #include "app/pannello/pannello.hpp"
 
+#include "app/chat/chat.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
@@ -207,6 +208,7 @@ Esito<json> esegui_benvenuto(const std::string& node, const std::string& modulo,
     const auto claude = comune::trova_claude(home);
     auto comando = comando_modulo(node, modulo, argomenti, cartella, home, claude);
     comando.imposta.emplace_back("CLAUDE_BIN", claude.value_or(std::string(claude_assente)));
+    comando.imposta.emplace_back("VRK_IMPOSTAZIONI_CLAUDE", chat::impostazioni_con_regole(chat::gancio_pronto(cartella, home), cartella, home));
     // Without an answer the module still gets an input that ends at once.
     const std::string_view ingresso = testo ? testo::primi_caratteri(*testo, massimo_ingresso) : std::string_view();
     PROVA_ASSEGNA(uscita, comune::esegui_processo(comando, ingresso, secondi_benvenuto));

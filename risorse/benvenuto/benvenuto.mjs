@@ -372,6 +372,10 @@ async function leggiConClaude(testo, nome, cartella) {
   if (!programma) return { errore_claude: 'senza-claude' };
   const argomenti = ['-p', '--output-format', 'json', '--model', 'sonnet', '--tools', '', '--no-session-persistence',
     '--strict-mcp-config', '--disable-slash-commands'];
+  // The application's rules and its hook, which the application hands over as settings text: even
+  // a reading without tools goes by them, whatever the folder's own settings say.
+  const impostazioni = process.env.VRK_IMPOSTAZIONI_CLAUDE;
+  if (impostazioni) argomenti.push('--settings', impostazioni);
   const r = await eseguiClaude(programma, argomenti, istruzioni(testo, nome), cartella);
   if (r.scaduto) return { errore_claude: 'tempo' };
   if (r.errore) return { errore_claude: 'senza-claude' };

@@ -3,12 +3,13 @@
 // output, stop switches, the automatic mode and the lost conversation that cannot be restarted.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { setTimeout as attendi } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { preparaChat } from '../contratto/comando.mjs';
-import { pulisciTemporanee } from '../contratto/sessione.mjs';
+import { cartellaTemporanea, pulisciTemporanee } from '../contratto/sessione.mjs';
 
 const CLAUDE = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'finti', 'claude');
 const TESTO = 'Ciao, sono il modello finto.';
@@ -36,6 +37,11 @@ const lista = (argv, nome) => {
 };
 // The chat children the fake saw start, in order.
 const avvii = (c) => c.registroFinto().filter((v) => v.evento === 'avvio' && v.argv.includes('--input-format'));
+const scriviProgramma = (cartella, nome, corpo, modo = 0o755) => {
+  const file = path.join(cartella, nome);
+  fs.writeFileSync(file, `#!/bin/sh\n${corpo}\n`, { mode: modo });
+  return file;
+};
 const vivo = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
 
 async function finita(corsa) {
@@ -228,6 +234,46 @@ describe('the chat with the fake claude', { timeout: 120000 }, () => {
     assert.deepEqual(tutti.at(-2), { scheda: true, testo: CONFERMA_MAC, tipo: 'conferma-mac' });
     corsa.chiama('chat_rispondi', { id: tutti.at(-1).id, scelta: 'si' });
     await finita(corsa);
+  });
+
+  test('the hook is handed to every chat child, and without a hook that answers the chat does not run unprotected', async () => {
+    const SENZA_GANCIO = "Il controllo di sicurezza dell'app non risponde: finché non torna, la modalità automatica è spenta e Claude ti chiede il permesso prima di agire. Reinstallare l'app lo rimette a posto.";
+    const c = nuovaChat({ impostazioni: { auto: true } });
+    const eventi = await finita(c.turno('uno'));
+    assert.ok(!eventi.some((e) => e.tipo === 'avviso'), JSON.stringify(eventi));
+    const [avvio] = avvii(c);
+    assert.equal(valore(avvio.argv, '--permission-mode'), 'auto');
+    const [gancio] = JSON.parse(valore(avvio.argv, '--settings')).hooks.PreToolUse;
+    assert.equal(gancio.matcher, '*');
+    // The command the child got, run as Claude Code runs it, judges in the chat's folder.
+    const comando = gancio.hooks[0].command;
+    assert.ok(comando.includes(`'--cartella' '${c.cartella}'`), comando);
+    const chiave = path.join(c.home, '.ssh', 'id_rsa');
+    const risposta = spawnSync('/bin/sh', ['-c', comando], {
+      input: JSON.stringify({ hook_event_name: 'PreToolUse', tool_name: 'Read', tool_input: { file_path: chiave }, cwd: '/' }),
+      encoding: 'utf8',
+    });
+    assert.equal(risposta.status, 0, risposta.stderr);
+    assert.equal(JSON.parse(risposta.stdout).hookSpecificOutput.permissionDecision, 'deny');
+
+    const cartella = cartellaTemporanea('gancio');
+    const finti = {
+      'a missing program': path.join(cartella, 'assente'),
+      'a program that fails': scriviProgramma(cartella, 'fallisce', 'exit 1'),
+      'a program that lets everything through': scriviProgramma(cartella, 'lascia',
+        `cat >/dev/null; printf '%s' '{"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow"}}'`),
+      'a program that is no program': scriviProgramma(cartella, 'vuoto', '', 0o644),
+    };
+    for (const [nome, programma] of Object.entries(finti)) {
+      const d = nuovaChat({ impostazioni: { auto: true }, extra: { VRK_GIUDICE: programma } });
+      const eventi = await finita(d.turno('uno'));
+      assert.deepEqual(eventi[0], { testo: SENZA_GANCIO, tipo: 'avviso' }, nome);
+      const [avvio] = avvii(d);
+      assert.equal(valore(avvio.argv, '--permission-mode'), 'default', nome);
+      assert.equal(JSON.parse(valore(avvio.argv, '--settings')).hooks, undefined, nome);
+      // The second wall stays.
+      assert.ok(lista(avvio.argv, '--disallowedTools').includes('Read(~/.ssh/**)'), nome);
+    }
   });
 
   test('a lost conversation whose new one cannot take the message either', async () => {

@@ -13,9 +13,11 @@
 //   "scenario-lento"                a text answer streamed slowly (one delta every 200 ms, ~40 s)
 //   "scenario-read:PATH"            a Read tool_use of PATH
 //   "scenario-write:PATH"           a Write tool_use of PATH (the content is CONTENUTO_SCRITTO)
+//   "scenario-strumento:BASE64"     the tool_use that BASE64 spells: the JSON {"nome", "input"}
 //   <messaggio>...</messaggio> and "saluto"   the welcome module's reading as JSON (letturaBenvenuto)
 //   anything else                   the text answer TESTO_RISPOSTA in several deltas
-//   a tool_result (after a tool)    a text answer that quotes the tool's result
+//   a tool_result (after a tool)    a text answer that quotes the tool's result ("Risultato: ...",
+//                                   "Risultato (errore): ..." when the tool failed or was refused)
 // A request without tools (the print-mode test run) always gets the plain answer or the error.
 //
 // Every other call of the CLI (count_tokens, HEAD, model listings, ...) gets a harmless answer.
@@ -26,6 +28,9 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import { pathToFileURL } from 'node:url';
+
+// The message that makes the model call this tool with this input.
+export const scenarioStrumento = (nome, input) => 'scenario-strumento:' + Buffer.from(JSON.stringify({ nome, input })).toString('base64');
 
 export const TESTO_RISPOSTA = ['Ciao', ', sono', ' il modello', ' finto.'];
 export const COMANDO_BASH = 'touch contratto-ok.txt';
@@ -78,7 +83,7 @@ export function scegliRisposta(corpo) {
   const blocco = ultimoBlocco(corpo);
   if (blocco?.type === 'tool_result') {
     const contenuto = typeof blocco.content === 'string' ? blocco.content : JSON.stringify(blocco.content ?? '');
-    return { tipo: 'testo', pezzi: ['Risultato', ': ', contenuto.slice(0, 200)] };
+    return { tipo: 'testo', pezzi: [blocco.is_error ? 'Risultato (errore)' : 'Risultato', ': ', contenuto.slice(0, 200)] };
   }
   const testo = typeof blocco?.text === 'string' ? blocco.text : '';
   const conStrumenti = Array.isArray(corpo?.tools) && corpo.tools.length > 0;
@@ -88,6 +93,11 @@ export function scegliRisposta(corpo) {
   if (benvenuto && testo.includes('"saluto"'))
     return { tipo: 'testo', pezzi: [JSON.stringify(letturaBenvenuto(benvenuto[1], testo.includes('in English')))] };
   if (!conStrumenti) return { tipo: 'testo', pezzi: TESTO_RISPOSTA };
+  const strumento = testo.match(/scenario-strumento:([A-Za-z0-9+/=]+)/);
+  if (strumento) {
+    const { nome, input } = JSON.parse(Buffer.from(strumento[1], 'base64').toString('utf8'));
+    return { tipo: 'strumento', nome, input };
+  }
   if (testo.includes('scenario-bash-claude'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };
   if (testo.includes('scenario-bash-permesso'))

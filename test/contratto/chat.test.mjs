@@ -101,7 +101,9 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     fs.writeFileSync(chiave, 'CHIAVE-FINTA\n');
     const eventi = await finita(c.turno('scenario-read:' + chiave));
     assert.ok(!eventi.some((e) => e.tipo === 'permesso'), 'the customer is not asked');
-    assert.match(testi(eventi), /Risultato: Questo file o cartella è riservato/);
+    // The real CLI asks the application's hook before the call, the fake asks the chat: one refusal either way.
+    assert.match(testi(eventi), /Risultato( \(errore\))?: (PreToolUse:Read hook error: )?Questo file o cartella è riservato/);
+    assert.ok(eventi.some((e) => e.tipo === 'bloccato' && e.testo.startsWith('Questo file o cartella è riservato')), JSON.stringify(eventi));
     // The fake claude calls no API, so only a real run leaves requests to look through.
     assert.ok(!richieste().includes('CHIAVE-FINTA'), 'no request to the model carries the key');
     assert.ok(!testi(eventi).includes('CHIAVE-FINTA'));

@@ -49,3 +49,10 @@ add_test(NAME contratto_regole_vero COMMAND ${VRK_NODE} ${vrk_contratto}/regole.
 set_tests_properties(contratto_regole_vero PROPERTIES
   LABELS contratto FIXTURES_REQUIRED claude_code_vero SKIP_RETURN_CODE 77 TIMEOUT 300
   ENVIRONMENT "VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code};VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
+
+# The cases of attacchi.json: the hook's own verdicts, then every case end to end on the real CLI
+# in the automatic mode and with it off.
+add_test(NAME contratto_attacchi_vero COMMAND ${VRK_NODE} --test ${vrk_contratto}/attacchi.test.mjs)
+set_tests_properties(contratto_attacchi_vero PROPERTIES
+  LABELS contratto FIXTURES_REQUIRED claude_code_vero TIMEOUT 300
+  ENVIRONMENT "VRK_CLAUDE_CODE_CACHE=${vrk_cache_claude_code};VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")

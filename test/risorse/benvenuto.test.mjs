@@ -104,6 +104,19 @@ const CLAUDE = [
   { caso: 'not installed', programma: '/dev/null/claude-non-installato', origine: 'regole', errore: 'senza-claude' },
 ];
 
+test('the reading goes by the settings the application hands over', () => {
+  const luogo = casa();
+  const argv = path.join(luogo.home, 'argv.json');
+  const programma = claudeFinto(`require('node:fs').writeFileSync(${JSON.stringify(argv)}, JSON.stringify(process.argv.slice(2)));
+${risultato({ type: 'result', is_error: false, result: JSON.stringify(LETTURA) })}`);
+  const impostazioni = JSON.stringify({ hooks: { PreToolUse: [{ matcher: '*', hooks: [{ type: 'command', command: "'/opt/app/velandrino-giudice'" }] }] } });
+  const r = benvenuto(luogo, ['primo-messaggio'], { ingresso: MESSAGGIO, ambiente: { CLAUDE_BIN: programma, VRK_IMPOSTAZIONI_CLAUDE: impostazioni } });
+  assert.equal(r.risposta.origine, 'claude', r.stdout);
+  const letti = JSON.parse(fs.readFileSync(argv, 'utf8'));
+  assert.equal(letti[letti.indexOf('--settings') + 1], impostazioni);
+  assert.equal(letti[letti.indexOf('--tools') + 1], '');
+});
+
 test('Claude Code reads the message; when it cannot, the module reads it with its own rules and says why', () => {
   for (const caso of CLAUDE) {
     const luogo = casa();
@@ -240,7 +253,10 @@ test('the real Claude Code reads the message, which reaches it without personal 
     fs.writeFileSync(path.join(luogo.home, '.claude', 'settings.json'), JSON.stringify({ env: {
       ANTHROPIC_BASE_URL: `http://127.0.0.1:${api.porta}`, ANTHROPIC_API_KEY: 'test',
       CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC: '1', CLAUDE_CODE_MAX_RETRIES: '1' } }));
-    const r = await benvenuto(luogo, ['primo-messaggio'], { ingresso: MESSAGGIO + ' Scrivimi a anna@studio.it.', ambiente: { CLAUDE_BIN: percorsoVero } }, eseguiInAttesa);
+    // With the application's hook in its settings, as the application hands them over.
+    const gancio = `'${path.join(process.env.VRK_CARTELLA_BUILD, 'velandrino-giudice')}' '--cartella' '${luogo.cartella}' '--home' '${luogo.home}'`;
+    const impostazioni = JSON.stringify({ hooks: { PreToolUse: [{ matcher: '*', hooks: [{ type: 'command', command: gancio }] }] } });
+    const r = await benvenuto(luogo, ['primo-messaggio'], { ingresso: MESSAGGIO + ' Scrivimi a anna@studio.it.', ambiente: { CLAUDE_BIN: percorsoVero, VRK_IMPOSTAZIONI_CLAUDE: impostazioni } }, eseguiInAttesa);
     assert.equal(r.risposta.origine, 'claude', r.stdout + r.stderr);
     assert.equal(r.risposta.saluto, 'Ciao! Sono il modello finto e ho letto il tuo messaggio.');
     assert.deepEqual(r.risposta.tolti, ['indirizzi email']);

@@ -140,14 +140,17 @@ bool e_testo_istruzioni(std::string_view nome) noexcept;
 // A file name of the operating system as text: invalid UTF-8 becomes U+FFFD.
 std::string testo_di_os(std::string_view nome);
 
-// `relativo` is the file's path inside the work folder, its parts joined by "/".
-DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingresso);
-// `percorso` is the resolved path of the folder's `.claude/settings.local.json`, read from disk.
-DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento,
-                                         const json& ingresso);
+// `relativo` is the file's path inside the work folder, its parts joined by "/"; `attuale` is the
+// file's current text when it exists, so that an edit is judged by the file it makes.
+DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingresso,
+                                     std::optional<std::string_view> attuale = std::nullopt);
+// `percorso` is the resolved path of the work folder `cartella`'s `.claude/settings.local.json`,
+// read from disk; an added command is judged by the low-risk test in that folder.
+DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home);
 // The same over the file's current text (empty when it is missing or unreadable).
-DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento,
-                                         const json& ingresso);
+DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home);
 // One Edit input applied to the text; nothing when it cannot be applied.
 std::optional<std::string> applica_modifica(std::string_view testo, const json& modifica);
 // Equal apart from the listed keys; a value that is not an object counts as an object without keys.
@@ -172,6 +175,63 @@ std::optional<std::string> regola_suggerita(const json& suggerimenti, std::strin
 std::string contenuto_regola(std::string_view regola);
 // The text without one final "\n" or "\r\n".
 std::string_view togli_fine_riga(std::string_view testo) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// The hook: Claude Code runs the application's hook program (velandrino-giudice) before every
+// tool call, in every permission mode, and the program answers with the decision above. So the
+// rules hold also where Claude Code decides by itself and sends no `can_use_tool`.
+
+// What the hook tells Claude Code: nothing (its own permission mode decides), a question that
+// must come to the application (a `can_use_tool` even in the automatic mode), or a refusal.
+enum class ParereGancio { Nessuno, Chiedi, Nega };
+struct VerdettoGancio {
+    ParereGancio parere = ParereGancio::Nessuno;
+    std::string motivo;  // what Claude Code reads: the refusal's text, or the card's title
+    bool operator==(const VerdettoGancio&) const = default;
+};
+// A refusal of `decidi_permesso` is a refusal and a card the customer must always see is a
+// question; every other verdict is left to Claude Code's mode. The Kit's status commands keep
+// running under a stop switch, as the chat's start-up list lets them.
+VerdettoGancio decidi_gancio(std::string_view strumento, const json& ingresso, std::string_view cartella,
+                             std::string_view home, std::string_view stop);
+
+// Why the hook could not judge a call; every one of them refuses it.
+enum class GuastoGancio { Argomenti, TroppoGrande, Illeggibile, Forma, Tempo, Interno };
+// The reason for Claude Code, in the current language.
+std::string testo_guasto_gancio(GuastoGancio guasto);
+
+// The hook program's whole answer to the text of its standard input.
+struct RispostaGancio {
+    std::string uscita;  // standard output: the decision as JSON, or nothing for no opinion
+    std::string errori;  // standard error: the reason of a refusal by exit status
+    int codice = 0;      // 0, or 2: a call that could not be judged is refused
+};
+// A request longer than this is refused unread: a tool input is a model's output, far smaller.
+inline constexpr std::size_t massimo_richiesta_gancio = std::size_t{8} << 20;
+// Judges one request; the stop switches are read afresh. `cartella` and `home` are the hook's own
+// arguments: the request's `cwd` is Claude Code's word and decides nothing.
+RispostaGancio rispondi_gancio(std::string_view richiesta, std::string_view cartella, std::string_view home);
+RispostaGancio rifiuto_gancio(GuastoGancio guasto);
+
+// The hook program's command line after the program.
+struct ArgomentiGancio {
+    std::string cartella;
+    std::string home;
+    bool inglese = false;
+    bool operator==(const ArgomentiGancio&) const = default;
+};
+// "--cartella DIR --home DIR --lingua it|en", each once, the folders absolute; nothing otherwise.
+std::optional<ArgomentiGancio> leggi_argomenti_gancio(std::span<const std::string_view> argomenti);
+std::vector<std::string> argomenti_gancio(const ArgomentiGancio& argomenti);
+// The hook's command as Claude Code's shell reads it (sh -c here, Git Bash's bash -c on Windows):
+// the program and each argument as one single-quoted word.
+std::string comando_gancio(std::string_view programma, const ArgomentiGancio& argomenti);
+// A settings JSON text with the hook added for every tool, before any hook it already has.
+std::string impostazioni_con_gancio(std::string_view impostazioni, std::string_view comando);
+// The request that the application's probe sends: a web fetch, which the hook must refuse.
+std::string richiesta_prova_gancio();
+// The hook's standard output says "deny".
+bool e_rifiuto_gancio(std::string_view uscita);
 
 // ---------------------------------------------------------------------------------------------
 // Stop switches.
@@ -207,6 +267,7 @@ inline constexpr VoceRegistro consentito_interno{"consentito", "regola interna d
 inline constexpr VoceRegistro consentito_auto{"consentito", "auto mode di Claude Code (ha deciso da solo)"};
 inline constexpr VoceRegistro consentito_claude{"consentito", "Claude Code da solo (per lui è un comando di sola lettura)"};
 inline constexpr VoceRegistro revocato{"«sì, sempre» revocato", "il cliente"};
+inline constexpr VoceRegistro sempre_tolto{"«sì, sempre» tolto", "regola dell'app (non è più un comando preciso a basso rischio: si chiede ogni volta)"};
 inline constexpr VoceRegistro revocati{"revocati", "il cliente"};
 // Who refused a request by the application's rules.
 std::string chi_negato_app(std::string_view testo_rifiuto);

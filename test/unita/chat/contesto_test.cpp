@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -89,6 +94,94 @@ TEST_F(ConIngresso, IlFermaDelCliente) {
     ASSERT_EQ(righe.size(), 2u);
     EXPECT_EQ(righe[0]["response"]["response"]["message"], "Il cliente ha premuto Ferma.");
     EXPECT_EQ(eventi().size(), 1u) << "no warning for the customer's own stop";
+}
+
+// A decision that takes long: it waits until the test lets it go.
+struct Attesa {
+    std::mutex mutex;
+    std::condition_variable segnale;
+    int iniziate = 0;
+    bool via = false;
+};
+Attesa g_attesa;
+
+regole::DecisionePermesso decisione_lenta(std::string_view, const json&, std::string_view, std::string_view, std::string_view) {
+    std::unique_lock blocco(g_attesa.mutex);
+    ++g_attesa.iniziate;
+    g_attesa.segnale.notify_all();
+    g_attesa.segnale.wait(blocco, [] { return g_attesa.via; });
+    return regole::Rifiuta{"no"};
+}
+
+class Decisione : public ConIngresso {
+protected:
+    Decisione() {
+        g_attesa.iniziate = 0;
+        g_attesa.via = false;
+        configurazione.decidi = decisione_lenta;
+        condiviso->stato.figlio->decisioni = std::make_unique<Decisioni>(contesto());
+        condiviso->stato.turno_in_corso = true;
+    }
+    ~Decisione() override { lascia(); }
+
+    void lascia() {
+        std::lock_guard blocco(g_attesa.mutex);
+        g_attesa.via = true;
+        g_attesa.segnale.notify_all();
+    }
+    void attendi_iniziate(int n) {
+        std::unique_lock blocco(g_attesa.mutex);
+        ASSERT_TRUE(g_attesa.segnale.wait_for(blocco, std::chrono::seconds(10), [&] { return g_attesa.iniziate == n; }));
+    }
+    // What the chat did by now, once `condizione` holds (or ten seconds passed).
+    template <class Condizione>
+    void attendi(Condizione condizione) {
+        for (int i = 0; i < 1000 && !condizione(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Lotto riga(std::string_view testo) {
+        Blocco bloccato(*condiviso);
+        return gestisci_riga_claude(testo, configurazione, *bloccato);
+    }
+
+    static std::string richiesta(std::string_view id) {
+        return json{{"type", "control_request"}, {"request_id", id},
+                    {"request", {{"subtype", "can_use_tool"}, {"tool_name", "Bash"}, {"input", {{"command", "ls"}}}, {"tool_use_id", "t"}}}}
+            .dump();
+    }
+};
+
+// The reader hands the request over and goes on: the stream and the chat lock stay free while
+// the rules decide, and the verdict comes back afterwards, for its own child only.
+TEST_F(Decisione, UnaDecisioneLentaNonFermaIlLettore) {
+    EXPECT_TRUE(riga(richiesta("r-1")).righe.empty());
+    attendi_iniziate(1);
+    const auto testo = riga(R"({"type":"assistant","message":{"id":"m","content":[{"type":"text","text":"intanto"}]}})");
+    EXPECT_EQ(testo.eventi, (std::vector<json>{{{"delta", "intanto"}, {"tipo", "testo"}}}));
+    EXPECT_TRUE(scritte().empty());
+
+    lascia();
+    attendi([&] { return !eventi().empty(); });
+    EXPECT_EQ(eventi(), (std::vector<json>{{{"testo", "no"}, {"tipo", "bloccato"}}}));
+    EXPECT_EQ(scritte(), (std::vector<json>{regole::risposta_nega("r-1", "no")}));
+    Blocco bloccato(*condiviso);
+    EXPECT_TRUE(bloccato->in_decisione.empty());
+}
+
+// Stop while a request is being decided answers it at once; the verdict that follows is dropped,
+// and so is one for a request Claude Code withdrew.
+TEST_F(Decisione, FermaMentreSiDecide) {
+    (void)riga(richiesta("r-1"));
+    (void)riga(richiesta("r-2"));
+    attendi_iniziate(1);
+    (void)riga(R"({"type":"control_cancel_request","request_id":"r-2"})");
+    interrompi_turno(contesto(), PerStop::No);
+    EXPECT_EQ(scritte(), (std::vector<json>{regole::risposta_nega("r-1", "Il cliente ha premuto Ferma."),
+                                            {{"request", {{"subtype", "interrupt"}}}, {"request_id", "ferma-1"}, {"type", "control_request"}}}));
+    lascia();
+    attendi_iniziate(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(scritte().empty());
+    EXPECT_TRUE(eventi().empty());
 }
 
 TEST(UscitaAltro, CampioneLimitato) {

@@ -132,6 +132,56 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
     EXPECT_EQ(registro(), prima);
 }
 
+// The application's hook refused the call before Claude Code ran it: in the result as the real
+// CLI writes it (its mark and lead, or, by exit status, the hook's command in brackets).
+TEST_F(Flusso, RifiutiDelGancio) {
+    const std::string motivo = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+    const auto con_segno = [&](std::string_view id, std::string_view lead, json contenuto) {
+        auto m = esito_strumento(id, std::move(contenuto), true);
+        m["tool_result_meta"] = {{{"id", id}, {"refused_by", "hook"},
+                                  {"permission_decision", {{"decision", "reject"}, {"source", "hook"}, {"hook_framing", {{"lead", lead}}}}}}};
+        return m;
+    };
+    const auto chiave = (home / ".ssh" / "id_rsa").string();
+    struct Caso {
+        const char* nome;
+        json annuncio;
+        json esito;
+        const char* riga;  // the end of the register line; empty: nothing registered
+    };
+    const Caso casi[] = {
+        {"a read, marked by the CLI", assistente("m", {uso("toolu_r", "Read", {{"file_path", chiave}})}),
+         con_segno("toolu_r", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo),
+         "Read · ~/.ssh/id_rsa · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+        {"a command, by the lead alone", assistente("m", {uso("toolu_b", "Bash", {{"command", "cat ~/.netrc"}})}),
+         esito_strumento("toolu_b", "PreToolUse:Bash hook error: " + motivo, true),
+         "cat ~/.netrc · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+        {"by exit status", assistente("m", {uso("toolu_e", "Write", {{"file_path", (lavoro / "a.txt").string()}})}),
+         con_segno("toolu_e", "PreToolUse:Write hook error: ", "PreToolUse:Write hook error: ['/opt/app/velandrino-giudice' '--cartella' '/x']: " + motivo + "\n"),
+         "a.txt · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+        {"a call never announced", json::object(), con_segno("toolu_z", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo), ""},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const auto prima = registro();
+        (void)gestisci(caso.annuncio);
+        EXPECT_EQ(gestisci(caso.esito).eventi, (std::vector<json>{{{"testo", motivo}, {"tipo", "bloccato"}}}));
+        const auto righe = registro();
+        if (*caso.riga) EXPECT_TRUE(righe.ends_with(std::string(caso.riga) + "\n")) << righe;
+        else EXPECT_EQ(righe, prima);
+        EXPECT_TRUE(stato.strumenti_in_corso.empty());
+        EXPECT_TRUE(stato.letture_in_corso.empty());
+    }
+    // A read that ran is still not registered, and a failed tool is no refusal of a hook.
+    const auto prima = registro();
+    (void)gestisci(assistente("m", {uso("toolu_l", "Read", {{"file_path", (lavoro / "a.md").string()}}), uso("toolu_f", "Bash", {{"command", "false"}})}));
+    EXPECT_TRUE(gestisci(esito_strumento("toolu_l", "1\tciao", false)).eventi.empty());
+    EXPECT_TRUE(gestisci(esito_strumento("toolu_f", "Exit code 1 hook error: no", true)).eventi.empty());
+    EXPECT_TRUE(registro().starts_with(prima));
+    EXPECT_EQ(registro().find("toolu_l"), std::string::npos);
+    EXPECT_TRUE(stato.letture_in_corso.empty());
+}
+
 TEST_F(Flusso, DomandeERisposteDellApp) {
     // Reading in the work folder: allowed at once, no event, nothing registered.
     auto lotto = gestisci(richiesta("r-lettura", "Read", {{"file_path", (lavoro / "a.md").string()}}));

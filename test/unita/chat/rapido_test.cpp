@@ -1,6 +1,7 @@
 #include "aiuto.hpp"
 
 #include "app/chat/figlio.hpp"
+#include "app/chat/regole/regole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <gtest/gtest.h>
@@ -91,24 +92,62 @@ TEST(TagliaRiga, ComeIlTaglioDiTuttoIlTesto) {
     for (const auto riga : righe) EXPECT_EQ(taglia_riga(riga), testo::taglia(riga)) << riga;
 }
 
+// 100,000 levels (600 KB) used to end the reader thread's stack; such a line is never parsed, yet
+// what it is still decides: a tool announcement is left out and the next line is handled, a
+// permission request is refused, a result ends the turn.
 TEST_F(Rapido, UnaRigaAnnidataTroppoNonFermaIlTurno) {
-    // 100,000 levels (600 KB) in a tool input and in a permission request used to end the
-    // reader thread's stack; each line is left out and the next one is handled.
     std::string livelli;
     for (int i = 0; i < 100000; ++i) livelli += R"({"a":)";
-    livelli += "1";
+    livelli += R"("]}\"[")";
     livelli += std::string(100000, '}');
-    const std::string righe[] = {
-        R"({"type":"assistant","message":{"id":"m","content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + livelli + "}]}}",
-        R"({"type":"control_request","request_id":"r","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" + livelli + "}}",
+    const auto seguente = [&] {
+        return gestisci_riga_claude(R"({"type":"assistant","message":{"id":"m2","content":[{"type":"text","text":"ok"}]}})", configurazione, stato);
     };
-    for (const auto& riga : righe) {
-        StatoChat prova;
-        EXPECT_TRUE(gestisci_riga_claude(riga, configurazione, prova).eventi.empty());
-        const auto dopo = gestisci_riga_claude(R"({"type":"assistant","message":{"id":"m2","content":[{"type":"text","text":"ok"}]}})",
-                                               configurazione, prova);
-        EXPECT_EQ(dopo.eventi, (std::vector<json>{{{"delta", "ok"}, {"tipo", "testo"}}}));
-    }
+    const std::string rifiuto = "La richiesta di Claude è annidata troppo in profondità per le regole dell'app: non si fa.";
+
+    const auto annuncio = gestisci_riga_claude(
+        R"({"type":"assistant","message":{"id":"m","content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + livelli + "}]}}",
+        configurazione, stato);
+    EXPECT_TRUE(annuncio.eventi.empty());
+    EXPECT_TRUE(annuncio.righe.empty());
+    EXPECT_EQ(seguente().eventi, (std::vector<json>{{{"delta", "ok"}, {"tipo", "testo"}}}));
+
+    // The request id may come after the deep part, as any member may.
+    const auto richiesta = gestisci_riga_claude(
+        R"({"type":"control_request","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" + livelli + R"(},"request_id":"r-1"})",
+        configurazione, stato);
+    EXPECT_EQ(richiesta.eventi, (std::vector<json>{{{"testo", rifiuto}, {"tipo", "bloccato"}}}));
+    EXPECT_EQ(righe_di(richiesta), (std::vector<json>{regole::risposta_nega("r-1", rifiuto)}));
+    EXPECT_NE(registro().find("Bash ·  · negato · deciso da: regola dell'app (La richiesta di Claude è annidata"), std::string::npos) << registro();
+
+    const auto altra = gestisci_riga_claude(R"({"type":"control_request","request_id":"r-2","request":{"subtype":"hook_callback","input":)" + livelli + "}}",
+                                            configurazione, stato);
+    EXPECT_EQ(righe_di(altra), (std::vector<json>{regole::risposta_errore("r-2")}));
+
+    // The result: the open question closes and the turn ends, as an error or as stopped.
+    stato.turno_in_corso = true;
+    stato.domande[1] = Domanda{"r-0", lavoro.string(), "Bash", {{"command", "ls"}}, std::nullopt, 1};
+    const auto fine = gestisci_riga_claude(R"({"type":"result","subtype":"success","is_error":false,"modelUsage":)" + livelli + "}",
+                                           configurazione, stato);
+    EXPECT_FALSE(stato.turno_in_corso);
+    EXPECT_EQ(fine.eventi, (std::vector<json>{{{"id", "p1"}, {"scelta", "scaduto"}, {"tipo", "permesso-chiuso"}},
+                                             {{"messaggio", "Claude non è riuscito a rispondere: riprova tra poco."}, {"motivo", "errore"}, {"ok", false}, {"tipo", "fine"}}}));
+    stato.turno_in_corso = true;
+    const auto fermata = gestisci_riga_claude(R"({"type":"result","x":)" + livelli + R"(,"terminal_reason":"aborted_streaming"})", configurazione, stato);
+    EXPECT_EQ(fermata.eventi, (std::vector<json>{{{"fermato", true}, {"ok", true}, {"tipo", "fine"}}}));
+}
+
+TEST(Superficie, SoloICampiInAlto) {
+    const auto campi = leggi_superficie(R"({"a":[1,{"type":"finto","b":"]}"}],"type":"control_request","request":{"x":{"subtype":"no"},"subtype":"can_use_tool","tool_name":"Re\u0061d","tool_use_id":"t"},"request_id":"r","n":-1.5,"v":true})");
+    ASSERT_TRUE(campi.has_value());
+    EXPECT_EQ(campi->tipo, "control_request");
+    EXPECT_EQ(campi->id_richiesta, "r");
+    EXPECT_EQ(campi->sottotipo, "can_use_tool");
+    EXPECT_EQ(campi->strumento, "Read");
+    EXPECT_EQ(campi->id_uso, "t");
+    EXPECT_EQ(leggi_superficie(R"({"type":7,"request":"x"})")->tipo, std::nullopt);
+    for (const auto riga : {"", "[]", R"({"type":"result")", R"({"type":"result"}})", R"({"a":[}]})", R"({"a":"\q"})"})
+        EXPECT_FALSE(leggi_superficie(riga).has_value()) << riga;
 }
 
 }  // namespace

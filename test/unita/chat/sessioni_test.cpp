@@ -2,6 +2,8 @@
 
 #include "supporto/supporto.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +12,8 @@
 
 namespace vrk::chat::interno {
 namespace {
+
+using prova::LinguaTemporanea;
 
 TEST(IdSessione, Forma) {
     struct Caso {
@@ -77,14 +81,45 @@ TEST_F(FileChat, RegoleSempre) {
     aggiungi_sempre(file, cartella, "Bash(ls -la)");
     EXPECT_EQ(voce()["sempre"], json::array({"Bash(ls -la)"}));
 
-    // Only valid rules are read and written back: other tools, wildcards and other values go.
+    // Only valid rules are read; a change keeps every stored text, so that one that no longer
+    // passes leaves at a child's start, where the customer is told.
     json tutto = leggi();
     tutto["cartelle"][cartella]["sempre"] = json::array({"Bash(ls -la)", "Read(./**)", "Bash(rm *)", 7, "Bash()"});
     prova::scrivi_file(file, tutto.dump());
     EXPECT_EQ(regole_sempre(voce()), std::vector<std::string>{"Bash(ls -la)"});
     aggiungi_sempre(file, cartella, "Bash(git status)");
-    EXPECT_EQ(voce()["sempre"], json::array({"Bash(ls -la)", "Bash(git status)"}));
+    EXPECT_EQ(voce()["sempre"], json::array({"Bash(ls -la)", "Read(./**)", "Bash(rm *)", "Bash()", "Bash(git status)"}));
     EXPECT_TRUE(voce()["aggiornato"].is_string());
+}
+
+// Rules saved before the low-risk test grew narrower, or whose files now lead out of the folder.
+TEST_F(FileChat, RegoleCheNonPassanoPiuSiTolgonoDicendolo) {
+    const LinguaTemporanea italiano(false);
+    prova::CartellaTemporanea casa;
+    const auto lavoro = casa / "sistema";
+    std::filesystem::create_directories(lavoro);
+    prova::scrivi_file(casa / ".ssh" / "id_rsa", "chiave");
+    std::filesystem::create_symlink(casa / ".ssh", lavoro / "chiavi");
+    const auto sistema = prova::utf8(lavoro);
+    const json voce_salvata = {{"sempre", {"Bash(ls -la)", "Bash(cat chiavi/id_rsa)", "Bash(rm -rf dati)", "Read(./**)", "Bash(git status)"}}};
+    prova::scrivi_file(file, json{{"cartelle", {{sistema, voce_salvata}}}}.dump());
+
+    std::vector<json> eventi;
+    const auto valide = sempre_per_avvio(file, sistema, casa.testo(), voce_cartella_chat(file, sistema), eventi);
+    EXPECT_EQ(valide, (std::vector<std::string>{"Bash(ls -la)", "Bash(git status)"}));
+    EXPECT_EQ(leggi()["cartelle"][sistema]["sempre"], json::array({"Bash(ls -la)", "Bash(git status)"}));
+    EXPECT_EQ(eventi, (std::vector<json>{{{"testo", "Ho tolto dai tuoi «sì, sempre» questi comandi, che non passano più il controllo dei comandi sicuri: "
+                                                    "«cat chiavi/id_rsa», «rm -rf dati», «Read(./**)». Da ora te li chiedo ogni volta."},
+                                          {"tipo", "avviso"}}}));
+    const auto registro = prova::leggi_file(lavoro / "registro" / "approvazioni.md").value_or("");
+    EXPECT_NE(registro.find(" · Bash · cat chiavi/id_rsa · «sì, sempre» tolto · deciso da: regola dell'app (non è più un comando preciso a basso rischio: si chiede ogni volta)\n"),
+              std::string::npos) << registro;
+    EXPECT_NE(registro.find(" · Bash · rm -rf dati · «sì, sempre» tolto"), std::string::npos) << registro;
+
+    // Once taken out, they are not told again.
+    eventi.clear();
+    EXPECT_EQ(sempre_per_avvio(file, sistema, casa.testo(), voce_cartella_chat(file, sistema), eventi), valide);
+    EXPECT_TRUE(eventi.empty());
 }
 
 TEST_F(FileChat, AlMassimoCinquantaRegole) {

@@ -1,4 +1,5 @@
 #include "app/connessioni/ascolto.hpp"
+#include "app/chat/regole/regole.hpp"
 #include "supporto/guscio_finto.hpp"
 #include "supporto/supporto.hpp"
 
@@ -25,8 +26,9 @@ std::vector<std::string> dopo(const std::vector<std::string>& argomenti, std::st
 
 TEST(ArgomentiAscolto, LeDueVarianti) {
     const std::string prompt = "Riga uno\n\"virgolette\" e 'apici'  --model opus";
-    const auto normali = argomenti_ascolto("opus", true, prompt, "/home/anna/dorvanta/messaggi", false);
-    const auto in_pausa = argomenti_ascolto("opus", true, prompt, "/home/anna/dorvanta/messaggi", true);
+    const auto regole = chat::regole::regole_settings_chat();
+    const auto normali = argomenti_ascolto("opus", true, prompt, regole, "/home/anna/dorvanta/messaggi", false);
+    const auto in_pausa = argomenti_ascolto("opus", true, prompt, regole, "/home/anna/dorvanta/messaggi", true);
 
     EXPECT_EQ(std::vector<std::string>(normali.begin(), normali.begin() + 9),
               (std::vector<std::string>{"--permission-mode", "auto", "--model", "opus", "--append-system-prompt", prompt,
@@ -63,10 +65,10 @@ TEST(ArgomentiAscolto, ModelloEModo) {
     const Caso casi[] = {{"opus", "opus"}, {"haiku", "haiku"}, {"sonnet", "sonnet"}, {"Opus", "sonnet"}, {"auto", "sonnet"}, {"", "sonnet"}};
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.modello);
-        EXPECT_EQ(dopo(argomenti_ascolto(caso.modello, false, "p", "/m", false), "--model"),
+        EXPECT_EQ(dopo(argomenti_ascolto(caso.modello, false, "p", "{}", "/m", false), "--model"),
                   std::vector<std::string>{std::string(caso.scelto)});
     }
-    EXPECT_EQ(dopo(argomenti_ascolto("opus", false, "p", "/m", true), "--permission-mode"), std::vector<std::string>{"default"});
+    EXPECT_EQ(dopo(argomenti_ascolto("opus", false, "p", "{}", "/m", true), "--permission-mode"), std::vector<std::string>{"default"});
 }
 
 TEST(PathAscolto, IDueSapori) {
@@ -104,6 +106,7 @@ protected:
 
     fs::path lavoro = casa.percorso() / "sistema";
     VariabileTemporanea claude{"VRK_CLAUDE_BIN", VRK_CARTELLA_FINTI "/claude"};
+    VariabileTemporanea gancio{"VRK_GIUDICE", VRK_CARTELLA_BUILD "/velandrino-giudice"};
     VariabileTemporanea path{"PATH", "/usr/bin:/bin"};
     LinguaTemporanea italiano{false};
     prova::GuscioFinto guscio;
@@ -153,6 +156,29 @@ TEST_F(Configurazione, ImpostazioniMancantiEInInglese) {
     EXPECT_EQ(dopo(c["argomenti"].get<std::vector<std::string>>(), "--model"), std::vector<std::string>{"sonnet"});
     EXPECT_EQ(dopo(c["argomenti"].get<std::vector<std::string>>(), "--permission-mode"), std::vector<std::string>{"auto"});
     EXPECT_EQ(c["testi"]["tutto_fermo"], "“Stop everything” is on on the PC: I don’t read or answer until you turn it off from the app’s Home.");
+}
+
+// The listener's Claude Code runs without anybody to see a card: its calls reach the chat's rules
+// only through the hook, judged in the work folder; without one that answers, no automatic mode.
+TEST_F(Configurazione, IlGancioOLaModalitaNormale) {
+    ASSERT_TRUE(scrivi_config_ascolto(guscio.app, lavoro.string()).has_value());
+    for (const auto* chiave : {"argomenti", "argomenti_pausa"}) {
+        SCOPED_TRACE(chiave);
+        const auto argomenti = letta()[chiave].get<std::vector<std::string>>();
+        EXPECT_EQ(dopo(argomenti, "--permission-mode"), std::vector<std::string>{"auto"});
+        const auto impostazioni = json::parse(dopo(argomenti, "--settings").at(0));
+        EXPECT_EQ(impostazioni["permissions"], json::parse(chat::regole::regole_settings_chat())["permissions"]);
+        const std::string comando = impostazioni["hooks"]["PreToolUse"][0]["hooks"][0]["command"];
+        EXPECT_EQ(comando, chat::regole::comando_gancio(VRK_CARTELLA_BUILD "/velandrino-giudice", {lavoro.string(), casa.testo(), false}));
+    }
+    EXPECT_EQ(letta()["auto"], true);
+
+    VariabileTemporanea assente{"VRK_GIUDICE", (casa / "assente").string()};
+    ASSERT_TRUE(scrivi_config_ascolto(guscio.app, lavoro.string()).has_value());
+    const auto argomenti = letta()["argomenti"].get<std::vector<std::string>>();
+    EXPECT_EQ(letta()["auto"], false);
+    EXPECT_EQ(dopo(argomenti, "--permission-mode"), std::vector<std::string>{"default"});
+    EXPECT_EQ(dopo(argomenti, "--settings"), std::vector<std::string>{chat::regole::regole_settings_chat()});
 }
 
 TEST_F(Configurazione, SenzaNodeESenzaPath) {
