@@ -326,13 +326,7 @@
     return parti.filter((x) => x).join(' ');
   }
 
-  // Whether a Kit module can be installed from here: the environment says whether the Kit's
-  // installer is in this app (not knowing counts as yes: the installation then says what is
-  // missing).
-  function installabile() {
-    const amb = stato.amb;
-    return !(amb && amb.installatore === false);
-  }
+  const { installabile } = P.aiuti;
 
   // Where the Kit's installer is not in this app: what it means for the customer, what still works
   // and what to do, in place of a button that cannot work.

@@ -1484,6 +1484,7 @@
     'Claude è collegato: premi «Avanti».': 'Claude is connected: press “Next”.',
     'Nel browser entra con la tua email e premi «Autorizza», poi torna qui.': 'In your browser sign in with your email and press “Authorize”, then come back here.',
     'Premi «Riprova»: si riapre la pagina di Claude nel browser.': 'Press “Try again”: Claude’s page opens again in your browser.',
+    'Il ponte arriva con un aggiornamento del Kit: intanto scrivi a Claude da qui.': 'The bridge comes with an update of the Kit: meanwhile write to Claude from here.',
     'Claude è sovraccarico in questo momento: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.': 'Claude is overloaded right now: I read your message with the Kit’s rules. Check the features carefully.',
   });
 })();

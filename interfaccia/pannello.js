@@ -87,6 +87,14 @@
     return stato.schermata === schermata;
   }
 
+  // Whether a Kit module can be installed from here: the environment says whether the Kit's
+  // installer is in this app (not knowing counts as yes: the installation then says what is
+  // missing). No button offers an installation that cannot happen.
+  function installabile() {
+    const amb = stato.amb;
+    return !(amb && amb.installatore === false);
+  }
+
   // A native text, in the page's language when the dictionary knows it.
   function nativo(v) {
     return typeof v === 'string' ? tts(v) : '';
@@ -1307,7 +1315,7 @@
     }
     if (tipo === 'installa-modulo') {
       const modulo = testo(a.modulo);
-      if (!Object.prototype.hasOwnProperty.call(MODULI, modulo)) return etichetta(tt('Arriva nell\'app con un aggiornamento'), 'giallo');
+      if (!Object.prototype.hasOwnProperty.call(MODULI, modulo) || !installabile()) return etichetta(tt('Arriva nell\'app con un aggiornamento'), 'giallo');
       return tasto('primario piccolo', tt(MODULI[modulo]), (e) => installaModulo(modulo, p.id, e.currentTarget));
     }
     if (tipo === 'chat') {
@@ -2089,7 +2097,9 @@
     } else if (fatto) {
       corpo = [
         el('p', null, tt('Il bot è collegato. Attiva il ponte sul Mac: così il tuo sistema ti scrive e ti risponde anche ad app chiusa.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Attiva il ponte'), (e) => installaModulo('telegram', null, e.currentTarget))),
+        installabile()
+          ? el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Attiva il ponte'), (e) => installaModulo('telegram', null, e.currentTarget)))
+          : el('p', { class: 'nota' }, tt('Il ponte arriva con un aggiornamento del Kit: intanto scrivi a Claude da qui.')),
       ];
     } else {
       corpo = [
@@ -2181,7 +2191,7 @@
 
   Object.assign(P, {
     // The small helpers the later scripts share, so that each reads answers the same way.
-    aiuti: { oggetto, lista, record, testi, su, nativo, minuti, etichetta, tasto, esitoIn },
+    aiuti: { oggetto, lista, record, testi, su, nativo, minuti, etichetta, tasto, esitoIn, installabile },
     // `benvenuto` with the work folder and a list of arguments; keeps the data it answers.
     bvn,
     // Saves the screen to resume at the next start.

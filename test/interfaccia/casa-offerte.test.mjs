@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ambiente, avviaBrowser, avviaServer, calma, registrata, Rifiuto } from './supporto.mjs';
-import { apriCasa, clicca, datiBenvenuto, funzione, quieta, rientraCasa } from './pannello-dati.mjs';
+import { apri, apriCasa, clicca, costruzione, datiBenvenuto, funzione, quieta, rientraCasa } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -179,5 +179,26 @@ test('a card that grows or hides moves the cards below it', async () => {
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
+  }
+});
+
+test('without the installer the build\'s pieces and the phone card offer no installation either', async () => {
+  const pezzo = (id, modulo) => ({
+    id, titolo: 'Pezzo ' + id, stato: 'serve-da-te',
+    serve_da_te: { minuti: 2, dove: ['pannello'], cosa: 'Installa', perche: 'Serve', passi: [], azione: { tipo: 'installa-modulo', modulo }, rimandabile: false },
+  });
+  for (const [installatore, atteso] of [[false, []], [true, ['Installa i freni', 'Attiva il ponte di Telegram']]]) {
+    const p = await apri(browser, server.url, 'costruzione', {
+      costruzione: () => costruzione({ stato: 'in-attesa', pezzi: [pezzo('freni', 'autonomia'), pezzo('ponte', 'telegram')] }),
+    }, { amb: { installatore } });
+    try {
+      await calma(p, 5);
+      const bottoni = await p.pagina.evaluate(() => [...document.querySelectorAll('#serve-te button')].map((b) => b.textContent.trim()).filter((t) => /^(Installa|Attiva)/.test(t)));
+      assert.deepEqual(bottoni, atteso, String(installatore));
+      if (!installatore) assert.equal(await p.pagina.locator('#serve-te .etichetta', { hasText: 'Arriva nell\'app con un aggiornamento' }).count(), 2);
+      assert.deepEqual(p.errori, []);
+    } finally {
+      await p.chiudi();
+    }
   }
 });
