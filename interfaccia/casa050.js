@@ -474,7 +474,11 @@
     const misure = new ResizeObserver(chiedi);
     misure.observe(griglia);
     for (const carta of griglia.children) misure.observe(carta);
-    new MutationObserver(chiedi).observe(griglia, { attributes: true, attributeFilter: ['hidden', 'class'], subtree: true, childList: true });
+    new MutationObserver((cambi) => {
+      // A box put among the cards (the recent-errors notice) is followed like a card.
+      for (const c of cambi) for (const n of c.addedNodes) if (n.parentElement === griglia && n.nodeType === 1) misure.observe(n);
+      chiedi();
+    }).observe(griglia, { attributes: true, attributeFilter: ['hidden', 'class'], subtree: true, childList: true });
     // The operational home reorders the cards through a class of its screen.
     new MutationObserver(chiedi).observe(griglia.closest('.schermata') || document.documentElement, { attributes: true, attributeFilter: ['class'] });
     chiedi();
