@@ -6,6 +6,7 @@
 #include "app/comune/impostazioni.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/rapporto_ambiente.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
 #include "piattaforma/disco.hpp"
@@ -46,7 +47,17 @@ Esito<void> apri_link(std::string url) {
 }
 
 Esito<json> ambiente(guscio::Applicazione& app) {
-    return json(comune::in_json(comune::cerca_ambiente(comune::percorso_app_json(app.cartella_configurazione))));
+    json rapporto = comune::in_json(comune::cerca_ambiente(comune::percorso_app_json(app.cartella_configurazione)));
+    // The home's cards offer to install a Kit module only when the installer can run here.
+    rapporto["installatore"] = !connessioni::installazione_impossibile().has_value();
+    if (app.registrazione) rapporto["registrazione"] = true;
+    return rapporto;
+}
+
+Esito<json> cartella_controlla(std::string cartella) {
+    auto valida = comune::valida_cartella(cartella, percorsi::cartella_home(), e_a_secco());
+    if (!valida) return json{{"ok", false}, {"messaggio", valida.error().messaggio}};
+    return json{{"ok", true}, {"cartella", *valida}};
 }
 
 }  // namespace vrk::applicazione

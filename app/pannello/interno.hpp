@@ -184,6 +184,8 @@ Esito<processo::DescrizioneComando> comando_costruzione(const std::string& scrip
                                                         std::string_view home, std::span<const std::string> argomenti);
 // Starts the command with both outputs appended to .vrk/costruzione/app-uscite.log and lets it run.
 Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, std::string_view cartella);
+// Whether a run that avvia_costruzione_in_fondo started for the folder has not ended yet.
+bool corsa_in_corso(std::string_view cartella);
 
 // A consent file path that the panel script gave: inside the work folder, component by component,
 // with no ".." component that could lead out of it.

@@ -2,7 +2,7 @@
 // English walk through the screens that leaves no text of theirs without its English.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -273,7 +273,7 @@ describe('English walk', () => {
       // The Claude screen in its states.
       const stati = [
         { login: false, prova_claude: null },
-        { claude: false, login: false, prova_claude: null, piano_claude: '' },
+        { claude: null, login: false, prova_claude: null, piano_claude: '' },
         { login: false, accesso_scaduto: true },
         { piano_claude: 'team' },
         { piano_claude: 'pro_plus' },
@@ -293,10 +293,10 @@ describe('English walk', () => {
         await calma(p);
       }
       p.gestori.ambiente = () => { throw new Rifiuto('x'); };
-      await p.pagina.click('#btn-ricontrolla');
+      await ricontrolla(p);
       await calma(p);
       p.gestori.installa_claude = () => { throw new Rifiuto('x'); };
-      p.gestori.ambiente = () => ambiente({ claude: false, login: false, prova_claude: null });
+      p.gestori.ambiente = () => ambiente({ claude: null, login: false, prova_claude: null });
       await p.pagina.evaluate(() => window.VRK.vai('claude'));
       await calma(p);
       await p.pagina.click('#btn-installa-claude');
