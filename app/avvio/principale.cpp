@@ -5,6 +5,7 @@
 #include "app/avvio/interno.hpp"
 
 #include "guscio/configurazione.hpp"
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -67,6 +68,8 @@ void principale(std::vector<std::string> argomenti) {
     // A child that closes its input early must give EPIPE, not kill the application.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Before any thread starts: GTK's dialogs will follow the interface language.
+    prepara_traduzioni_di_sistema();
     switch (scegli_strada(argomenti)) {
     case Strada::Pulizia: esegui_pulizia();
     case Strada::ProvaAutonoma: esegui_prova(argomenti);

@@ -157,21 +157,23 @@ namespace pp = percorsi::posix;
 
 namespace {
 
-// Where the folder lies: the root and a folder directly in it (/Lavoro, as a drive root and
-// C:\Lavoro on Windows), the home itself, the system folders, the home's reserved folders and,
-// in dry-run mode, anything outside the home. A system folder that holds the home (/var, where
-// /home leads to /var/home) does not refuse the folders inside the home.
+// Where the folder lies: the system folders, the root and a folder directly in it (/Lavoro, as a
+// drive root and C:\Lavoro on Windows), the home itself, the home's reserved folders and, in
+// dry-run mode, anything outside the home. The system folders come first: most of them lie
+// directly in the root, and "/etc" is refused for being a system folder, not for not being the
+// home. A system folder that holds the home (/var, where /home leads to /var/home) does not refuse
+// the folders inside the home.
 Esito<> giudica_posto(const std::vector<std::string>& componenti, const std::vector<std::string>& componenti_home,
                       bool a_secco, std::span<const std::string> cartelle_sistema) {
-    if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
-    if (componenti == componenti_home) return rifiuto(Messaggio::M3);
-
     const bool in_casa = dentro(componenti, componenti_home);
     for (const auto& sistema : cartelle_sistema) {
         if (!dentro_posix(componenti, sistema)) continue;
         if (in_casa && dentro_posix(componenti_home, sistema)) continue;
         return rifiuto(Messaggio::M4, sistema);
     }
+    if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
+    if (componenti == componenti_home) return rifiuto(Messaggio::M3);
+
     for (auto riservata : pp::cartelle_sensibili) {
         auto sotto = componenti_home;
         sotto.emplace_back(riservata);

@@ -13,14 +13,9 @@ namespace vrk::comune {
 
 namespace {
 
-constexpr Testo non_salvate{"Le impostazioni non sono state salvate: ", "The settings weren’t saved: "};
-constexpr Testo occupate{"un altro programma le sta scrivendo da troppo tempo. Riprova tra poco.",
-                         "another program has been writing them for too long. Try again in a moment."};
-
-std::unexpected<Errore> non_salvato(Errore e) {
-    e.messaggio = std::string(non_salvate()) + (e.tipo == TipoErrore::TempoScaduto ? std::string(occupate()) : e.messaggio);
-    return std::unexpected(std::move(e));
-}
+constexpr Testo non_salvate_occupate{
+    "Le impostazioni non sono state salvate: un altro programma le sta scrivendo da troppo tempo. Riprova tra poco.",
+    "The settings weren’t saved: another program has been writing them for too long. Try again in a moment."};
 
 }  // namespace
 
@@ -30,15 +25,21 @@ Esito<> modifica_impostazioni(const std::string& file, const std::function<void(
     // headless runner, the clean-up), so a change made by one is never overwritten by another's
     // stale copy, and the temporary beside the file is never written by two at once.
     const auto bersaglio = percorsi::percorso_fs(file);
-    if (bersaglio.has_parent_path())
-        if (auto cartella = privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())); !cartella)
-            return non_salvato(std::move(cartella).error());
-    auto blocco = BloccoFile::prendi(file + ".lock", attesa);
-    if (!blocco) return non_salvato(std::move(blocco).error());
+    if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())));
+    const auto file_blocco = file + ".lock";
+    auto blocco = BloccoFile::prendi(file_blocco, attesa);
+    if (!blocco) {
+        // A lock file that is a link or a folder: the customer hears which file, in their words.
+        if (blocco.error().tipo != TipoErrore::TempoScaduto)
+            return std::unexpected(Errore::nel_fare(std::string(tr("a salvare le impostazioni dell'app (il file ",
+                                                                   "save the app’s settings (the file ")) +
+                                                        file_blocco + ")",
+                                                    blocco.error().codice, "open " + file_blocco));
+        return errore(TipoErrore::TempoScaduto, std::string(non_salvate_occupate()));
+    }
     auto impostazioni = leggi_json(file);
     cambia(impostazioni);
-    if (auto scritto = scrivi_json_atomico(file, impostazioni); !scritto) return non_salvato(std::move(scritto).error());
-    return {};
+    return scrivi_json_atomico(file, impostazioni);
 }
 
 std::optional<std::string> percorso_app_json(const std::optional<std::string>& cartella_configurazione) {

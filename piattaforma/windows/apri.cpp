@@ -31,6 +31,8 @@ private:
 // included; a longer one does not open.
 std::size_t massimo_indirizzo_accesso() noexcept { return 2083; }
 
+std::string riga_apertura(std::string_view cosa) { return "ShellExecute open '" + std::string(cosa) + "'"; }
+
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     const Apartamento apartamento;
     const std::wstring testo = win::largo(percorso_o_indirizzo);

@@ -13,8 +13,8 @@ namespace {
 // The folder picker waits for the customer, and the UI thread never waits: it runs as a task,
 // and so does every command that hands something to the system's opener or writes the settings
 // (another process may hold their lock).
-TEST(Tabella, CentoventiseiComandiDiCuiQuattordiciPerSync) {
-    EXPECT_EQ(comandi.size(), 126u);
+TEST(Tabella, CentoventisetteComandiDiCuiQuattordiciPerSync) {
+    EXPECT_EQ(comandi.size(), 127u);
     std::set<std::string_view> sync;
     for (const auto& c : comandi)
         if (c.modo == Modo::Sync) sync.insert(c.nome);

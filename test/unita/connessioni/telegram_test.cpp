@@ -113,7 +113,7 @@ TEST_F(ConKit, AttivazioneCompleta) {
     // Every consent records the text the customer accepted, as it is written.
     for (const auto& consenso : esecuzioni("pannello.mjs")) {
         const auto richiesta = json::parse(consenso["ingresso"].get<std::string>());
-        EXPECT_TRUE(richiesta["testo"].get<std::string>().starts_with("Attivo Telegram sul tuo Mac:"));
+        EXPECT_TRUE(richiesta["testo"].get<std::string>().starts_with("Attivo Telegram sul tuo PC:"));
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(ConKit, ScriptAssentiDettiPrimaDiTutto) {
         const char* inizio;
     };
     const Caso casi[] = {
-        {"VRK_INSTALLA", "L'installatore dei moduli del Kit («installa.mjs»)"},
+        {"VRK_INSTALLA", "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli."},
         {"VRK_PANNELLO_AIUTO", "Manca lo script del pannello dell'app («pannello.mjs»)"},
     };
     for (const auto& caso : casi) {
@@ -209,12 +209,12 @@ TEST_F(ConKit, SenzaClaudeNienteAMeta) {
     bot_collegato();
     guscio.dialoghi.risposta = true;
     VariabileTemporanea senza{"VRK_CLAUDE_BIN", (casa / "non-esiste").string()};
-    const json atteso = {{"ok", false}, {"messaggio", "Claude non si trova sul Mac."}, {"righe", json::array()}};
+    const json atteso = {{"ok", false}, {"messaggio", "Claude non si trova sul PC."}, {"righe", json::array()}};
     EXPECT_EQ(telegram_attiva(guscio.app, lavoro.string()).value(), atteso);
     const auto accesa = pannello::velandrino_accendi(guscio.app, lavoro.string());
     ASSERT_TRUE(accesa.has_value()) << accesa.error().messaggio;
     EXPECT_EQ((*accesa)["ok"], false);
-    EXPECT_EQ((*accesa)["messaggio"], "Claude non si trova sul Mac.");
+    EXPECT_EQ((*accesa)["messaggio"], "Claude non si trova sul PC.");
     EXPECT_EQ(telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato").value(), atteso);
     EXPECT_TRUE(guscio.dialoghi.conferme().empty());
     EXPECT_TRUE(esecuzioni("pannello.mjs").empty());
