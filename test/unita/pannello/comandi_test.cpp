@@ -238,7 +238,7 @@ TEST_F(Pannello, AccendereVuoleIlBotPrimaDiOgniDomanda) {
     imposta("VRK_INSTALLA", claude::prove::finti + "/installa.mjs");
     // Nor without Claude Code, whom the listener runs.
     r = chiama("velandrino_accendi", con_cartella());
-    EXPECT_EQ(r.valore["messaggio"], "Claude non si trova sul Mac.");
+    EXPECT_EQ(r.valore["messaggio"], "Claude non si trova sul PC.");
     EXPECT_EQ(r.errori.find("conferma:"), std::string::npos);
 
     imposta("VRK_CLAUDE_BIN", claude::prove::finti + "/claude");
