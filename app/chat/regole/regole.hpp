@@ -221,7 +221,7 @@ struct ArgomentiGancio {
 std::optional<ArgomentiGancio> leggi_argomenti_gancio(std::span<const std::string_view> argomenti);
 std::vector<std::string> argomenti_gancio(const ArgomentiGancio& argomenti);
 // The hook's command as Claude Code's shell reads it (sh -c here, Git Bash's bash -c on Windows):
-// the program and each argument as one single-quoted word.
+// `exec`, then the program and each argument as one single-quoted word.
 std::string comando_gancio(std::string_view programma, const ArgomentiGancio& argomenti);
 // A settings JSON text with the hook added for every tool, before any hook it already has.
 std::string impostazioni_con_gancio(std::string_view impostazioni, std::string_view comando);
