@@ -2,6 +2,7 @@
 
 #include "app/applicazione/applicazione.hpp"
 #include "app/claude/claude.hpp"
+#include "app/comune/file.hpp"
 #include "app/comune/impostazioni.hpp"
 #include "app/comune/kit.hpp"
 #include "app/comune/lingua_file.hpp"
@@ -24,8 +25,11 @@ namespace vrk::avvio {
 
 namespace {
 
-// The resources the start test checks. The Kit's installer step belongs to the customer's Kit and
-// is never shipped by the build: its absence is named in the report and does not fail the test.
+// The resources the start test checks: the application's own, then the customer's Kit pieces that
+// belong among them (the installer step, the module copies whose version tells an installed module
+// out of date, the link steps' second place, the Telegram bridge's copy). A build carries the
+// Kit's pieces only when it was given the Kit folder; otherwise their absence is named in the report
+// and does not fail the test.
 struct RisorsaAttesa {
     std::string_view nome;
     bool del_kit;
@@ -36,7 +40,17 @@ constexpr auto risorse_attese = std::to_array<RisorsaAttesa>({
     {"resources/pannello/pannello.mjs", false},
     {"resources/pannello/installa.mjs", true},
     {"resources/benvenuto/benvenuto.mjs", false},
+    {"resources/pannello/moduli/collega-outlook/collega_outlook.py", true},
+    {"resources/pannello/moduli/collega-vercel/collega_vercel.py", true},
+    {"resources/pannello/moduli/collega-supabase/collega_supabase.py", true},
+    {"resources/pannello/moduli/collega-fatture-in-cloud/collega_fattureincloud.py", true},
+    {"resources/pannello/moduli/collega-higgsfield/higgsfield.py", true},
+    {"resources/pannello/moduli/collega-higgsfield/passi_app.json", true},
+    {"resources/pannello/moduli/collega-whatsapp/collega_whatsapp.py", true},
+    {"resources/pannello/telegram/bridge.py", true},
 });
+// What the build copied from the Kit folder it was given; written by the build alone.
+constexpr std::string_view elenco_dal_kit = "resources/pannello/dal-kit.txt";
 
 enum Stato : int { Riuscita = 0, Fallita = 3, NonPermessa = 2 };
 
@@ -79,12 +93,14 @@ int prova_avvio(const std::string& rapporto) {
     json_ordinato risultato;
     json_ordinato risorse = json_ordinato::object();
     json_ordinato kit_assenti = json_ordinato::array();
+    const auto elenco = comune::percorso_risorsa(elenco_dal_kit);
+    const bool kit_dato = elenco && comune::e_file_esistente(*elenco);
     bool tutte = true;
     for (const auto& risorsa : risorse_attese) {
         auto voce = voce_risorsa(risorsa);
         const bool presente = voce["ok"] == true;
         if (risorsa.del_kit && !presente) kit_assenti.push_back(risorsa.nome);
-        if (!risorsa.del_kit) tutte = tutte && presente;
+        if (kit_dato || !risorsa.del_kit) tutte = tutte && presente;
         risorse[std::string(risorsa.nome)] = std::move(voce);
     }
 
@@ -109,6 +125,7 @@ int prova_avvio(const std::string& rapporto) {
     risultato["ok"] = ok;
     risultato["casa"] = casa;
     risultato["risorse"] = std::move(risorse);
+    risultato["kit_dato"] = kit_dato;
     risultato["kit_assenti"] = std::move(kit_assenti);
     risultato["node"] = node ? node->percorso + " " + node->versione + " (" + node->origine + ")" : "nessuno";
     risultato["client"] = std::move(client);

@@ -487,6 +487,17 @@ void Desktop::Nativo::al_dialogo(const std::string& nome, const json& argomenti,
         });
         return;
     }
+    // WebKitWebDriver cannot press a native box: under automation in dry-run mode, and only there,
+    // a test reads the boxes on screen and answers them as a person would.
+    if (opzioni.automazione && e_a_secco()) {
+        if (nome == "box") {
+            json aperti = json::array();
+            for (const auto& box : gtk::box_aperti())
+                aperti.push_back({{"titolo", box.titolo}, {"testo", box.testo}, {"ok", box.ok}, {"annulla", box.annulla}});
+            return risposta.risolvi(std::move(aperti));
+        }
+        if (nome == "rispondi") return risposta.risolvi(gtk::rispondi_ai_box(campo_testo(argomenti, "come")));
+    }
     risposta.rifiuta("dialog." + nome + " is not allowed");
 }
 

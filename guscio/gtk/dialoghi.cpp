@@ -55,7 +55,50 @@ std::vector<std::string> percorsi_scelti(GtkFileChooser* scelta) {
     return percorsi;
 }
 
+// Every message box on screen, in the toplevels' order.
+std::vector<GtkMessageDialog*> box_visibili() {
+    std::vector<GtkMessageDialog*> box;
+    GList* finestre = gtk_window_list_toplevels();
+    for (GList* f = finestre; f; f = f->next)
+        if (GTK_IS_MESSAGE_DIALOG(f->data) && gtk_widget_get_visible(GTK_WIDGET(f->data)))
+            box.push_back(GTK_MESSAGE_DIALOG(f->data));
+    g_list_free(finestre);
+    return box;
+}
+
+std::string etichetta(GtkDialog* box, int risposta) {
+    GtkWidget* bottone = gtk_dialog_get_widget_for_response(box, risposta);
+    const char* testo = bottone && GTK_IS_BUTTON(bottone) ? gtk_button_get_label(GTK_BUTTON(bottone)) : nullptr;
+    return testo ? testo : "";
+}
+
 }  // namespace
+
+std::vector<BoxAperto> box_aperti() {
+    assert(sul_thread_ui());
+    std::vector<BoxAperto> aperti;
+    for (GtkMessageDialog* box : box_visibili()) {
+        gchar* testo = nullptr;
+        g_object_get(box, "text", &testo, nullptr);
+        const char* titolo = gtk_window_get_title(GTK_WINDOW(box));
+        aperti.push_back({titolo ? titolo : "", testo ? testo : "", etichetta(GTK_DIALOG(box), GTK_RESPONSE_OK),
+                          etichetta(GTK_DIALOG(box), GTK_RESPONSE_CANCEL)});
+        g_free(testo);
+    }
+    return aperti;
+}
+
+int rispondi_ai_box(std::string_view come) {
+    assert(sul_thread_ui());
+    const auto box = box_visibili();
+    for (GtkMessageDialog* b : box) {
+        if (come == "chiudi")
+            gtk_widget_destroy(GTK_WIDGET(b));
+        else
+            gtk_dialog_response(GTK_DIALOG(b), come == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+    }
+    return static_cast<int>(box.size());
+}
 
 void DialoghiGtk::imposta_genitore(GtkWindow* genitore) {
     assert(sul_thread_ui());

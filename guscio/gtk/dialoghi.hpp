@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrk::guscio::gtk {
@@ -69,5 +70,16 @@ private:
     std::map<std::uint64_t, std::function<void()>> m_aperti;
     std::uint64_t m_prossimo = 1;
 };
+
+// The message and confirm boxes on screen, for the end-to-end tests (WebKitWebDriver cannot press a
+// native button): each one's title, text and the labels of its OK and Cancel buttons (empty where
+// it has none). UI thread.
+struct BoxAperto {
+    std::string titolo, testo, ok, annulla;
+};
+std::vector<BoxAperto> box_aperti();
+// Answers every box on screen as a person would: with its OK button ("ok"), its Cancel button
+// ("annulla") or by closing it ("chiudi"). How many there were. UI thread.
+int rispondi_ai_box(std::string_view come);
 
 }  // namespace vrk::guscio::gtk

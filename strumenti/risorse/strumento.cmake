@@ -5,16 +5,30 @@ set(vrk_sorgente_risorse ${CMAKE_SOURCE_DIR}/risorse)
 set(vrk_destinazione_risorse ${CMAKE_BINARY_DIR}/resources)
 file(GLOB_RECURSE vrk_file_risorse CONFIGURE_DEPENDS LIST_DIRECTORIES false
      RELATIVE ${vrk_sorgente_risorse} ${vrk_sorgente_risorse}/*)
-set(vrk_risorse_copiate "")
-foreach(relativo IN LISTS vrk_file_risorse)
-  add_custom_command(
-    OUTPUT ${vrk_destinazione_risorse}/${relativo}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${vrk_sorgente_risorse}/${relativo}
-            ${vrk_destinazione_risorse}/${relativo}
-    DEPENDS ${vrk_sorgente_risorse}/${relativo}
-    COMMENT "Resource ${relativo}")
-  list(APPEND vrk_risorse_copiate ${vrk_destinazione_risorse}/${relativo})
-endforeach()
+
+# Copies the application's own resources into `destinazione`; `uscita` gets the copies.
+function(vrk_copia_risorse destinazione uscita)
+  set(copiate "")
+  foreach(relativo IN LISTS vrk_file_risorse)
+    add_custom_command(
+      OUTPUT ${destinazione}/${relativo}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${vrk_sorgente_risorse}/${relativo}
+              ${destinazione}/${relativo}
+      DEPENDS ${vrk_sorgente_risorse}/${relativo}
+      COMMENT "Resource ${relativo}")
+    list(APPEND copiate ${destinazione}/${relativo})
+  endforeach()
+  set(${uscita} ${copiate} PARENT_SCOPE)
+endfunction()
+vrk_copia_risorse(${vrk_destinazione_risorse} vrk_risorse_copiate)
+
+# The customer's Kit pieces that belong among the resources come only from the folder the build is
+# given; without one the build carries none of them (and drops those an earlier Kit left).
+set(VRK_KIT_DIR "" CACHE PATH
+    "The customer's Kit folder, laid out as the resources it adds (pannello/installa.mjs, pannello/moduli/<module>/..., pannello/telegram/...); empty: no Kit")
+include(${CMAKE_CURRENT_LIST_DIR}/kit.cmake)
+vrk_kit_nelle_risorse("${VRK_KIT_DIR}" ${vrk_destinazione_risorse} vrk_kit_copiato)
+list(APPEND vrk_risorse_copiate ${vrk_kit_copiato})
 
 # The application's own Node, copied beside the programs, where the application looks for its
 # built-in Node: the binary of the npm package for this system at the version package.json pins

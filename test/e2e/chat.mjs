@@ -34,9 +34,7 @@ await cammina(driver, async () => {
 
   // A first start has no folder yet: the test gives the page the one in its temporary home, as a
   // finished installation would, and the header offers the chat.
-  const lavoro = join(driver.casa, 'lavoro');
-  await driver.esegui(`const s = window.VRK.stato;
-    s.cartella = arguments[0]; s.installato = true; window.VRK.vai('casa'); return null;`, [lavoro]);
+  await driver.a_casa();
   await clic('#btn-chiedi-testa');
   // The overlay shows and its field takes the focus.
   await quando(`return !document.getElementById('chat').hidden && document.activeElement.id === 'chat-testo';`);

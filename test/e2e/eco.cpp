@@ -2,6 +2,7 @@
 // from other threads, late replies, events with awkward payloads, byte payloads. Always lets
 // WebKitWebDriver drive it.
 #include "guscio/desktop.hpp"
+#include "guscio/gtk/dialoghi.hpp"
 
 #include <gtk/gtk.h>
 
@@ -14,23 +15,6 @@ namespace {
 
 using namespace vrk;
 using namespace std::chrono_literals;
-
-// Answers every open message box as a person would: with its OK or Cancel button, or by closing
-// it. Answers how many boxes there were.
-int rispondi_ai_box(std::string_view come) {
-    int trovati = 0;
-    GList* finestre = gtk_window_list_toplevels();
-    for (GList* f = finestre; f; f = f->next) {
-        if (!GTK_IS_MESSAGE_DIALOG(f->data) || !gtk_widget_get_visible(GTK_WIDGET(f->data))) continue;
-        ++trovati;
-        if (come == "chiudi")
-            gtk_widget_destroy(GTK_WIDGET(f->data));
-        else
-            gtk_dialog_response(GTK_DIALOG(f->data), come == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
-    }
-    g_list_free(finestre);
-    return trovati;
-}
 
 // Answers the open file chooser with `percorso` (nothing: Cancel). Answers how many there were.
 int rispondi_alla_scelta(const std::string& percorso) {
@@ -80,7 +64,7 @@ bool smista(guscio::Applicazione& app, guscio::Chiamata&& chiamata) {
     }
     if (chiamata.nome == "dimenticata") return true;
     if (chiamata.nome == "rispondi_box") {
-        chiamata.risposta.risolvi(rispondi_ai_box(argomenti.value("come", "")));
+        chiamata.risposta.risolvi(guscio::gtk::rispondi_ai_box(argomenti.value("come", "")));
         return true;
     }
     if (chiamata.nome == "rispondi_scelta") {

@@ -101,6 +101,15 @@ export class Driver {
       !document.querySelector('#riga-claude .spia').classList.contains('boh');`, 20000);
   }
 
+  // The page as a finished installation leaves it: the work folder in the temporary home, and the
+  // home screen. Answers the work folder.
+  async a_casa() {
+    const lavoro = join(this.casa, 'lavoro');
+    await this.esegui(`const s = window.VRK.stato;
+      s.cartella = arguments[0]; s.installato = true; window.VRK.vai('casa'); return null;`, [lavoro]);
+    return lavoro;
+  }
+
   s(percorso) { return `/session/${this.sessione}${percorso}`; }
 
   esegui(script, args = []) { return this.richiesta('POST', this.s('/execute/sync'), { script, args }); }

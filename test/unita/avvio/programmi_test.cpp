@@ -176,6 +176,19 @@ TEST_F(Programmi, PuliziaRimetteComeErano) {
     EXPECT_EQ(leggi_file(casa / "run" / "velandrino-vrk77-pulizia.txt"), "servizi del Velandrino tolti: no o non c'erano\n");
 }
 
+// The Kit's pieces the start test looks for among the resources, in its order.
+const std::vector<std::string> pezzi_kit = {
+    "resources/pannello/installa.mjs",
+    "resources/pannello/moduli/collega-outlook/collega_outlook.py",
+    "resources/pannello/moduli/collega-vercel/collega_vercel.py",
+    "resources/pannello/moduli/collega-supabase/collega_supabase.py",
+    "resources/pannello/moduli/collega-fatture-in-cloud/collega_fattureincloud.py",
+    "resources/pannello/moduli/collega-higgsfield/higgsfield.py",
+    "resources/pannello/moduli/collega-higgsfield/passi_app.json",
+    "resources/pannello/moduli/collega-whatsapp/collega_whatsapp.py",
+    "resources/pannello/telegram/bridge.py",
+};
+
 TEST(ProvaAvvio, RisorseMancantiEFuoriDalSecco) {
     CartellaTemporanea casa;
     VariabileTemporanea home("HOME", casa.testo());
@@ -189,13 +202,15 @@ TEST(ProvaAvvio, RisorseMancantiEFuoriDalSecco) {
         const auto r = json::parse(*leggi_file(rapporto));
         EXPECT_EQ(r["ok"], false);
         EXPECT_EQ(r["casa"], casa.testo());
-        EXPECT_EQ(r["risorse"].size(), 5u);
+        EXPECT_EQ(r["risorse"].size(), 4u + pezzi_kit.size());
         EXPECT_EQ(r["risorse"]["resources/kit.mjs"]["ok"], false);
         EXPECT_TRUE(r["risorse"]["resources/starter"]["percorso"].get<std::string>().ends_with("/resources/starter"));
         EXPECT_EQ(r["client"], (json{{"ok", true}, {"codice", 0}, {"inizio", "Kit Dorvanta: aiuto\n"}}));
         EXPECT_TRUE(r["node"].get<std::string>().ends_with("(sistema)"));
-        EXPECT_EQ(r["kit_assenti"], json::array({"resources/pannello/installa.mjs"}));
+        EXPECT_EQ(r["kit_dato"], false);
+        EXPECT_EQ(r["kit_assenti"], json(pezzi_kit));
         EXPECT_EQ(r["risorse"]["resources/pannello/installa.mjs"]["di"], "kit");
+        EXPECT_EQ(r["risorse"]["resources/pannello/pannello.mjs"]["di"], "app");
         EXPECT_TRUE(fs::is_directory(casa / "Velandrino VRK77"));
     }
     EXPECT_EQ(prova_avvio(rapporto.string()), 2);
@@ -203,11 +218,49 @@ TEST(ProvaAvvio, RisorseMancantiEFuoriDalSecco) {
               R"({"ok":false,"errore":"solo a secco (VRK_INSTALLER_DRY_RUN=1) e con una casa temporanea"})");
 }
 
-// The start test inside the built application: a copy of the program with the resources beside
-// it, started on a virtual display of its own.
-TEST_F(Programmi, ProvaAvvioNellApplicazione) {
-    const auto xvfb_run = processo::cerca_nel_path("xvfb-run", "/usr/bin:/bin");
-    if (!xvfb_run) GTEST_SKIP() << "xvfb-run is missing";
+// The start test of a built application, run by `programma` on a virtual display of its own: its
+// exit status and its report.
+struct EsitoProvaAvvio {
+    int codice = -1;
+    json rapporto;
+    std::string errori;
+};
+
+class ProvaAvvioCostruita : public Programmi {
+protected:
+    EsitoProvaAvvio prova_avvio_di(const std::string& programma) {
+        const auto xvfb_run = processo::cerca_nel_path("xvfb-run", "/usr/bin:/bin");
+        if (!xvfb_run) return {};
+        const auto rapporto = casa / "rapporto.json";
+        fs::remove(rapporto);
+        auto ambiente = variabili;
+        ambiente.insert(ambiente.end(), {{"GDK_BACKEND", "x11"}, {"GSETTINGS_BACKEND", "memory"}, {"NO_AT_BRIDGE", "1"}});
+        processo::DescrizioneComando comando{
+            .programma = *xvfb_run,
+            // A display of its own: two that `xvfb-run -a` starts together can pick the same one, and
+            // the tests' processes have neighbouring ids.
+            .argomenti = {"-n", std::to_string(100 + ::getpid() % 300 * 3 + m_prove++ % 3), "-s", "-screen 0 1280x900x24",
+                          programma, "--prova-avvio", rapporto.string()},
+            .imposta = ambiente,
+            .togli = {"VRK_LINGUA", "VRK_PASSO", "VRK_AUTO", "DISPLAY"},
+        };
+        const auto uscita = processo::esegui(comando, {.limite = std::chrono::seconds(60)});
+        EXPECT_TRUE(uscita.has_value()) << uscita.error().messaggio;
+        if (!uscita) return {};
+        const auto testo = leggi_file(rapporto).value_or("");
+        EXPECT_FALSE(testo.ends_with("\n"));
+        return {uscita->codice, json::parse(testo.empty() ? "null" : testo), uscita->errori};
+    }
+    int m_prove = 0;
+    void SetUp() override {
+        Programmi::SetUp();
+        if (!processo::cerca_nel_path("xvfb-run", "/usr/bin:/bin")) GTEST_SKIP() << "xvfb-run is missing";
+    }
+};
+
+// A copy of the program with resources laid out by hand: the Kit's pieces count only once the
+// build's list of what it took from a Kit is there.
+TEST_F(ProvaAvvioCostruita, IPezziDelKitContanoSoloSeLaBuildHaAvutoIlKit) {
     const fs::path cartella = fs::path(VRK_CARTELLA_BUILD) / ("prova-avvio-" + std::to_string(::getpid()));
     fs::create_directories(cartella / "resources" / "starter");
     std::error_code ec;
@@ -216,63 +269,77 @@ TEST_F(Programmi, ProvaAvvioNellApplicazione) {
     scrivi_file(cartella / "resources" / "kit.mjs", "console.log('Kit Dorvanta ' + process.argv[2]);\n");
     for (auto nome : {"pannello/pannello.mjs", "pannello/installa.mjs", "benvenuto/benvenuto.mjs"})
         scrivi_file(cartella / "resources" / nome, "");
+    const auto programma = (cartella / "velandrino").string();
+    const std::vector<std::string> senza_installatore(pezzi_kit.begin() + 1, pezzi_kit.end());
 
-    const auto rapporto = casa / "rapporto.json";
-    variabili.insert(variabili.end(), {{"GDK_BACKEND", "x11"}, {"GSETTINGS_BACKEND", "memory"}, {"NO_AT_BRIDGE", "1"}});
-    processo::DescrizioneComando comando{
-        .programma = *xvfb_run,
-        .argomenti = {"-n", std::to_string(500 + ::getpid() % 400), "-s", "-screen 0 1280x900x24",
-                      (cartella / "velandrino").string(), "--prova-avvio", rapporto.string()},
-        .imposta = variabili,
-    };
-    const auto uscita = processo::esegui(comando, {.limite = std::chrono::seconds(60)});
-    ASSERT_TRUE(uscita.has_value()) << uscita.error().messaggio;
-    EXPECT_EQ(uscita->codice, 0) << uscita->errori;
-    const auto testo_rapporto = leggi_file(rapporto).value_or("");
-    EXPECT_FALSE(testo_rapporto.ends_with("\n"));
-    const auto r = json::parse(testo_rapporto.empty() ? "null" : testo_rapporto);
-    EXPECT_EQ(r["ok"], true) << testo_rapporto;
-    EXPECT_EQ(r["risorse"]["resources/kit.mjs"]["percorso"], (cartella / "resources" / "kit.mjs").string());
-    EXPECT_EQ(r["client"]["inizio"], "Kit Dorvanta aiuto\n");
-    EXPECT_EQ(r["kit_assenti"], json::array());
+    // Not given a Kit: the absent pieces are named, and the test passes.
+    auto esito = prova_avvio_di(programma);
+    EXPECT_EQ(esito.codice, 0) << esito.errori;
+    EXPECT_EQ(esito.rapporto["ok"], true) << esito.rapporto;
+    EXPECT_EQ(esito.rapporto["kit_dato"], false);
+    EXPECT_EQ(esito.rapporto["risorse"]["resources/kit.mjs"]["percorso"], (cartella / "resources" / "kit.mjs").string());
+    EXPECT_EQ(esito.rapporto["risorse"]["resources/pannello/installa.mjs"]["ok"], true);
+    EXPECT_EQ(esito.rapporto["client"]["inizio"], "Kit Dorvanta aiuto\n");
+    EXPECT_EQ(esito.rapporto["kit_assenti"], json(senza_installatore));
+
+    // Given a Kit that lacks pieces: every resource must be there, so it fails, naming them.
+    scrivi_file(cartella / "resources" / "pannello" / "dal-kit.txt", "pannello/installa.mjs\n");
+    esito = prova_avvio_di(programma);
+    EXPECT_EQ(esito.codice, 1);
+    EXPECT_EQ(esito.rapporto["ok"], false);
+    EXPECT_EQ(esito.rapporto["kit_dato"], true);
+    EXPECT_EQ(esito.rapporto["kit_assenti"], json(senza_installatore));
+    EXPECT_EQ(esito.rapporto["client"]["ok"], true);
     fs::remove_all(cartella);
 }
 
 // The built application as the build lays it out, on a machine without a Node of its own: every
-// resource the build ships is there, the Kit's installer step is named as absent (and does not
-// fail the test), and the Kit client runs on the application's Node beside the programs.
-TEST_F(Programmi, ProvaAvvioDellApplicazioneCostruitaSenzaNode) {
-    const auto xvfb_run = processo::cerca_nel_path("xvfb-run", "/usr/bin:/bin");
-    if (!xvfb_run) GTEST_SKIP() << "xvfb-run is missing";
-    const auto rapporto = casa / "rapporto.json";
-    variabili.insert(variabili.end(), {{"GDK_BACKEND", "x11"}, {"GSETTINGS_BACKEND", "memory"}, {"NO_AT_BRIDGE", "1"},
-                                       {"PATH", path_senza_node()}, {"VRK_NASCONDI", "node"}});
-    processo::DescrizioneComando comando{
-        .programma = *xvfb_run,
-        .argomenti = {"-n", std::to_string(100 + ::getpid() % 400), "-s", "-screen 0 1280x900x24", velandrino,
-                      "--prova-avvio", rapporto.string()},
-        .imposta = variabili,
-    };
-    const auto uscita = processo::esegui(comando, {.limite = std::chrono::seconds(60)});
-    ASSERT_TRUE(uscita.has_value()) << uscita.error().messaggio;
-    const auto r = json::parse(leggi_file(rapporto).value_or("null"));
-    ASSERT_TRUE(r.is_object()) << uscita->errori;
+// resource the build ships is there, the Kit's pieces are named as absent (and do not fail the
+// test), none of them ships, and the Kit client runs on the application's Node beside the programs.
+TEST_F(ProvaAvvioCostruita, DellApplicazioneCostruitaSenzaNode) {
+    variabili.insert(variabili.end(), {{"PATH", path_senza_node()}, {"VRK_NASCONDI", "node"}});
+    const auto esito = prova_avvio_di(velandrino);
+    const auto& r = esito.rapporto;
+    ASSERT_TRUE(r.is_object()) << esito.errori;
     const fs::path sorgenti = fs::path(VRK_CARTELLA_SORGENTI) / "risorse";
     bool tutte = true;
     for (const auto& [nome, voce] : r["risorse"].items()) {
         SCOPED_TRACE(nome);
-        if (voce["di"] == "kit") continue;
+        if (voce["di"] == "kit") {
+            EXPECT_EQ(voce["ok"], false);
+            continue;
+        }
         // What risorse/ holds is what the build ships, and the report must find all of it.
         const bool spedita = fs::exists(sorgenti / fs::path(nome).lexically_relative("resources"));
         EXPECT_EQ(voce["ok"], spedita);
         tutte = tutte && spedita;
     }
-    EXPECT_EQ(r["kit_assenti"], json::array({"resources/pannello/installa.mjs"}));
+    EXPECT_EQ(r["kit_dato"], false);
+    EXPECT_EQ(r["kit_assenti"], json(pezzi_kit));
+    EXPECT_FALSE(fs::exists(fs::path(VRK_CARTELLA_BUILD) / "resources" / "pannello" / "dal-kit.txt"));
     EXPECT_EQ(r["node"].get<std::string>().rfind(std::string(VRK_CARTELLA_BUILD) + "/node v", 0), 0u) << r["node"];
     EXPECT_TRUE(r["node"].get<std::string>().ends_with(" (incorporato)")) << r["node"];
     EXPECT_EQ(r["client"]["ok"], true) << r["client"];
     EXPECT_EQ(r["ok"], tutte);
-    EXPECT_EQ(uscita->codice, tutte ? 0 : 1);
+    EXPECT_EQ(esito.codice, tutte ? 0 : 1);
+}
+
+// The application laid out with the test Kit by the build's own Kit step (as VRK_KIT_DIR does):
+// every resource is found, each where the build put it, and the test passes.
+TEST_F(ProvaAvvioCostruita, DellApplicazioneCostruitaConIlKitDiProva) {
+    const fs::path cartella = fs::path(VRK_CARTELLA_BUILD) / "e2e-kit";
+    const auto esito = prova_avvio_di((cartella / "velandrino").string());
+    const auto& r = esito.rapporto;
+    ASSERT_TRUE(r.is_object()) << esito.errori;
+    EXPECT_EQ(esito.codice, 0) << r;
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["kit_dato"], true);
+    EXPECT_EQ(r["kit_assenti"], json::array());
+    for (const auto& nome : pezzi_kit) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(r["risorse"][nome], (json{{"percorso", (cartella / nome).string()}, {"ok", true}, {"di", "kit"}}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cartella / nome)));
+    }
 }
 
 // The shell's commands through the headless runner, as the page calls them.

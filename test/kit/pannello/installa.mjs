@@ -1,0 +1,1 @@
+../../finti/installa.mjs

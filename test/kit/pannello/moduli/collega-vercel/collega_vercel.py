@@ -1,0 +1,1 @@
+../../../../finti/copia_kit.py
