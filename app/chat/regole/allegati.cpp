@@ -2,7 +2,7 @@
 // fixed set of refusals and copied into the work folder, under allegati/<day>. The customer's
 // own files are only read.
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "app/comune/cartella.hpp"
 #include "guscio/guscio.hpp"
@@ -41,13 +41,6 @@ inline constexpr Testo titolo_scelta{"Scegli i file da allegare", "Choose the fi
 constexpr std::size_t massimo_file = 5;
 constexpr std::uintmax_t massimo_byte = 25u * 1024u * 1024u;
 constexpr std::size_t massimo_nome = 120;
-
-inline constexpr auto finali_segreti = std::to_array<std::string_view>({
-    ".env", ".key", ".pem", ".p12", ".pfx", ".keychain", ".keychain-db", ".kdbx", ".mobileprovision",
-});
-inline constexpr auto parti_segrete = std::to_array<std::string_view>({
-    "config.env", "id_rsa", "id_ed25519", "id_ecdsa", "credentials", "credential", "token", "secret", "segret", "password",
-});
 
 struct TipoAllegato {
     std::array<std::string_view, 9> estensioni;  // empty ones unused
@@ -158,16 +151,6 @@ std::string cartella_del_giorno() {
 }
 
 }  // namespace
-
-bool nome_segreto(std::string_view nome) {
-    const auto minuscolo = unicode::minuscolo_completo(nome);
-    const std::string_view n(minuscolo);
-    if (n.starts_with('.')) return true;
-    if (std::any_of(finali_segreti.begin(), finali_segreti.end(), [&](std::string_view fine) { return n.ends_with(fine); }))
-        return true;
-    return std::any_of(parti_segrete.begin(), parti_segrete.end(),
-                       [&](std::string_view parte) { return n.find(parte) != std::string_view::npos; });
-}
 
 std::string_view tipo_allegato(std::string_view nome) {
     const auto punto = nome.rfind('.');

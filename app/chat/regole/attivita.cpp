@@ -1,6 +1,6 @@
 // The short line in plain words that the chat shows for each tool request of Claude Code.
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"

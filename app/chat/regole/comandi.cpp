@@ -1,7 +1,7 @@
 // The guard rails for shell commands, the test for commands that may be remembered, and the
 // permission lists that the chat's Claude Code receives when it starts.
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <iostream>
 
 namespace vrk::chat::regole {
 
@@ -32,31 +30,6 @@ std::vector<std::string_view> dividi_dove(std::string_view t, Taglio taglio) {
     pezzi.push_back(t.substr(inizio));
     return pezzi;
 }
-
-struct VoceRifiuto {
-    std::string_view chiave;
-    std::string_view it;
-    std::string_view en;
-};
-
-// Every refusal exists in Italian and English; it is produced in Italian and exchanged for its twin.
-inline constexpr auto rifiuti = std::to_array<VoceRifiuto>({
-    {"freni", "I freni e gli STOP si cambiano solo dall'app, con la conferma del Mac.", "Guardrails and the STOP switches are changed only from the app, with the Mac’s confirmation."},
-    {"chiavi", "Chiavi e collegamenti si gestiscono solo dal pannello Collegamenti dell'app.", "Keys and connections are managed only from the app’s Connections panel."},
-    {"registro", "Il registro delle approvazioni lo scrive solo l'app: dalla chat non si cambia.", "Only the app writes the approvals log: it can’t be changed from the chat."},
-    {"moduli", "Moduli e servizi del Mac si installano solo dall'app (Casa), con la conferma del Mac.", "Modules and Mac services are installed only from the app (Home), with the Mac’s confirmation."},
-    {"esterno", "Dalla chat non si manda niente verso l'esterno: prepara una bozza, la invia il cliente.", "Nothing is sent outside from the chat: prepare a draft, the customer sends it."},
-    {"riservata", "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.", "This folder is reserved (Mac settings, keys or guardrails): the chat doesn’t write there."},
-    {"regole", "Le regole si attivano e si cambiano solo con un tocco del cliente, nell'app (Casa, Regole proposte) o su Telegram.", "Rules are turned on and changed only with a tap from the customer, in the app (Home, Proposed rules) or on Telegram."},
-    {"skill", "Una skill tua non può darsi permessi o comandi automatici (allowed-tools, hooks, permissionMode): toglili e riprova.", "Your own skill can’t give itself permissions or automatic commands (allowed-tools, hooks, permissionMode): remove them and try again."},
-    {"no del cliente", "Il cliente ha detto no dalla scheda dell'app. Non farlo e non provarci per un'altra strada: chiedigli come preferisce procedere.", "The customer said no on the app’s card. Don’t do it and don’t try another way: ask them how they’d like to proceed."},
-    {"kit", "Questo file fa parte del Kit o delle impostazioni di Claude: dalla chat non si cambia. Se serve, si fa dall'app (Casa) o con un aggiornamento del Kit.", "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update."},
-    {"locali", "In .claude/settings.local.json dalla chat si possono solo aggiungere permessi precisi e blocchi: hook, variabili, chiavi, modalità e blocchi esistenti non si toccano.", "From the chat, .claude/settings.local.json only accepts new precise permissions and locks: hooks, variables, keys, modes and existing locks stay as they are."},
-    {"claude", "Questo file di .claude è del Kit (impostazioni, hook, skill e comandi del Kit): dalla chat non si cambia. Le skill tue vanno in .claude/skills/mia-<nome>/SKILL.md, i tuoi permessi e i blocchi in .claude/settings.local.json.", "This .claude file belongs to the Kit (settings, hooks, Kit skills and commands): it can’t be changed from the chat. Your own skills go in .claude/skills/mia-<name>/SKILL.md, your permissions and locks in .claude/settings.local.json."},
-    // Reads outside the work folder of keys, the stop switches and Claude Code's own files. The
-    // parenthesis is the one that the chat's PC wording knows.
-    {"lettura", "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.", "This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."},
-});
 
 // Chosen directly by language, never through the table.
 inline constexpr Testo rifiuto_password{"Questo comando chiede la password del Mac: dalla chat non si fa.", "This command asks for the Mac password: it can’t be done from the chat."};
@@ -330,20 +303,6 @@ bool forma_di_lettura(const std::vector<std::string_view>& parole) {
 
 }  // namespace
 
-std::string rifiuto(std::string_view chiave) {
-    for (const auto& voce : rifiuti)
-        if (voce.chiave == chiave) return std::string(tr(voce.it, voce.en));
-    std::cerr << "refusal text without a row: " << chiave << '\n';
-    std::abort();
-}
-
-std::string traduci_rifiuto(std::string_view italiano) {
-    if (!inglese()) return std::string(italiano);
-    for (const auto& voce : rifiuti)
-        if (voce.it == italiano) return std::string(voce.en);
-    return std::string(italiano);
-}
-
 std::vector<std::string_view> pezzi_comando(std::string_view comando) {
     return dividi_dove(comando, [](char32_t c) {
         return testo::e_spazio(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
@@ -387,7 +346,7 @@ bool comando_a_basso_rischio(std::string_view grezzo, std::string_view cartella,
     if (!cartella_vera) return false;
     for (auto argomento : argomenti_file(parole)) {
         // What the read rules shut stays shut, and a link may not lead out of the folder.
-        if (rifiuto_lettura("Read", json{{"file_path", argomento}}, luoghi)) return false;
+        if (rifiuto_lettura_percorso(argomento, cartella, luoghi)) return false;
         if (nome_segreto(ultimo_nome(argomento))) return false;
         const auto risolto = risolvi_percorso(unisci(cartella, argomento), luoghi.disco);
         if (!risolto || !parti_dentro(*risolto, *cartella_vera) || in_cartella_riservata(*risolto, home_vera)) return false;

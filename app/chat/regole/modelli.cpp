@@ -1,7 +1,7 @@
 // Glob patterns as the read rules see them: which folders a pattern can reach. Every doubt is
 // settled towards reaching more: a pattern that is judged to reach a reserved folder is refused,
 // so a wrong "yes" here costs a question of the customer, a wrong "no" a key.
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/testo.hpp"
 
@@ -50,78 +50,120 @@ bool classe_prende(std::string_view m, std::size_t& pos, char c) {
     return incerto || preso != negata;
 }
 
-bool corrisponde_da(std::string_view m, std::size_t i, std::string_view n, std::size_t j) {
-    while (i < m.size()) {
-        const char c = m[i];
-        if (c == '*') {
-            while (i < m.size() && m[i] == '*') ++i;
-            if (i == m.size()) return true;
-            for (std::size_t k = j; k <= n.size(); ++k)
-                if (corrisponde_da(m, i, n, k)) return true;
-            return false;
-        }
-        if (j >= n.size()) return false;
-        if (c == '?') {
-            ++i;
-            j += lunghezza_carattere(n, j);
-            continue;
-        }
-        if (c == '[') {
-            if (static_cast<unsigned char>(n[j]) >= 0x80) {
-                // Classes are judged on single bytes: a letter outside ASCII may be taken.
-                std::size_t salta = i;
-                (void)classe_prende(m, salta, 'a');
-                i = salta;
-                j += lunghezza_carattere(n, j);
-                continue;
-            }
-            if (!classe_prende(m, i, n[j])) return false;
-            ++j;
-            continue;
-        }
-        char letterale = c;
-        if (c == '\\' && i + 1 < m.size()) letterale = m[++i];
-        if (minuscola(letterale) != minuscola(n[j])) return false;
+// One element of the pattern at `i` (not a "*") against the name at `j`: where both go on.
+bool passo_corrisponde(std::string_view m, std::size_t& i, std::string_view n, std::size_t& j) {
+    if (j >= n.size()) return false;
+    const char c = m[i];
+    if (c == '?') {
         ++i;
-        ++j;
-    }
-    return j == n.size();
-}
-
-bool raggiunge_da(std::span<const std::string> modello, std::size_t i, std::span<const std::string> nomi, std::size_t j) {
-    if (j == nomi.size()) return true;
-    if (i == modello.size()) return false;
-    if (modello[i] == "**") return raggiunge_da(modello, i + 1, nomi, j) || raggiunge_da(modello, i, nomi, j + 1);
-    return nome_corrisponde(modello[i], nomi[j]) && raggiunge_da(modello, i + 1, nomi, j + 1);
-}
-
-// Braces "{a,b}" expanded into `uscita`; false when they give more than `limite` texts. A group
-// without a comma ("{a..z}", a range) may stand for anything and becomes "*".
-bool espandi(std::string testo, std::vector<std::string>& uscita, std::size_t limite) {
-    for (std::size_t i = 0; i < testo.size(); ++i) {
-        if (testo[i] != '{') continue;
-        int livello = 0;
-        std::vector<std::size_t> virgole;
-        std::size_t chiusa = std::string::npos;
-        for (std::size_t j = i; j < testo.size() && chiusa == std::string::npos; ++j) {
-            if (testo[j] == '{') ++livello;
-            if (testo[j] == '}' && --livello == 0) chiusa = j;
-            if (testo[j] == ',' && livello == 1) virgole.push_back(j);
-        }
-        if (chiusa == std::string::npos) break;
-        const auto prima = testo.substr(0, i);
-        const auto dopo = testo.substr(chiusa + 1);
-        if (virgole.empty()) return espandi(prima + "*" + dopo, uscita, limite);
-        virgole.push_back(chiusa);
-        std::size_t da = i + 1;
-        for (auto virgola : virgole) {
-            if (!espandi(prima + testo.substr(da, virgola - da) + dopo, uscita, limite)) return false;
-            da = virgola + 1;
-        }
+        j += lunghezza_carattere(n, j);
         return true;
     }
-    if (uscita.size() >= limite) return false;
-    uscita.push_back(std::move(testo));
+    if (c == '[') {
+        if (static_cast<unsigned char>(n[j]) >= 0x80) {
+            // Classes are judged on single bytes: a letter outside ASCII may be taken.
+            (void)classe_prende(m, i, 'a');
+            j += lunghezza_carattere(n, j);
+            return true;
+        }
+        if (!classe_prende(m, i, n[j])) return false;
+        ++j;
+        return true;
+    }
+    char letterale = c;
+    std::size_t dopo = i + 1;
+    if (c == '\\' && dopo < m.size()) letterale = m[dopo++];
+    if (minuscola(letterale) != minuscola(n[j])) return false;
+    i = dopo;
+    ++j;
+    return true;
+}
+
+// The pattern against the name, in time within the product of their lengths: when the pattern
+// fails after a "*", only the last "*" takes one more character, never an earlier one (what an
+// earlier "*" could take, the last one can take as well).
+bool corrisponde(std::string_view m, std::string_view n) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t dopo_stella = std::string_view::npos;  // where the pattern goes on after the last "*"
+    std::size_t preso = 0;                             // where the name stood when that "*" was met
+    while (j < n.size()) {
+        if (i < m.size() && m[i] == '*') {
+            while (i < m.size() && m[i] == '*') ++i;
+            dopo_stella = i;
+            preso = j;
+            continue;
+        }
+        std::size_t ii = i;
+        std::size_t jj = j;
+        if (i < m.size() && passo_corrisponde(m, ii, n, jj)) {
+            i = ii;
+            j = jj;
+            continue;
+        }
+        if (dopo_stella == std::string_view::npos) return false;
+        preso += lunghezza_carattere(n, preso);
+        i = dopo_stella;
+        j = preso;
+    }
+    while (i < m.size() && m[i] == '*') ++i;
+    return i == m.size();
+}
+
+// Braces deeper than this are not judged: no ordinary path nests them so.
+constexpr int massimo_annidamento = 16;
+
+// The closing brace of the group opened at `aperta`, with the commas at its own level; npos when
+// it is not closed.
+std::size_t chiusura_gruppo(std::string_view t, std::size_t aperta, std::vector<std::size_t>& virgole) {
+    int livello = 0;
+    for (std::size_t j = aperta; j < t.size(); ++j) {
+        if (t[j] == '{') ++livello;
+        if (t[j] == ',' && livello == 1) virgole.push_back(j);
+        if (t[j] == '}' && --livello == 0) return j;
+    }
+    return std::string_view::npos;
+}
+
+// Braces "{a,b}" expanded into `uscita`, group after group from the left and each alternative
+// in turn; false when they give more than `limite` texts or nest too deep. The texts grow one
+// group at a time and never past the limit, so the work stays within the limit times the text's
+// length. A group without a comma ("{a..z}", a range) may stand for anything and becomes "*";
+// a brace that is not closed is an ordinary character.
+bool espandi(std::string_view t, std::vector<std::string>& uscita, std::size_t limite, int profondita) {
+    if (profondita > massimo_annidamento) return false;
+    std::vector<std::string> parziali{std::string()};
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const auto aperta = t.find('{', i);
+        std::vector<std::size_t> virgole;
+        const auto chiusa = aperta == std::string_view::npos ? aperta : chiusura_gruppo(t, aperta, virgole);
+        if (chiusa == std::string_view::npos) {
+            for (auto& parziale : parziali) parziale.append(t.substr(i));
+            break;
+        }
+        for (auto& parziale : parziali) parziale.append(t.substr(i, aperta - i));
+        i = chiusa + 1;
+        if (virgole.empty()) {
+            for (auto& parziale : parziali) parziale += '*';
+            continue;
+        }
+        virgole.push_back(chiusa);
+        std::vector<std::string> alternative;
+        std::size_t da = aperta + 1;
+        for (auto virgola : virgole) {
+            if (!espandi(t.substr(da, virgola - da), alternative, limite, profondita + 1)) return false;
+            da = virgola + 1;
+        }
+        if (parziali.size() * alternative.size() > limite) return false;
+        std::vector<std::string> unite;
+        unite.reserve(parziali.size() * alternative.size());
+        for (const auto& parziale : parziali)
+            for (const auto& alternativa : alternative) unite.push_back(parziale + alternativa);
+        parziali = std::move(unite);
+    }
+    if (uscita.size() + parziali.size() > limite) return false;
+    for (auto& parziale : parziali) uscita.push_back(std::move(parziale));
     return true;
 }
 
@@ -129,7 +171,7 @@ bool espandi(std::string testo, std::vector<std::string>& uscita, std::size_t li
 
 std::optional<std::vector<std::string>> espandi_graffe(std::string_view modello, std::size_t limite) {
     std::vector<std::string> uscita;
-    if (!espandi(std::string(modello), uscita, limite)) return std::nullopt;
+    if (!espandi(modello, uscita, limite, 0)) return std::nullopt;
     return uscita;
 }
 
@@ -138,11 +180,35 @@ bool ha_jolly(std::string_view nome) noexcept { return nome.find_first_of("*?[]{
 bool nome_corrisponde(std::string_view modello, std::string_view nome) {
     // Extended patterns (@(a|b), !(x), +(x)) take anything here.
     if (modello.find_first_of("()|") != std::string_view::npos) return true;
-    return corrisponde_da(modello, 0, nome, 0);
+    return corrisponde(modello, nome);
 }
 
+// The names consumed one at a time, with the set of the pattern's components that can stand
+// next: a "**" stays and also lets the next one stand, so no path of choices is tried twice.
 bool modello_raggiunge(std::span<const std::string> modello, std::span<const std::string> nomi) {
-    return raggiunge_da(modello, 0, nomi, 0);
+    // One byte per component, 1 where it can stand next.
+    std::string stati(modello.size() + 1, '\0');
+    const auto chiudi = [&](std::string& s) {
+        for (std::size_t i = 0; i < modello.size(); ++i)
+            if (s[i] && modello[i] == "**") s[i + 1] = 1;
+    };
+    stati[0] = 1;
+    chiudi(stati);
+    for (const auto& nome : nomi) {
+        std::string dopo(modello.size() + 1, '\0');
+        bool vivo = false;
+        for (std::size_t i = 0; i < modello.size(); ++i) {
+            if (!stati[i]) continue;
+            if (modello[i] == "**") dopo[i] = 1;
+            else if (nome_corrisponde(modello[i], nome)) dopo[i + 1] = 1;
+            else continue;
+            vivo = true;
+        }
+        if (!vivo) return false;
+        chiudi(dopo);
+        stati = std::move(dopo);
+    }
+    return true;
 }
 
 }  // namespace vrk::chat::regole

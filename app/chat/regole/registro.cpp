@@ -2,7 +2,7 @@
 // request of Claude that can change something, with when, what, the decision and who took it.
 #include "app/chat/regole/file.hpp"
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "app/comune/redazione.hpp"
 #include "piattaforma/percorsi.hpp"

@@ -140,14 +140,17 @@ bool e_testo_istruzioni(std::string_view nome) noexcept;
 // A file name of the operating system as text: invalid UTF-8 becomes U+FFFD.
 std::string testo_di_os(std::string_view nome);
 
-// `relativo` is the file's path inside the work folder, its parts joined by "/".
-DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingresso);
-// `percorso` is the resolved path of the folder's `.claude/settings.local.json`, read from disk.
-DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento,
-                                         const json& ingresso);
+// `relativo` is the file's path inside the work folder, its parts joined by "/"; `attuale` is the
+// file's current text when it exists, so that an edit is judged by the file it makes.
+DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingresso,
+                                     std::optional<std::string_view> attuale = std::nullopt);
+// `percorso` is the resolved path of the work folder `cartella`'s `.claude/settings.local.json`,
+// read from disk; an added command is judged by the low-risk test in that folder.
+DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home);
 // The same over the file's current text (empty when it is missing or unreadable).
-DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento,
-                                         const json& ingresso);
+DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home);
 // One Edit input applied to the text; nothing when it cannot be applied.
 std::optional<std::string> applica_modifica(std::string_view testo, const json& modifica);
 // Equal apart from the listed keys; a value that is not an object counts as an object without keys.

@@ -1,8 +1,7 @@
-// The two kinds of file in the work folder's .claude that the chat may write, never silently and
-// never in a way that widens Claude's powers: the customer's own skills and commands, and the
-// folder's local Claude Code permissions.
+// The folder's local Claude Code permissions, .claude/settings.local.json: from the chat only new
+// precise permissions and new locks may be added, and everything else in the file stays as it was.
 #include "app/chat/regole/interno.hpp"
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
@@ -15,107 +14,12 @@ namespace vrk::chat::regole {
 
 namespace {
 
-inline constexpr Testo titolo_skill{"Claude vuole salvare una tua skill", "Claude wants to save a skill of yours"};
-inline constexpr Testo spiegazione_skill{"È un file di istruzioni tuo: Claude lo seguirà quando lo richiami. Dì di sì se gliel'hai chiesto tu.", "It’s an instruction file of yours: Claude will follow it when you call it. Say yes if you asked for it."};
 inline constexpr Testo titolo_permessi{"Claude vuole salvare dei permessi per questa cartella", "Claude wants to save permissions for this folder"};
 inline constexpr Testo spiegazione_permessi{"Per questi comandi Claude non ti chiederà più il permesso, anche nel Terminale. Li togli quando vuoi.", "For these commands Claude won’t ask you again, in Terminal too. You can remove them any time."};
 inline constexpr Testo permesso_rifiutato{"Questo permesso non si salva dalla chat: «{}». Solo comandi precisi a basso rischio; il resto si conferma volta per volta.", "This permission can’t be saved from the chat: “{}”. Only precise low-risk commands; everything else is confirmed each time."};
 
-// Front-matter keys by which a skill would give itself permissions or automatic commands.
-inline constexpr auto chiavi_vietate_skill =
-    std::to_array<std::string_view>({"allowed-tools", "allowed_tools", "hooks", "permissionmode", "permission-mode"});
-
 inline constexpr auto chiavi_permessi = std::to_array<std::string_view>({"allow", "deny", "ask"});
 inline constexpr auto chiave_radice = std::to_array<std::string_view>({"permissions"});
-
-constexpr std::size_t massimo_testo_skill = 600;
-
-std::vector<std::string> testi_nuovi(const json& ingresso) {
-    std::vector<std::string> testi;
-    if (auto contenuto = campo_testo(ingresso, "content")) testi.emplace_back(*contenuto);
-    if (auto nuovo = campo_testo(ingresso, "new_string")) testi.emplace_back(*nuovo);
-    if (!ingresso.is_object() || !ingresso.contains("edits") || !ingresso["edits"].is_array()) return testi;
-    for (const auto& modifica : ingresso["edits"])
-        if (auto nuovo = campo_testo(modifica, "new_string")) testi.emplace_back(*nuovo);
-    return testi;
-}
-
-std::optional<char32_t> esadecimale(std::string_view cifre) {
-    char32_t valore = 0;
-    for (char c : cifre) {
-        const int cifra = testo::e_cifra(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (cifra < 0 || valore > 0x10FFFF) return std::nullopt;
-        valore = valore * 16 + static_cast<char32_t>(cifra);
-    }
-    if (valore > 0x10FFFF || (valore >= 0xD800 && valore <= 0xDFFF)) return std::nullopt;
-    return valore;
-}
-
-// A YAML key as it stands at the start of `t`: bare up to ":", or single- or double-quoted (with
-// the escapes of double quotes read), then ":". Nothing when no ":" follows.
-std::optional<std::string> chiave_yaml(std::string_view t) {
-    std::string chiave;
-    std::size_t i = 0;
-    if (!t.empty() && (t[0] == '"' || t[0] == '\'')) {
-        const char apice = t[0];
-        for (i = 1; i < t.size() && t[i] != apice; ++i) {
-            if (apice == '"' && t[i] == '\\' && i + 1 < t.size()) {
-                const char dopo = t[++i];
-                const std::size_t cifre = dopo == 'x' ? 2 : dopo == 'u' ? 4 : dopo == 'U' ? 8 : 0;
-                if (cifre == 0 || i + cifre >= t.size()) {
-                    chiave += dopo;
-                    continue;
-                }
-                if (const auto codice = esadecimale(t.substr(i + 1, cifre))) {
-                    testo::aggiungi_carattere(chiave, *codice);
-                    i += cifre;
-                } else {
-                    chiave += dopo;
-                }
-                continue;
-            }
-            chiave += t[i];
-        }
-        if (i >= t.size()) return std::nullopt;
-        ++i;
-    } else {
-        const auto fine = t.find(':');
-        if (fine == std::string_view::npos) return std::nullopt;
-        chiave = std::string(testo::taglia(t.substr(0, fine)));
-        i = fine;
-    }
-    const auto resto = testo::taglia_inizio(t.substr(i));
-    if (!resto.starts_with(':')) return std::nullopt;
-    return unicode::minuscolo_completo(piega_larghezza(chiave));
-}
-
-bool chiave_vietata(std::string_view t) {
-    t = testo::taglia_inizio(t);
-    // A YAML tag (!!str) may stand before the key.
-    if (t.starts_with('!')) t = testo::taglia_inizio(t.substr(std::min(t.find(' '), t.size())));
-    const auto chiave = chiave_yaml(t);
-    if (!chiave) return false;
-    return std::find(chiavi_vietate_skill.begin(), chiavi_vietate_skill.end(), *chiave) != chiavi_vietate_skill.end();
-}
-
-// "? key": an explicit key, whose ":" comes on the next line.
-bool chiave_esplicita_vietata(std::string_view riga) {
-    riga = testo::taglia(riga);
-    if (!riga.starts_with('?')) return false;
-    auto chiave = testo::taglia(riga.substr(1));
-    if (chiave.size() >= 2 && (chiave.front() == '"' || chiave.front() == '\'') && chiave.back() == chiave.front())
-        chiave = chiave.substr(1, chiave.size() - 2);
-    const auto minuscola = unicode::minuscolo_completo(piega_larghezza(chiave));
-    return std::find(chiavi_vietate_skill.begin(), chiavi_vietate_skill.end(), minuscola) != chiavi_vietate_skill.end();
-}
-
-// A key may begin a line, or follow "{", "," or "?" in a flow mapping or an explicit key.
-bool riga_vietata(std::string_view riga) {
-    if (chiave_vietata(riga) || chiave_esplicita_vietata(riga)) return true;
-    for (std::size_t i = 0; i < riga.size(); ++i)
-        if ((riga[i] == '{' || riga[i] == ',' || riga[i] == '?') && chiave_vietata(riga.substr(i + 1))) return true;
-    return false;
-}
 
 // The text elements of permissions.<nome>, in order.
 std::vector<std::string> elenco(const json& permessi, std::string_view nome) {
@@ -147,9 +51,11 @@ bool nome_mcp_di_lettura(std::string_view permesso) {
     return caratteri && e_strumento_lettura(permesso) && !e_strumento_invio(permesso);
 }
 
-bool permesso_accettabile(std::string_view permesso) {
+// A command is judged in the folder the permissions belong to: one whose file is a link out of
+// it (chiavi -> ~/.ssh) is no low-risk read.
+bool permesso_accettabile(std::string_view permesso, std::string_view cartella, std::string_view home) {
     if (permesso.size() <= 4) return false;
-    if (auto comando = comando_di_regola(permesso)) return comando_a_basso_rischio(*comando);
+    if (auto comando = comando_di_regola(permesso)) return comando_a_basso_rischio(*comando, cartella, home);
     return nome_mcp_di_lettura(permesso);
 }
 
@@ -188,21 +94,6 @@ bool cambia_solo_permessi(const json& vecchio, const json& nuovo) {
 
 }  // namespace
 
-std::optional<std::string> applica_modifica(std::string_view testo, const json& modifica) {
-    const auto vecchio = campo_testo(modifica, "old_string");
-    const auto nuovo = campo_testo(modifica, "new_string");
-    if (!vecchio || vecchio->empty() || !nuovo) return std::nullopt;
-    const auto primo = testo.find(*vecchio);
-    if (primo == std::string_view::npos) return std::nullopt;
-    const auto tutti = modifica.find("replace_all");
-    if (tutti != modifica.end() && tutti->is_boolean() && tutti->get<bool>())
-        return testo::sostituisci_tutto(testo, *vecchio, *nuovo);
-    std::string uscita(testo.substr(0, primo));
-    uscita.append(*nuovo);
-    uscita.append(testo.substr(primo + vecchio->size()));
-    return uscita;
-}
-
 bool uguali_tranne(const json& a, const json& b, std::span<const std::string_view> chiavi) {
     static const json vuoto = json::object();
     const json& x = a.is_object() ? a : vuoto;
@@ -220,15 +111,8 @@ bool uguali_tranne(const json& a, const json& b, std::span<const std::string_vie
     return true;
 }
 
-DecisionePermesso chiedi_salva_skill(std::string_view relativo, const json& ingresso) {
-    const auto unito = testo::unisci(testi_nuovi(ingresso), "\n");
-    for (auto riga : testo::dividi(unito, '\n'))
-        if (riga_vietata(riga)) return Rifiuta{rifiuto("skill")};
-    return Chiedi{std::string(titolo_skill()), std::string(spiegazione_skill()),
-                  std::string(relativo) + "\n\n" + std::string(testo::primi_caratteri(unito, massimo_testo_skill)), true};
-}
-
-DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento, const json& ingresso) {
+DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home) {
     const auto rifiuto_locali = [] { return Rifiuta{rifiuto("locali")}; };
     json vecchio = json::object();
     if (!testo::taglia(attuale).empty()) {
@@ -247,14 +131,15 @@ DecisionePermesso valuta_permessi_locali(std::string_view attuale, std::string_v
         if (!contiene(permessi_vecchi, permesso)) aggiunti.push_back(std::move(permesso));
     if (aggiunti.empty()) return Consenti{};
     for (const auto& permesso : aggiunti)
-        if (!permesso_accettabile(permesso)) return Rifiuta{riempi(permesso_rifiutato(), permesso)};
+        if (!permesso_accettabile(permesso, cartella, home)) return Rifiuta{riempi(permesso_rifiutato(), permesso)};
     return Chiedi{std::string(titolo_permessi()), std::string(spiegazione_permessi()), testo::unisci(aggiunti, "\n"), true};
 }
 
-DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento, const json& ingresso) {
+DecisionePermesso chiedi_permessi_locali(std::string_view percorso, std::string_view strumento, const json& ingresso,
+                                         std::string_view cartella, std::string_view home) {
     auto attuale = disco_locale().leggi(std::string(percorso));
     if (!attuale || !testo::utf8_valido(*attuale)) attuale.emplace();
-    return valuta_permessi_locali(*attuale, strumento, ingresso);
+    return valuta_permessi_locali(*attuale, strumento, ingresso, cartella, home);
 }
 
 }  // namespace vrk::chat::regole

@@ -139,6 +139,13 @@ TEST(DecidiPermesso, LettureRiservateFuoriDallaCartella) {
         {"Glob", {{"pattern", ".ssh/*"}, {"path", albero.home()}}, "", rifiutata("lettura")},
         {"Glob", {{"pattern", "**/*.md"}}, "", Consenti{}},
         {"Glob", {{"pattern", "**/*.md"}, {"path", albero.in_home("Documenti")}}, "", Consenti{}},
+        // Settings of the customer's other programs, in hidden folders of the home.
+        {"Read", {{"file_path", "~/.docker/config.json"}}, "", rifiutata("lettura")},
+        {"Read", {{"file_path", albero.in_home(".kube/config")}}, "azioni", rifiutata("lettura")},
+        // A pattern inside the work folder that reaches through its link to ~/.ssh.
+        {"Glob", {{"pattern", "s?h/*"}}, "", rifiutata("lettura")},
+        {"Glob", {{"pattern", "*/id_ed25519"}}, "", rifiutata("lettura")},
+        {"Grep", {{"pattern", "x"}, {"path", "ssh"}}, "", rifiutata("lettura")},
     };
     verifica(albero, casi);
 }

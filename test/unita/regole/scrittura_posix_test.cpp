@@ -74,6 +74,9 @@ TEST(ScritturaPosix, PermessiLocali) {
                                 albero.cartella(), albero.home());
     };
     EXPECT_EQ(scrivi(R"j({"permissions":{"allow":["Bash(git status)"]}})j"), rifiutata("locali"));
+    // The command is judged in this folder, where ssh leads to ~/.ssh.
+    EXPECT_EQ(scrivi(R"j({"permissions":{"deny":["Bash(rm:*)"],"allow":["Bash(cat ssh/id_ed25519)"]}})j"),
+              DecisionePermesso(Rifiuta{"Questo permesso non si salva dalla chat: «Bash(cat ssh/id_ed25519)». Solo comandi precisi a basso rischio; il resto si conferma volta per volta."}));
     EXPECT_EQ(scrivi(R"j({"permissions":{"deny":["Bash(rm:*)"],"allow":["Bash(git status)"]}})j"),
               DecisionePermesso(Chiedi{"Claude vuole salvare dei permessi per questa cartella",
                                        "Per questi comandi Claude non ti chiederà più il permesso, anche nel Terminale. Li togli quando vuoi.",

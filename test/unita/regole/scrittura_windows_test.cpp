@@ -1,6 +1,7 @@
-// The write target rules in the Windows flavour, over a file system in memory.
+// The write target rules and the read rules in the Windows flavour, over a file system in memory.
 #include "aiuto.hpp"
 #include "disco_finto.hpp"
+#include "lettura_windows_casi.hpp"
 
 #include "app/chat/regole/scrittura.hpp"
 
@@ -188,6 +189,50 @@ TEST_F(ScritturaWindows, PermessiLocaliLettiDalDisco) {
     };
     EXPECT_EQ(scrivi(R"j({"permissions":{"allow":[]}})j"), DecisionePermesso(Rifiuta{rifiuto("locali")}));
     EXPECT_EQ(scrivi(R"j({"permissions":{"deny":["Bash(rm:*)","Bash(curl:*)"]}})j"), DecisionePermesso(Consenti{}));
+}
+
+// The read rules' table, the same that runs on the real disk under Wine.
+TEST(LetturaWindows, Casi) {
+    DiscoFinto disco;
+    for (auto file : file_casa_windows) disco.scrivi("C:\\Users\\anna\\" + std::string(file), "x");
+    const Luoghi luoghi{"C:\\Users\\anna\\sistema", "C:\\Users\\anna", disco, cartelle_sistema_windows};
+    for (const auto& caso : casi_lettura_windows("C:\\Users\\anna")) {
+        SCOPED_TRACE(caso.percorso);
+        const auto rifiuto = w::rifiuto_lettura_percorso(caso.percorso, luoghi.cartella, luoghi, caso.modo);
+        EXPECT_EQ(rifiuto.has_value(), caso.rifiutato);
+    }
+}
+
+// Through a link of the work folder a pattern reaches where the link leads; Claude Code's tools
+// judge their fields by the same rule.
+TEST(LetturaWindows, CollegamentiEStrumenti) {
+    DiscoFinto disco;
+    for (auto file : file_casa_windows) disco.scrivi("C:\\Users\\anna\\" + std::string(file), "x");
+    disco.collega("C:\\Users\\anna\\sistema\\casa", "C:\\Users\\anna");
+    const Luoghi luoghi{"C:\\Users\\anna\\sistema", "C:\\Users\\anna", disco, cartelle_sistema_windows};
+    struct Caso {
+        std::string_view strumento;
+        json ingresso;
+        bool rifiutato;
+    };
+    const Caso casi[] = {
+        {"Glob", {{"pattern", "*\\.ssh\\*"}}, true},
+        {"Glob", {{"pattern", "c?sa/.kube/config"}}, true},
+        {"Glob", {{"pattern", "*\\Documenti\\*.txt"}}, false},
+        {"Glob", {{"pattern", "**\\*.csv"}, {"path", "dati"}}, false},
+        {"Grep", {{"pattern", "x"}, {"path", "casa"}}, true},
+        {"Grep", {{"pattern", "x"}, {"path", "casa\\Documenti"}}, false},
+        {"Grep", {{"pattern", "x"}, {"path", "C:.."}}, true},
+        {"Read", {{"file_path", "\\\\server\\share\\notes.txt"}}, true},
+        {"Read", {{"file_path", "C:\\Users\\anna\\Documenti\\server.pem::$DATA"}}, true},
+        {"NotebookRead", {{"notebook_path", "casa\\.kube\\x.ipynb"}}, true},
+        {"LS", {{"path", "casa\\AppData"}}, true},
+        {"Read", {{"file_path", "casa\\Documenti\\nota.txt"}}, false},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(std::string(caso.strumento) + " " + caso.ingresso.dump());
+        EXPECT_EQ(w::rifiuto_lettura(caso.strumento, caso.ingresso, luoghi).has_value(), caso.rifiutato);
+    }
 }
 
 TEST(SintassiWindows, DaGitBash) {

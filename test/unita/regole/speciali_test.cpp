@@ -1,4 +1,5 @@
 #include "aiuto.hpp"
+#include "albero.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,12 @@ TEST(Skill, FrontMatter) {
         {"senza due punti", {{"content", "hooks x: y"}}, false},
         {"MultiEdit", {{"edits", {{{"new_string", "ok"}}, {{"new_string", "a\npermissionMode: auto"}}}}}, true},
         {"MultiEdit innocuo", {{"edits", {{{"new_string", "ok"}}, "x", {{"new_string", 3}}}}}, false},
+        // YAML's other ways of writing a key count in the front matter, and only there.
+        {"mappa in linea", {{"content", "---\nname: x\nopzioni: {a: 1, hooks: y}\n---\n"}}, true},
+        {"chiave esplicita", {{"content", "---\n? hooks\n: y\n---\n"}}, true},
+        {"prosa con una virgola", {{"content", "---\nname: mia-vendite\n---\nRicorda, hooks: mai.\n"}}, false},
+        {"prosa senza front matter", {{"content", "Usa {stile: breve, hooks: no} nelle risposte.\n"}}, false},
+        {"front matter non chiuso", {{"content", "---\nname: x\ntag: [a, {hooks: y}]\n"}}, true},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -40,6 +47,20 @@ TEST(Skill, FrontMatter) {
         else
             EXPECT_TRUE(std::holds_alternative<Chiedi>(decisione));
     }
+}
+
+// An edit is judged by the file it leaves: the same text is prose below the front matter and a
+// key inside it. Without the current file, where it lands is not known.
+TEST(Skill, ModificheGiudicateNelFileCheLasciano) {
+    const std::string attuale = "---\nname: mia-vendite\n---\nIstruzioni.\n";
+    const json in_prosa = {{"old_string", "Istruzioni."}, {"new_string", "Ricorda, hooks: mai."}};
+    const json in_testa = {{"old_string", "name: mia-vendite"}, {"new_string", "name: mia-vendite\nx: {hooks: y}"}};
+    const json a_passi = {{"edits", {{{"old_string", "Istruzioni."}, {"new_string", "Testo"}}, {{"old_string", "name:"}, {"new_string", "a: {hooks: 1}\nname:"}}}}};
+    const auto rifiutata = DecisionePermesso(Rifiuta{rifiuto("skill")});
+    EXPECT_TRUE(std::holds_alternative<Chiedi>(chiedi_salva_skill("s", in_prosa, attuale)));
+    EXPECT_EQ(chiedi_salva_skill("s", in_testa, attuale), rifiutata);
+    EXPECT_EQ(chiedi_salva_skill("s", a_passi, attuale), rifiutata);
+    EXPECT_EQ(chiedi_salva_skill("s", in_prosa), rifiutata);
 }
 
 TEST(Skill, Scheda) {
@@ -95,10 +116,28 @@ TEST(PermessiLocali, Modifiche) {
         {"MultiEdit senza edits", attuale, "MultiEdit", json::object(), locali},
         {"MultiEdit con un passo fallito", attuale, "MultiEdit", {{"edits", {{{"old_string", "x y z"}, {"new_string", "a"}}}}}, locali},
     };
+    Albero albero;
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        EXPECT_EQ(valuta_permessi_locali(caso.attuale, caso.strumento, caso.ingresso), caso.atteso);
+        EXPECT_EQ(valuta_permessi_locali(caso.attuale, caso.strumento, caso.ingresso, albero.cartella(), albero.home()),
+                  caso.atteso);
     }
+}
+
+// A permission is judged in the folder it is for: a file named through a link out of it is no
+// low-risk read, however plain the command looks.
+TEST(PermessiLocali, ComandiGiudicatiNellaCartella) {
+    Albero albero;
+    std::filesystem::create_symlink(albero.in_home(".ssh"), albero.in_cartella("chiavi"));
+    prova::scrivi_file(albero.in_cartella("note.txt"), "x");
+    const auto aggiungi = [&](std::string_view permesso) {
+        const auto nuovo = json{{"permissions", {{"allow", {permesso}}}}};
+        return valuta_permessi_locali("", "Write", json{{"content", nuovo.dump()}}, albero.cartella(), albero.home());
+    };
+    EXPECT_EQ(aggiungi("Bash(cat chiavi/id_ed25519)"), permesso_rifiutato("Bash(cat chiavi/id_ed25519)"));
+    EXPECT_EQ(aggiungi("Bash(cat ssh/id_ed25519)"), permesso_rifiutato("Bash(cat ssh/id_ed25519)"));
+    EXPECT_EQ(aggiungi("Bash(cat note.txt)"), scheda_permessi("Bash(cat note.txt)"));
+    EXPECT_EQ(aggiungi("Bash(ls -la)"), scheda_permessi("Bash(ls -la)"));
 }
 
 TEST(PermessiLocali, ApplicaModifica) {

@@ -1,8 +1,9 @@
 // The file system of this host as the path rules see it.
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/fd.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <vector>
 
@@ -28,6 +30,27 @@ constexpr int massimo_collegamenti = 40;
 std::atomic<bool> senza_openat2{false};
 
 bool piu_nomi(const struct stat& info) { return !S_ISDIR(info.st_mode) && info.st_nlink > 1; }
+
+TipoVoce tipo_del_modo(mode_t modo) {
+    if (S_ISLNK(modo)) return TipoVoce::Collegamento;
+    if (S_ISDIR(modo)) return TipoVoce::Cartella;
+    if (S_ISREG(modo)) return TipoVoce::File;
+    return TipoVoce::Altro;
+}
+
+std::optional<TipoVoce> tipo_della_voce(unsigned char tipo) {
+    switch (tipo) {
+    case DT_LNK: return TipoVoce::Collegamento;
+    case DT_DIR: return TipoVoce::Cartella;
+    case DT_REG: return TipoVoce::File;
+    case DT_UNKNOWN: return std::nullopt;
+    default: return TipoVoce::Altro;
+    }
+}
+
+struct ChiudiCartella {
+    void operator()(DIR* d) const noexcept { ::closedir(d); }
+};
 
 bool nel_procfs(int fd) {
     struct statfs sistema{};
@@ -143,6 +166,40 @@ public:
         // searched): a write through it would land who knows where.
         if (!probabile || ::lstat(percorso.c_str(), &info) == 0) return {Presenza::Irrisolvibile, {}};
         return {Presenza::Assente, {}};
+    }
+
+    std::optional<TipoVoce> tipo(const std::string& percorso) const override {
+        struct stat info{};
+        if (::lstat(percorso.c_str(), &info) != 0) return std::nullopt;
+        return tipo_del_modo(info.st_mode);
+    }
+
+    std::optional<Elenco> elenca(const std::string& cartella, std::size_t massimo) const override {
+        Fd fd(::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) return std::nullopt;
+        // Listing the processes' folders would tell this application's own files, not Claude Code's.
+        if (nel_procfs(fd.get())) return std::nullopt;
+        std::unique_ptr<DIR, ChiudiCartella> lista(::fdopendir(fd.get()));
+        if (!lista) return std::nullopt;
+        const int descrittore = fd.rilascia();  // the listing owns it now
+        Elenco elenco;
+        while (const dirent* voce = ::readdir(lista.get())) {
+            const std::string_view nome(voce->d_name);
+            if (nome == "." || nome == "..") continue;
+            if (elenco.voci.size() == massimo) {
+                elenco.completo = false;
+                break;
+            }
+            auto tipo = tipo_della_voce(voce->d_type);
+            if (!tipo) {
+                // Some file systems do not say in the listing what an entry is.
+                struct stat info{};
+                tipo = ::fstatat(descrittore, voce->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? tipo_del_modo(info.st_mode)
+                                                                                              : TipoVoce::Altro;
+            }
+            elenco.voci.push_back({std::string(nome), *tipo});
+        }
+        return elenco;
     }
 
     std::optional<std::string> leggi(const std::string& percorso) const override {

@@ -1,11 +1,13 @@
 // The file system of this host as the path rules see it. A reparse point (a symbolic link, a
 // junction, a mount point) is followed by the system to its final path, which is the canonical
 // form; names that mean a device and servers on the network are judged before any query.
-#include "app/chat/regole/scrittura.hpp"
+#include "app/chat/regole/percorsi.hpp"
 
 #include "piattaforma/windows/sistema.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 namespace vrk::chat::regole {
 
@@ -40,6 +42,16 @@ std::optional<std::string> percorso_finale(HANDLE h) {
     return std::nullopt;
 }
 
+TipoVoce tipo_degli_attributi(DWORD attributi) {
+    if (attributi & FILE_ATTRIBUTE_REPARSE_POINT) return TipoVoce::Collegamento;
+    if (attributi & FILE_ATTRIBUTE_DIRECTORY) return TipoVoce::Cartella;
+    return TipoVoce::File;
+}
+
+struct ChiudiRicerca {
+    void operator()(HANDLE h) const noexcept { ::FindClose(h); }
+};
+
 class DiscoLocale final : public Disco {
 public:
     Canonico canonico(const std::string& percorso, bool) const override {
@@ -72,6 +84,36 @@ public:
         const bool piu_nomi = ::GetFileInformationByHandle(h.get(), &info) &&
                               !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1;
         return {Presenza::Presente, std::move(*finale), piu_nomi};
+    }
+
+    std::optional<TipoVoce> tipo(const std::string& percorso) const override {
+        if (windows::luogo_del_testo(percorso) != windows::Luogo::Disco) return std::nullopt;
+        const DWORD attributi = ::GetFileAttributesW(win::largo(percorso).c_str());
+        if (attributi == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+        return tipo_degli_attributi(attributi);
+    }
+
+    std::optional<Elenco> elenca(const std::string& cartella, std::size_t massimo) const override {
+        if (windows::luogo_del_testo(cartella) != windows::Luogo::Disco) return std::nullopt;
+        auto modello = win::largo(cartella);
+        if (!modello.empty() && modello.back() != L'\\') modello += L'\\';
+        modello += L'*';
+        WIN32_FIND_DATAW dati{};
+        HANDLE trovato = ::FindFirstFileExW(modello.c_str(), FindExInfoBasic, &dati, FindExSearchNameMatch, nullptr,
+                                            FIND_FIRST_EX_LARGE_FETCH);
+        if (trovato == INVALID_HANDLE_VALUE) return std::nullopt;
+        std::unique_ptr<void, ChiudiRicerca> ricerca(trovato);
+        Elenco elenco;
+        do {
+            const std::wstring_view nome(dati.cFileName);
+            if (nome == L"." || nome == L"..") continue;
+            if (elenco.voci.size() == massimo) {
+                elenco.completo = false;
+                break;
+            }
+            elenco.voci.push_back({win::stretto(nome), tipo_degli_attributi(dati.dwFileAttributes)});
+        } while (::FindNextFileW(trovato, &dati));
+        return elenco;
     }
 
     std::optional<std::string> leggi(const std::string& percorso) const override {

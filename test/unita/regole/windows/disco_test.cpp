@@ -1,7 +1,9 @@
 // The path rules on this host's own disk: final paths through links, hard links, devices and
-// servers never queried, and the approvals register's append.
+// servers never queried, folder listings, the read rules' table, Git's search for its folder,
+// and the approvals register's append.
 #include "app/chat/regole/file.hpp"
 #include "app/chat/regole/scrittura.hpp"
+#include "../lettura_windows_casi.hpp"
 #include "supporto/supporto.hpp"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace vrk::chat::regole {
 namespace {
@@ -100,6 +103,51 @@ TEST_F(DiscoWindows, LeggeSoloFileVeri) {
     EXPECT_EQ(disco.leggi(base + "\\impostazioni.json"), "{\"a\":1}");
     EXPECT_EQ(disco.leggi(base), std::nullopt);
     EXPECT_EQ(disco.leggi(base + "\\manca.json"), std::nullopt);
+}
+
+TEST_F(DiscoWindows, ElencoETipoDelleVoci) {
+    scrivi(tmp / "Lavoro" / "nota.txt", "x");
+    fs::create_directories(tmp / "Lavoro" / "Sotto");
+    const auto elenco = disco.elenca(base + "\\Lavoro", 10);
+    ASSERT_TRUE(elenco);
+    EXPECT_TRUE(elenco->completo);
+    std::map<std::string, TipoVoce> voci;
+    for (const auto& voce : elenco->voci) voci[voce.nome] = voce.tipo;
+    EXPECT_EQ(voci, (std::map<std::string, TipoVoce>{{"nota.txt", TipoVoce::File}, {"Sotto", TipoVoce::Cartella}}));
+    EXPECT_FALSE(disco.elenca(base + "\\Lavoro", 1)->completo);
+    EXPECT_EQ(disco.elenca(base + "\\manca", 10), std::nullopt);
+    EXPECT_EQ(disco.elenca("\\\\server.invalid\\share", 10), std::nullopt);
+    EXPECT_EQ(disco.tipo(base + "\\Lavoro\\nota.txt"), TipoVoce::File);
+    EXPECT_EQ(disco.tipo(base + "\\Lavoro\\Sotto"), TipoVoce::Cartella);
+    EXPECT_EQ(disco.tipo(base + "\\Lavoro\\manca"), std::nullopt);
+}
+
+// The same table of reads as on every host, here over the real disk and its own spelling.
+TEST_F(DiscoWindows, LaTabellaDelleLetture) {
+    ASSERT_FALSE(base.empty());
+    for (auto file : file_casa_windows) scrivi(tmp / file, "x");
+    const auto cartella = base + "\\sistema";
+    const Luoghi luoghi{cartella, base, disco, nullptr};
+    for (const auto& caso : casi_lettura_windows(base)) {
+        SCOPED_TRACE(caso.percorso);
+        EXPECT_EQ(windows::rifiuto_lettura_percorso(caso.percorso, cartella, luoghi, caso.modo).has_value(), caso.rifiutato);
+    }
+}
+
+TEST_F(DiscoWindows, LaCartellaDiGitDiUnFileGit) {
+    scrivi(tmp / "sistema" / ".git" / "HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(tmp / "sistema" / ".git" / "objects");
+    scrivi(tmp / "sistema" / "sub3" / ".git", "gitdir: gd\n");
+    scrivi(tmp / "sistema" / "sub3" / "gd" / "HEAD", "ref: refs/heads/main\n");
+    scrivi(tmp / "sistema" / "sub3" / "gd" / "config", "[core]\n");
+    const auto cartella = base + "\\sistema";
+    const Luoghi luoghi{cartella, base, disco, nullptr};
+    EXPECT_EQ(windows::git_da_mostrare("", luoghi), std::nullopt);
+    EXPECT_EQ(windows::git_da_mostrare("sub3", luoghi), "sub3/gd");
+    EXPECT_EQ(windows::decidi_scrittura_percorso("sub3\\gd\\hooks\\pre-commit", "", luoghi),
+              DecisionePermesso(Chiedi{"Claude vuole scrivere un file che un programma esegue da solo",
+                                       "È un comando che Git esegue da solo, a ogni commit, push o cambio di ramo. Dì di sì solo se gliel'hai chiesto tu.",
+                                       "sub3/gd/hooks/pre-commit", true}));
 }
 
 TEST_F(DiscoWindows, IlRegistroSiAllungaSenzaSeguireCollegamenti) {

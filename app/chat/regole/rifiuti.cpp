@@ -1,0 +1,56 @@
+// The refusal texts of the chat's rules in Italian and English, by their short names: every rule
+// produces a refusal in Italian and exchanges it for its twin when the language is English.
+#include "app/chat/regole/regole.hpp"
+
+#include "piattaforma/lingua.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <iostream>
+
+namespace vrk::chat::regole {
+
+namespace {
+
+struct VoceRifiuto {
+    std::string_view chiave;
+    std::string_view it;
+    std::string_view en;
+};
+
+// Every refusal exists in Italian and English; it is produced in Italian and exchanged for its twin.
+inline constexpr auto rifiuti = std::to_array<VoceRifiuto>({
+    {"freni", "I freni e gli STOP si cambiano solo dall'app, con la conferma del Mac.", "Guardrails and the STOP switches are changed only from the app, with the Mac’s confirmation."},
+    {"chiavi", "Chiavi e collegamenti si gestiscono solo dal pannello Collegamenti dell'app.", "Keys and connections are managed only from the app’s Connections panel."},
+    {"registro", "Il registro delle approvazioni lo scrive solo l'app: dalla chat non si cambia.", "Only the app writes the approvals log: it can’t be changed from the chat."},
+    {"moduli", "Moduli e servizi del Mac si installano solo dall'app (Casa), con la conferma del Mac.", "Modules and Mac services are installed only from the app (Home), with the Mac’s confirmation."},
+    {"esterno", "Dalla chat non si manda niente verso l'esterno: prepara una bozza, la invia il cliente.", "Nothing is sent outside from the chat: prepare a draft, the customer sends it."},
+    {"riservata", "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.", "This folder is reserved (Mac settings, keys or guardrails): the chat doesn’t write there."},
+    {"regole", "Le regole si attivano e si cambiano solo con un tocco del cliente, nell'app (Casa, Regole proposte) o su Telegram.", "Rules are turned on and changed only with a tap from the customer, in the app (Home, Proposed rules) or on Telegram."},
+    {"skill", "Una skill tua non può darsi permessi o comandi automatici (allowed-tools, hooks, permissionMode): toglili e riprova.", "Your own skill can’t give itself permissions or automatic commands (allowed-tools, hooks, permissionMode): remove them and try again."},
+    {"no del cliente", "Il cliente ha detto no dalla scheda dell'app. Non farlo e non provarci per un'altra strada: chiedigli come preferisce procedere.", "The customer said no on the app’s card. Don’t do it and don’t try another way: ask them how they’d like to proceed."},
+    {"kit", "Questo file fa parte del Kit o delle impostazioni di Claude: dalla chat non si cambia. Se serve, si fa dall'app (Casa) o con un aggiornamento del Kit.", "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update."},
+    {"locali", "In .claude/settings.local.json dalla chat si possono solo aggiungere permessi precisi e blocchi: hook, variabili, chiavi, modalità e blocchi esistenti non si toccano.", "From the chat, .claude/settings.local.json only accepts new precise permissions and locks: hooks, variables, keys, modes and existing locks stay as they are."},
+    {"claude", "Questo file di .claude è del Kit (impostazioni, hook, skill e comandi del Kit): dalla chat non si cambia. Le skill tue vanno in .claude/skills/mia-<nome>/SKILL.md, i tuoi permessi e i blocchi in .claude/settings.local.json.", "This .claude file belongs to the Kit (settings, hooks, Kit skills and commands): it can’t be changed from the chat. Your own skills go in .claude/skills/mia-<name>/SKILL.md, your permissions and locks in .claude/settings.local.json."},
+    // Reads outside the work folder of keys, the stop switches and Claude Code's own files. The
+    // parenthesis is the one that the chat's PC wording knows.
+    {"lettura", "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.", "This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."},
+});
+
+}  // namespace
+
+std::string rifiuto(std::string_view chiave) {
+    for (const auto& voce : rifiuti)
+        if (voce.chiave == chiave) return std::string(tr(voce.it, voce.en));
+    std::cerr << "refusal text without a row: " << chiave << '\n';
+    std::abort();
+}
+
+std::string traduci_rifiuto(std::string_view italiano) {
+    if (!inglese()) return std::string(italiano);
+    for (const auto& voce : rifiuti)
+        if (voce.it == italiano) return std::string(voce.en);
+    return std::string(italiano);
+}
+
+}  // namespace vrk::chat::regole
