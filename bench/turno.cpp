@@ -1,7 +1,8 @@
 // One chat turn of the headless application (velandrino-comando chat_invia) with the real Claude
 // Code on the fake Messages API, side by side with a minimal Node driver of the same program with
 // the same arguments, environment and folder (bench/figli/driver.mjs), round after round in one
-// run; and a turn of ten commands with the application's hook and without it.
+// run; and a turn of ten commands with the application's hook and without it, from the application
+// and from the driver.
 //
 // Claude Code's place is taken by bench/figli/lancia.cpp, which notes when it starts and starts
 // the real program out of the driver's reach. Each driver's own CPU time and peak memory come
@@ -23,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -212,18 +214,28 @@ public:
             const auto uguale = voce.find('=');
             if (uguale != std::string::npos && !voce.starts_with("VRK_BENCH_RIGA=")) env[voce.substr(0, uguale)] = voce.substr(uguale + 1);
         }
+        std::vector<std::string> riga_claude(argv.begin() + 1, argv.end());
+        const auto scrivi = [&](const fs::path& file, const std::vector<std::string>& a) {
+            std::ofstream(file) << json{{"programma", (m_home / "bin" / "claude").string()}, {"argomenti", a}, {"ambiente", env}, {"cartella", cartella()}}
+                                       .dump();
+        };
         m_riga_driver = m_home / "driver.json";
-        std::ofstream(m_riga_driver) << json{{"programma", (m_home / "bin" / "claude").string()},
-                                             {"argomenti", std::vector<std::string>(argv.begin() + 1, argv.end())},
-                                             {"ambiente", env},
-                                             {"cartella", cartella()}}
-                                            .dump();
+        scrivi(m_riga_driver, riga_claude);
+        // The same command line without the hook, for what the hook alone costs Claude Code.
+        const auto impostazioni = std::find(riga_claude.begin(), riga_claude.end(), "--settings");
+        if (impostazioni == riga_claude.end() || impostazioni + 1 == riga_claude.end()) return false;
+        auto senza = json::parse(*(impostazioni + 1));
+        senza.erase("hooks");
+        *(impostazioni + 1) = senza.dump();
+        m_riga_driver_senza = m_home / "driver-senza-giudice.json";
+        scrivi(m_riga_driver_senza, riga_claude);
         return true;
     }
 
-    std::optional<Esito> turno_driver(const std::string& messaggio) {
+    std::optional<Esito> turno_driver(const std::string& messaggio, bool con_giudice = true) {
         std::string riga;
-        auto esito = misura({"node", VRK_CARTELLA_SORGENTI "/bench/figli/driver.mjs", m_riga_driver.string(), messaggio}, {}, "risultato ", &riga);
+        const auto& configurazione = con_giudice ? m_riga_driver : m_riga_driver_senza;
+        auto esito = misura({"node", VRK_CARTELLA_SORGENTI "/bench/figli/driver.mjs", configurazione.string(), messaggio}, {}, "risultato ", &riga);
         if (!esito) return std::nullopt;
         std::istringstream campi(riga.substr(riga.find("risultato ") + 10));
         double ms = 0, micro = 0, kib = 0;
@@ -263,6 +275,7 @@ private:
     std::string m_motivo;
     Corsa m_api;
     fs::path m_riga_driver;
+    fs::path m_riga_driver_senza;
 };
 
 // Summed over the iterations and reported as their mean.
@@ -313,6 +326,24 @@ void dieci_comandi(benchmark::State& misura) {
     }
 }
 BENCHMARK(dieci_comandi)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same ten commands from the minimal driver, with the application's command line and with
+// that line's hook taken out: the same permission mode, so the two differ by the hook's runs alone.
+void dieci_comandi_driver(benchmark::State& misura) {
+    Banco banco;
+    if (!banco.motivo().empty()) return misura.SkipWithError(banco.motivo().c_str());
+    if (!banco.prepara_driver()) return misura.SkipWithError("the application's first turn did not end");
+    for (auto _ : misura) {
+        const auto con_giudice = banco.turno_driver("scenario-dieci-comandi", true);
+        const auto senza_giudice = banco.turno_driver("scenario-dieci-comandi", false);
+        if (!con_giudice || !senza_giudice) return misura.SkipWithError("a turn did not end");
+        misura.SetIterationTime(con_giudice->risultato_ms / 1e3);
+        conta(misura, "con_giudice_ms", con_giudice->risultato_ms);
+        conta(misura, "senza_giudice_ms", senza_giudice->risultato_ms);
+        conta(misura, "differenza_ms", con_giudice->risultato_ms - senza_giudice->risultato_ms);
+    }
+}
+BENCHMARK(dieci_comandi_driver)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The chat's events, with a wait for the turn's end that takes no CPU time of its own.
 class AttesaFine : public vrk::guscio::Eventi {
