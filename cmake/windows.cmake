@@ -24,11 +24,13 @@ set(vrk_generati "")
 include(${CMAKE_SOURCE_DIR}/strumenti/unicode.cmake)
 if(VRK_WINDOWS_APP)
   # The window's own sources stay out: its web view has no Windows backend here, and the embedded
-  # front end would need Brotli built for Windows.
+  # front end would need Brotli built for Windows. The application's road is then the one without
+  # a web view (app/avvio/windows/senza_vista.cpp) in place of the window's (app/avvio/finestra.cpp).
   file(GLOB_RECURSE vrk_sorgenti_app CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/guscio/*.cpp)
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/main\\.cpp$")
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/eseguibili/")
   list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/guscio/contenuti\\.cpp$")
+  list(FILTER vrk_sorgenti_app EXCLUDE REGEX "/app/avvio/finestra\\.cpp$")
   list(APPEND vrk_sorgenti ${vrk_sorgenti_app})
   include(${CMAKE_SOURCE_DIR}/strumenti/comandi/strumento.cmake)
 endif()
@@ -46,11 +48,18 @@ target_link_libraries(velandrino_lib PUBLIC Threads::Threads nlohmann_json::nloh
 # Every program carries the manifest that makes its code page UTF-8.
 enable_language(RC)
 set(vrk_manifesto ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.rc)
+# The resource compiler does not tell the build that the script reads the manifest.
+set_source_files_properties(${vrk_manifesto} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/windows/utf8.manifest)
 
 if(VRK_WINDOWS_APP)
   add_executable(velandrino-comando ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-comando.cpp ${vrk_manifesto})
   target_compile_options(velandrino-comando PRIVATE ${vrk_avvisi})
   target_link_libraries(velandrino-comando PRIVATE velandrino_lib)
+  # The window program, a Windows program (no console of its own, as the uninstaller starts it):
+  # its clean-up, its self-tests and its single instance, all but the window.
+  add_executable(velandrino WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${vrk_manifesto})
+  target_compile_options(velandrino PRIVATE ${vrk_avvisi})
+  target_link_libraries(velandrino PRIVATE velandrino_lib)
   # The hook that Claude Code runs before every tool call, beside the programs as on Linux.
   add_executable(velandrino-giudice ${CMAKE_SOURCE_DIR}/app/eseguibili/velandrino-giudice.cpp ${vrk_manifesto})
   target_compile_options(velandrino-giudice PRIVATE ${vrk_avvisi})
@@ -110,9 +119,12 @@ if(VRK_WINDOWS_APP)
   endforeach()
 endif()
 
-# claude.exe for the runner's checks under Wine: the fake Claude Code on the build's Node.
+# The fakes of test/finti/windows/, built as finti/<name>.exe: claude.exe for the runner's checks
+# under Wine (the fake Claude Code on the build's Node), powershell.exe for the Claude Code lookup.
 if(VRK_WINDOWS_APP)
-  add_executable(claude-finto ${CMAKE_SOURCE_DIR}/test/finti/windows/claude.cpp ${vrk_manifesto})
-  set_target_properties(claude-finto PROPERTIES OUTPUT_NAME claude RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/finti)
-  target_compile_options(claude-finto PRIVATE ${vrk_avvisi})
+  foreach(finto claude powershell)
+    add_executable(${finto}-finto ${CMAKE_SOURCE_DIR}/test/finti/windows/${finto}.cpp ${vrk_manifesto})
+    set_target_properties(${finto}-finto PROPERTIES OUTPUT_NAME ${finto} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/finti)
+    target_compile_options(${finto}-finto PRIVATE ${vrk_avvisi})
+  endforeach()
 endif()

@@ -1,8 +1,8 @@
 // What the system asks of the disk beyond reading and writing whole private files: what an entry
 // is without following a link, opening a file so that a link or a FIFO put in its place cannot
 // redirect or stall the open, and the few descriptor calls the modules need. The Linux answers
-// are in posix/disco.cpp, the Windows ones (where a link is any reparse point and a descriptor is
-// the C runtime's) in windows/disco.cpp.
+// are in posix/disco.cpp, the Windows ones (where a link is a reparse point that names another
+// place, and a descriptor is the C runtime's) in windows/disco.cpp.
 //
 // Errors carry an errno value in `codice` on both systems (ENOENT for a missing entry, EEXIST for
 // one that is there already, ELOOP for a link that was refused), so callers test one set of codes.
@@ -30,7 +30,8 @@ struct Stato {
     unsigned permessi = 0;  // the mode's 07777 bits; 0 on Windows
 };
 
-// The entry itself: a link (on Windows any reparse point) is reported as Collegamento.
+// The entry itself: a link (on Windows a symbolic link, a junction or a mount point; a cloud
+// placeholder or a deduplicated file is the file or folder it holds) is reported as Collegamento.
 std::optional<Stato> stato_voce(const std::string& percorso);
 // What the path reaches, links followed.
 std::optional<Stato> stato(const std::string& percorso);

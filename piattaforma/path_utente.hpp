@@ -106,6 +106,9 @@ Esito<std::optional<ValorePath>> leggi_path_utente(const PostoPath& posto);
 // blocks; another value writes the file (privately, through a rename) and adds the blocks where
 // they are missing.
 Esito<> scrivi_path_utente(const PostoPath& posto, std::string_view testo, TipoValore tipo);
+// Removes the value altogether (on POSIX systems the file and the blocks, as an empty value does);
+// a value that is not there is no error.
+Esito<> togli_path_utente(const PostoPath& posto);
 // Tells running programs that the environment changed (Windows' broadcast; POSIX systems have
 // none: only shells started afterwards read the start files).
 void avvisa_cambio_ambiente();

@@ -92,6 +92,47 @@ std::string togli_prefisso_esteso(std::string_view p) {
     return std::string(p);
 }
 
+namespace {
+
+// Just past the separator that ends `p`'s component starting at `da`; the end of `p` when none does.
+std::size_t dopo_componente(std::string_view p, std::size_t da) {
+    const auto fine = p.find_first_of("\\/", da);
+    return fine == std::string_view::npos ? p.size() : fine + 1;
+}
+
+bool ha_unita(std::string_view p, std::size_t da) {
+    return p.size() >= da + 2 && testo::e_lettera_ascii(p[da]) && p[da + 1] == ':';
+}
+
+bool e_separatore(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::size_t lunghezza_radice(std::string_view p) {
+    const auto separatore_a = [&](std::size_t i) { return i < p.size() && e_separatore(p[i]); };
+    if (p.starts_with("\\\\?\\") || p.starts_with("\\\\.\\")) {
+        if (p.substr(4).starts_with("UNC\\")) return std::min(p.size(), dopo_componente(p, dopo_componente(p, 8)));
+        if (ha_unita(p, 4)) return separatore_a(6) ? 7 : 6;
+        return dopo_componente(p, 4);  // a volume or a device name
+    }
+    if (separatore_a(0) && separatore_a(1)) return std::min(p.size(), dopo_componente(p, dopo_componente(p, 2)));
+    if (ha_unita(p, 0)) return separatore_a(2) ? 3 : 2;
+    return separatore_a(0) ? 1 : 0;
+}
+
+std::string forma_estesa(std::string_view p) {
+    if (p.size() < lunghezza_estesa || p.starts_with("\\\\?\\") || p.starts_with("\\\\.\\") ||
+        testo::taglia(p).size() != p.size())
+        return std::string(p);
+    const bool di_rete = e_separatore(p[0]) && e_separatore(p[1]);
+    if (!di_rete && !e_assoluto(p)) return std::string(p);
+    const std::string normale = normalizza_percorso(p);
+    for (auto parte : testo::dividi(std::string_view(normale).substr(lunghezza_radice(normale)), '\\'))
+        if (parte.empty() || parte == "." || parte == ".." || parte.back() == '.' || parte.back() == ' ')
+            return std::string(p);
+    return di_rete ? "\\\\?\\UNC\\" + normale.substr(2) : "\\\\?\\" + normale;
+}
+
 std::vector<std::string> cartelle_sistema(const AmbienteUtente& a) {
     std::vector<std::string> uscita;
     for (const auto* campo : {&a.systemroot, &a.programfiles, &a.programfiles_x86, &a.programdata}) {

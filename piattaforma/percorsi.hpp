@@ -60,6 +60,19 @@ bool e_assoluto(std::string_view percorso);
 // The comparison key of a path: normalised and lower-cased.
 std::string chiave_percorso(std::string_view percorso);
 std::string togli_prefisso_esteso(std::string_view percorso);
+// How many characters of the path are its root, the separator after it included: "C:\" 3,
+// "\\server\share\" up to the share's separator, "\\?\C:\" 7, "\\?\UNC\server\share\" up
+// to the share's separator, "\" 1; 0 for a relative path.
+std::size_t lunghezza_radice(std::string_view percorso);
+// The extended-length form ("\\?\C:\..." or "\\?\UNC\server\share\...") of a long
+// absolute path, which the system's calls take beyond 260 characters whatever the machine's long
+// path setting. Only where it names exactly what the plain form names: a drive or network path
+// of at least 248 bytes (a folder's limit in characters) with "/" made "\" and runs of separators
+// collapsed, none of whose components is "." or ".." or ends with a dot or a blank (the plain
+// form drops those, the extended one keeps them); any other text comes back as it is.
+std::string forma_estesa(std::string_view percorso);
+// The length from which `forma_estesa` extends a path.
+inline constexpr std::size_t lunghezza_estesa = 248;
 
 inline constexpr auto cartelle_sensibili =
     std::to_array<std::string_view>({"dorvanta", ".claude", ".config", ".ssh", "AppData"});

@@ -29,8 +29,9 @@ Esito<Fd> crea_file_privato(const std::string& percorso);
 // Replaces `percorso` whole with `contenuto`: a private temporary sibling (a stale one is removed
 // first) is written, flushed to the disk and renamed over the target, so readers see the old file
 // or the new one. Without `temporaneo` the sibling is ".<name>.<pid>.tmp", and the ones left by
-// writers that no longer run are removed first. A failed write removes the temporary file; a
-// failed rename leaves it.
+// writers that no longer run are removed first. A failed write removes the temporary file. A
+// failed rename leaves it on POSIX systems; on Windows, where a replace refused for a moment (an
+// antivirus, an indexer) is tried again for about a second first, it removes it.
 Esito<> scrivi_file_privato(const std::string& percorso, std::string_view contenuto,
                             const std::optional<std::string>& temporaneo = std::nullopt);
 

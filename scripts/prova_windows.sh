@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with mingw-w64, then every Windows test program run once under
-# wine64 in a Wine prefix made for this run, with a home of its own, both removed after it, and the
-# command runner tried end to end in dry-run mode.
+# wine64 in a Wine prefix made for this run, with a home of its own, both removed after it, the
+# command runner tried end to end in dry-run mode, and the window program's roads that need no
+# window (the uninstaller's clean-up, the self-tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/prepara.sh
@@ -30,4 +31,8 @@ export WINEPREFIX=$radice/prefisso WINEDEBUG=-all HOME=$casa XDG_CONFIG_HOME=$ca
 /usr/lib/wine/wine64 winecfg /v win10 >/dev/null 2>&1
 wineserver -w
 ctest --preset windows "$@"
-python3 test/windows/comando.py build/windows/velandrino-comando.exe
+# Both programs end to end, each script's checks all run; a failure in either fails the run.
+stato=0
+python3 test/windows/comando.py build/windows/velandrino-comando.exe || stato=1
+python3 test/windows/velandrino.py build/windows/velandrino.exe || stato=1
+exit $stato

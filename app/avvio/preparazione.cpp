@@ -1,4 +1,5 @@
 #include "app/avvio/avvio.hpp"
+#include "app/avvio/interno.hpp"
 
 #include "app/aggiornamento/aggiornamento.hpp"
 #include "app/comune/fidata.hpp"
@@ -24,8 +25,6 @@ namespace vrk::avvio {
 namespace {
 
 using guscio::Dimensione;
-
-constexpr std::string_view switch_prova_avvio = "--prova-avvio";
 
 // A size in physical pixels from logical ones, kept inside what a size can hold.
 std::uint32_t in_pixel(double logici, double scala) {
@@ -84,11 +83,7 @@ void adatta_finestra(guscio::Finestra& finestra) {
 }
 
 void preparazione(guscio::Finestra& finestra, guscio::Applicazione& app, std::span<const std::string> argomenti) {
-    if (argomenti.size() >= 3 && argomenti[1] == switch_prova_avvio && !testo::taglia(argomenti[2]).empty()) {
-        const int stato = prova_avvio(argomenti[2]);
-        std::fflush(nullptr);
-        std::_Exit(stato);
-    }
+    if (const auto rapporto = interno::rapporto_prova_avvio(argomenti)) interno::esci(prova_avvio(*rapporto));
 
     const auto file = comune::percorso_app_json(app.cartella_configurazione);
     const auto lingua = lingua_di_avvio(file);

@@ -1,17 +1,13 @@
+// The process's main routine and what its roads share: the end of the process, the single
+// instance, the start test's switch. The application's road itself is finestra.cpp (the window),
+// or windows/senza_vista.cpp on a Windows build without a web view.
 #include "app/avvio/avvio.hpp"
+#include "app/avvio/interno.hpp"
 
-#include "app/comandi/comandi.hpp"
 #include "guscio/configurazione.hpp"
-#include "guscio/contenuti.hpp"
-#include "guscio/desktop.hpp"
-#include "guscio/istanza.hpp"
-#include "piattaforma/ambiente.hpp"
 #include "piattaforma/percorsi.hpp"
+#include "piattaforma/testo.hpp"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,62 +18,20 @@ namespace vrk::avvio {
 
 namespace {
 
-constexpr std::size_t pila_contesto = 8388608;  // 8 MiB
-// Lets WebKitWebDriver drive the window; honoured only in dry-run mode, the test road.
-constexpr std::string_view switch_automazione = "--automation";
+constexpr std::string_view switch_prova_avvio = "--prova-avvio";
 
-// The compiled-in configuration and front end, checked once before anything is built on them.
-struct Contesto {
-    guscio::Tabella tabella;
-};
+}  // namespace
 
-Esito<Contesto> costruisci_contesto() {
-    Contesto contesto{guscio::tabella_incorporata()};
-    if (!guscio::cerca_file(contesto.tabella, "/index.html"))
-        return errore(TipoErrore::Formato, "the embedded page /index.html is missing or does not decompress");
-    return contesto;
-}
+namespace interno {
 
-// The context is built on its own thread with a deep stack, as the platforms whose web view
-// runtimes need one expect; the main thread waits for it.
-Contesto contesto_su_thread() {
-    struct Lavoro {
-        std::optional<Esito<Contesto>> esito;
-    } lavoro;
-    pthread_attr_t attributi;
-    pthread_attr_init(&attributi);
-    pthread_attr_setstacksize(&attributi, pila_contesto);
-    pthread_t thread;
-    const int creato = pthread_create(
-        &thread, &attributi,
-        [](void* p) -> void* {
-            static_cast<Lavoro*>(p)->esito = costruisci_contesto();
-            return nullptr;
-        },
-        &lavoro);
-    pthread_attr_destroy(&attributi);
-    if (creato != 0) {
-        std::fputs("unable to create thread with 8MiB stack\n", stderr);
-        std::abort();
-    }
-    pthread_join(thread, nullptr);
-    if (!lavoro.esito || !*lavoro.esito) {
-        std::fprintf(stderr, "the generated context failed during creation: %s\n",
-                     lavoro.esito ? lavoro.esito->error().messaggio.c_str() : "no result");
-        std::fflush(stderr);
-        std::_Exit(101);
-    }
-    return **std::move(lavoro.esito);
-}
-
-[[noreturn]] void esci(int stato) {
+void esci(int stato) {
     // Task threads may still be running: static destructors would pull their state from under
     // them, so the process ends here without running any.
     std::fflush(nullptr);
     std::_Exit(stato);
 }
 
-[[noreturn]] void fallimento_avvio(const std::string& causa) {
+void fallimento_avvio(const std::string& causa) {
     std::fprintf(stderr, "errore nell'avvio dell'app: %s\n", causa.c_str());
     esci(1);
 }
@@ -99,35 +53,13 @@ std::optional<guscio::IstanzaUnica> istanza_unica(const std::vector<std::string>
     return std::move(*istanza);
 }
 
-[[noreturn]] void esegui_applicazione(const std::vector<std::string>& argomenti, std::chrono::steady_clock::time_point inizio) {
-    const Contesto contesto = contesto_su_thread();
-
-    const bool automazione =
-        e_a_secco() && std::find(argomenti.begin() + 1, argomenti.end(), switch_automazione) != argomenti.end();
-    // Single instance, opener and dialog facilities, in this order; the opener and the dialogs
-    // come with the desktop itself. A second start ends here, before it touches the display.
-    auto istanza = istanza_unica(argomenti);
-    auto desktop = guscio::Desktop::crea({.contenuti = contesto.tabella, .automazione = automazione, .inizio = inizio});
-    if (!desktop) fallimento_avvio(desktop.error().messaggio);
-    if (istanza) (*desktop)->imposta_istanza(std::move(*istanza));
-
-    guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione(),
-                             [finestra = desktop->get()] { finestra->porta_avanti(); },
-                             [finestra = desktop->get()] { finestra->chiudi(); }};
-    // The dispatcher builds the managed records in their empty state.
-    comandi::Smistatore smistatore(app);
-
-    (*desktop)->imposta_preparazione([&app, &argomenti](guscio::Finestra& finestra) { preparazione(finestra, app, argomenti); });
-    (*desktop)->imposta_gestore([&smistatore](guscio::Chiamata&& chiamata) { return smistatore.smista(std::move(chiamata)); });
-    (*desktop)->imposta_menu([&app](std::string_view voce) {
-        if (const auto evento = evento_menu(voce)) app.eventi.emetti(*evento, nullptr);
-    });
-    const int stato = (*desktop)->esegui();
-    smistatore.chiudi_record();
-    esci(stato);
+std::optional<std::string> rapporto_prova_avvio(std::span<const std::string> argomenti) {
+    if (argomenti.size() >= 3 && argomenti[1] == switch_prova_avvio && !testo::taglia(argomenti[2]).empty())
+        return argomenti[2];
+    return std::nullopt;
 }
 
-}  // namespace
+}  // namespace interno
 
 void principale(std::vector<std::string> argomenti) {
     const auto inizio = std::chrono::steady_clock::now();
@@ -140,7 +72,7 @@ void principale(std::vector<std::string> argomenti) {
     case Strada::ProvaAutonoma: esegui_prova(argomenti);
     case Strada::Applicazione: break;
     }
-    esegui_applicazione(argomenti, inizio);
+    interno::esegui_applicazione(argomenti, inizio);
 }
 
 }  // namespace vrk::avvio

@@ -15,6 +15,7 @@
 #include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,16 @@ std::string riga_servizi() {
     return std::string("servizi del Velandrino tolti: ") + (ok && *ok == true ? "si" : "no o non c'erano");
 }
 
-// The entries that the terminal links added, taken out of the user PATH again.
+// Whether the snapshot taken before the application's first change says there was no value.
+bool path_assente_prima(std::string_view cartella_supporto) {
+    const auto istantanea = comune::leggi_testo(percorsi::unisci_percorso(cartella_supporto, {comune::nome_path_prima}));
+    if (!istantanea) return false;
+    const auto righe = testo::righe(*istantanea);
+    return !righe.empty() && righe.front() == "tipo " + std::string(comune::tipo_assente);
+}
+
+// The entries that the terminal links added, taken out of the user PATH again. A value that the
+// application made and that holds nothing else afterwards goes altogether, as it was before.
 std::optional<std::string> riga_path(std::string_view home) {
     const auto cartella_supporto = comune::cartella_supporto(home);
     const auto registro = percorsi::unisci_percorso(cartella_supporto, {comune::nome_aggiunte_path});
@@ -51,8 +61,13 @@ std::optional<std::string> riga_path(std::string_view home) {
         for (auto voce : testo::dividi((*valore)->testo, percorsi::separatore_path)) voci.emplace_back(voce);
         const auto tenute = path_utente::voci_da_tenere(voci, aggiunte, percorsi::cartelle_con_home(std::string(home)));
         if (tenute.size() != voci.size()) {
-            const auto scritto = path_utente::scrivi_path_utente(
-                posto, testo::unisci(tenute, std::string(1, percorsi::separatore_path)), (*valore)->tipo);
+            const bool vuoto =
+                std::ranges::all_of(tenute, [](std::string_view voce) { return testo::taglia(voce).empty(); });
+            const auto scritto =
+                vuoto && path_assente_prima(cartella_supporto)
+                    ? path_utente::togli_path_utente(posto)
+                    : path_utente::scrivi_path_utente(
+                          posto, testo::unisci(tenute, std::string(1, percorsi::separatore_path)), (*valore)->tipo);
             if (!scritto) return "PATH dell'utente non cambiato: " + scritto.error().messaggio;
             path_utente::avvisa_cambio_ambiente();
         }

@@ -28,8 +28,6 @@ std::string genitore(std::string_view percorso) {
     return std::string(taglio == std::string_view::npos ? std::string_view() : percorso.substr(0, taglio));
 }
 
-constexpr std::string_view nome_prima = "path-utente-prima.txt";
-
 constexpr Testo titolo_collega{"Rendo disponibile Claude nel terminale?", "Make Claude available in the terminal?"};
 constexpr Testo testo_collega{
     "Claude è sul tuo PC, ma il terminale (PowerShell) non lo trova: per questo, se scrivi «claude», non succede niente. Aggiungo al PATH del tuo utente la cartella di Claude e, se servono, quelle del Python e del Node che ci sono dentro questa app: il PATH è l'elenco dei posti dove Windows cerca i comandi. Niente amministratore, niente installazioni nel sistema. Vale per le finestre del terminale che apri da adesso. Puoi toglierle quando vuoi.",
@@ -39,11 +37,12 @@ constexpr Testo testo_collega{
 // clean-up and the support can always tell what was the customer's.
 Esito<> scrivi_istantanea(std::string_view home, const std::optional<path_utente::ValorePath>& valore) {
     const auto supporto = comune::cartella_supporto(home);
-    const auto file = percorsi::unisci_percorso(supporto, {nome_prima});
+    const auto file = percorsi::unisci_percorso(supporto, {comune::nome_path_prima});
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(percorsi::percorso_fs(file), ec))) return {};
     PROVA(privato::crea_cartella_privata(supporto));
-    const std::string tipo = valore ? std::to_string(static_cast<std::uint32_t>(valore->tipo)) : "assente";
+    const std::string tipo =
+        valore ? std::to_string(static_cast<std::uint32_t>(valore->tipo)) : std::string(comune::tipo_assente);
     return privato::scrivi_file_privato(file, "tipo " + tipo + "\n" + (valore ? valore->testo : "") + "\n");
 }
 

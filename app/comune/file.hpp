@@ -68,11 +68,13 @@ json testi_in_array_json(const std::vector<std::string>& testi);
 
 // Writes the value as compact JSON through the sibling "<name without extension>.json.tmp" and a
 // rename, making the target's folder first. Readers see the old file or the new one. The error's
-// message is the system's description of what failed; a failed rename leaves the temporary file.
+// message is the system's description of what failed; what a failed rename does with the
+// temporary file is privato::scrivi_file_privato's rule.
 Esito<> scrivi_json_atomico(const std::string& percorso, const json& valore);
 
 // Renames `da` over `a`, replacing a file already there (as POSIX rename does; Windows' own rename
-// refuses an existing target). 0, or the errno value of the failure.
+// refuses an existing target, and one held open for a moment is tried again for about a second).
+// 0, or the errno value of the failure.
 int sostituisci_file(const std::string& da, const std::string& a);
 
 // What tells one file from another that took its name on the same volume (the inode; Windows'

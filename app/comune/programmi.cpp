@@ -76,6 +76,10 @@ processo::DescrizioneComando comando_ricerca_claude(std::string_view systemroot)
     };
 }
 
+processo::DescrizioneComando comando_ricerca_claude() {
+    return comando_ricerca_claude(pw::cerca_cartelle_programmi().systemroot);
+}
+
 std::optional<std::string> scegli_claude(std::string_view uscita, const std::function<bool(const std::string&)>& esiste) {
     std::vector<std::string> righe;
     for (auto riga : testo::righe(uscita))
@@ -296,10 +300,12 @@ std::optional<std::string> RicordoRicerca::cerca(const Ricerca& ricerca, const E
 
 namespace {
 
+// The system's own search, the host's flavour: PowerShell over the fresh user and machine PATH on
+// Windows, the login shell's PATH here.
 std::optional<std::string> ricerca_claude_di_sistema() {
-    auto uscita = esegui_processo(posix::comando_ricerca_claude(), std::nullopt, 20);
+    auto uscita = esegui_processo(comando_ricerca_claude(), std::nullopt, 20);
     if (!uscita) return std::nullopt;
-    return posix::scegli_claude(uscita->uscita, esiste_programma);
+    return scegli_claude(uscita->uscita, esiste_programma);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ inline constexpr std::string_view python_predefinito = "python.exe";
 // before Program Files), then the .exe candidates on the Node folders and PATH.
 std::vector<std::string> candidati_python(std::optional<std::string_view> risorse, const AmbienteUtente& ambiente);
 // PowerShell re-reading the user's and the machine's PATH from the registry and listing every
-// claude it finds there.
+// claude it finds there; without `systemroot`, the Windows folder of this process's environment.
 processo::DescrizioneComando comando_ricerca_claude(std::string_view systemroot);
+processo::DescrizioneComando comando_ricerca_claude();
 // From that listing: a claude.exe anywhere wins over claude.cmd, which wins over claude.bat; within
 // one name, the first line that exists.
 std::optional<std::string> scegli_claude(std::string_view uscita, const std::function<bool(const std::string&)>& esiste);

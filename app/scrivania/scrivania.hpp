@@ -28,7 +28,8 @@ struct Collegamento {
     std::string icona;
     int indice_icona = 0;
 };
-// The customer's desktop folder as the system knows it (Windows only).
+// The customer's desktop folder as the system knows it (Windows only); in dry-run mode the
+// home's own Desktop folder instead.
 std::optional<std::string> cartella_scrivania();
 // The shortcut at `file`; nothing when it cannot be read as one (Windows only).
 std::optional<Collegamento> leggi_collegamento(const std::string& file);

@@ -1,7 +1,9 @@
-// One running copy per user on Windows: a named mutex in the session's own namespace is the lock
-// (the system drops it when its last holder ends, so a copy that died leaves nothing behind), and
-// a named pipe that only the user and the system may open is the channel a second start knocks on.
+// One running copy per user on Windows: a named mutex of the user's in the session's own namespace
+// is the lock (the system drops it when its last holder ends, so a copy that died leaves nothing
+// behind), and a named pipe that only the user and the system may open is the channel a second
+// start knocks on. The second start hands the running copy the right to come forward.
 #include "guscio/istanza.hpp"
+#include "guscio/windows/istanza.hpp"
 
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
@@ -62,21 +64,22 @@ std::string utente_del_processo(DWORD pid) {
     return processo ? utente_di(processo.get()) : std::string();
 }
 
-struct Nomi {
-    std::wstring mutex, tubo;
-};
+} // namespace
 
-Esito<Nomi> nomi(const std::string& cartella, std::string_view id) {
+Esito<win::NomiIstanza> win::nomi_istanza(const std::string& cartella, std::string_view id) {
     const auto utente = utente_di(::GetCurrentProcess());
     if (utente.empty()) return vrk::win::fallito("OpenProcessToken");
     DWORD sessione = 0;
     ::ProcessIdToSessionId(::GetCurrentProcessId(), &sessione);
     const std::string base = std::string(id) + "." + impronta_cartella(cartella);
-    // The mutex's "Local\" namespace is the session's; pipe names are the machine's, so the
-    // user and the session are part of the name and the pipe's access list keeps others out.
-    return Nomi{vrk::win::largo("Local\\" + base),
-                vrk::win::largo("\\\\.\\pipe\\" + base + "." + utente + "." + std::to_string(sessione))};
+    // The mutex's "Local\" namespace is the session's, which every account signed in to the
+    // session shares, and pipe names are the machine's: the user (and for the pipe the session)
+    // is part of both names, and both objects' access lists keep others out.
+    return NomiIstanza{vrk::win::largo("Local\\" + base + "." + utente),
+                       vrk::win::largo("\\\\.\\pipe\\" + base + "." + utente + "." + std::to_string(sessione))};
 }
+
+namespace {
 
 // One overlapped read or write on a pipe, bounded; a late one is cancelled.
 bool attendi_operazione(HANDLE tubo, OVERLAPPED& o, BOOL riuscita, DWORD limite_ms, DWORD& fatti) {
@@ -145,6 +148,9 @@ Esito<> bussa(const std::wstring& tubo, const Richiamo& richiamo) {
                 return errore(TipoErrore::Sistema,
                               std::string(tr("l'applicazione in esecuzione è di un altro utente",
                                              "the running application belongs to another user")));
+            // The system lets only the process the customer started bring a window forward: the
+            // running copy is given that right before it is asked to come forward.
+            ::AllowSetForegroundWindow(server);
             if (!scrivi_tutto(h.get(), messaggio_richiamo(richiamo), attesa_conferma_ms))
                 return vrk::win::fallito("WriteFile");
             leggi_riga(h.get(), attesa_conferma_ms); // the acknowledgement; its absence changes nothing
@@ -194,16 +200,17 @@ std::string cartella_istanza() {
 
 Esito<std::optional<IstanzaUnica>> IstanzaUnica::prendi(const std::string& cartella, std::string_view id,
                                                         const Richiamo& richiamo) {
-    PROVA_ASSEGNA(n, nomi(cartella, id));
-    auto mutex = vrk::win::handle(::CreateMutexW(nullptr, FALSE, n.mutex.c_str()));
+    PROVA_ASSEGNA(n, win::nomi_istanza(cartella, id));
+    // The user's own access list on the lock as on the channel: another account cannot hold it.
+    PROVA_ASSEGNA(descrittore, privato::win::DescrittorePrivato::crea(false));
+    auto attributi = descrittore.attributi();
+    auto mutex = vrk::win::handle(::CreateMutexW(&attributi, FALSE, n.mutex.c_str()));
     if (!mutex) return vrk::win::fallito("CreateMutexW");
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
         PROVA(bussa(n.tubo, richiamo));
         return std::optional<IstanzaUnica>();
     }
 
-    PROVA_ASSEGNA(descrittore, privato::win::DescrittorePrivato::crea(false));
-    auto attributi = descrittore.attributi();
     // The first instance only: a pipe of that name made before us (by anyone) fails the call.
     auto tubo = vrk::win::handle(::CreateNamedPipeW(
         n.tubo.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,

@@ -139,6 +139,8 @@ Esito<> scrivi_path_utente(const PostoPath& posto, std::string_view valore, Tipo
     return aggiungi_blocchi(posto);
 }
 
+Esito<> togli_path_utente(const PostoPath& posto) { return scrivi_path_utente(posto, "", TipoValore::Espandibile); }
+
 void avvisa_cambio_ambiente() {}
 
 }  // namespace vrk::path_utente

@@ -21,7 +21,7 @@ BloccoFile::~BloccoFile() = default;
 
 Esito<BloccoFile> BloccoFile::prendi(const std::string& percorso, std::chrono::milliseconds limite) {
     auto nativo = std::make_unique<Nativo>();
-    nativo->file = ::CreateFileW(win::largo(percorso).c_str(), GENERIC_READ | GENERIC_WRITE,
+    nativo->file = ::CreateFileW(win::largo_percorso(percorso).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (nativo->file == INVALID_HANDLE_VALUE) return errore(TipoErrore::Sistema, "CreateFileW", static_cast<int>(::GetLastError()));

@@ -1,6 +1,7 @@
-// The disk on Windows: a link is any reparse point (a symbolic link, a junction, a mount point), a
-// descriptor is the C runtime's over a file handle, and files are created with the private access
-// list from the start. Errors carry the errno value that the POSIX answer would give.
+// The disk on Windows: a link is a reparse point that names another place (a symbolic link, a
+// junction, a mount point), while a cloud placeholder or a deduplicated file is the file it holds;
+// a descriptor is the C runtime's over a file handle, and files are created with the private
+// access list from the start. Errors carry the errno value that the POSIX answer would give.
 #include "piattaforma/disco.hpp"
 
 #include "piattaforma/lingua.hpp"
@@ -85,8 +86,11 @@ FILETIME tempo_di_sistema(std::int64_t ns) {
     return FILETIME{static_cast<DWORD>(unita & 0xFFFFFFFF), static_cast<DWORD>(unita >> 32)};
 }
 
-Tipo tipo_da_attributi(DWORD attributi) {
-    if (attributi & FILE_ATTRIBUTE_REPARSE_POINT) return Tipo::Collegamento;
+// A reparse point whose tag cannot be read counts as a link: refused rather than followed blind.
+Tipo tipo_da_attributi(DWORD attributi, std::optional<DWORD> etichetta) {
+    if ((attributi & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (!etichetta || vrk::win::e_collegamento(attributi, *etichetta)))
+        return Tipo::Collegamento;
     if (attributi & FILE_ATTRIBUTE_DIRECTORY) return Tipo::Cartella;
     if (attributi & FILE_ATTRIBUTE_DEVICE) return Tipo::Altro;
     return Tipo::File;
@@ -101,7 +105,8 @@ std::optional<Stato> stato_handle(HANDLE h) {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
-    return Stato{tipo_da_attributi(info.dwFileAttributes),
+    const auto tag = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? vrk::win::etichetta(h) : 0;
+    return Stato{tipo_da_attributi(info.dwFileAttributes, tag),
                  (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                  nanosecondi(info.ftLastWriteTime), nanosecondi(info.ftLastAccessTime), 0};
 }
@@ -112,7 +117,7 @@ HANDLE handle_di(int fd) {
 
 // Only what the attributes and names need: no read or write access, so no sharing conflict.
 vrk::win::Handle apri_per_attributi(const std::string& percorso, DWORD bandiere) {
-    return vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), FILE_READ_ATTRIBUTES,
+    return vrk::win::handle(::CreateFileW(vrk::win::largo_percorso(percorso).c_str(), FILE_READ_ATTRIBUTES,
                                           condivisione, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | bandiere, nullptr));
 }
@@ -133,17 +138,20 @@ Esito<Fd> apri(const std::string& percorso, const Apertura& a) {
         descrittore.emplace(std::move(d));
         attributi = descrittore->attributi();
     }
-    // Opening the reparse point itself is how a link is refused: what it names is never reached.
-    const DWORD bandiere = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS |
-                           (a.rifiuta_collegamenti ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    auto h =
-        vrk::win::handle(::CreateFileW(vrk::win::largo(percorso).c_str(), a.accesso, condivisione,
-                                       a.privato ? &attributi : nullptr, a.disposizione, bandiere, nullptr));
-    if (!h) return fallito("open " + percorso);
+    const auto nome = vrk::win::largo_percorso(percorso);
+    vrk::win::Handle h;
     if (a.rifiuta_collegamenti) {
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(h.get(), &info)) return fallito("open " + percorso);
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return collegamento_rifiutato(percorso);
+        // The entry itself is opened: what a link names is never reached.
+        auto voce = vrk::win::apri_voce(nome, a.accesso, condivisione, a.disposizione, FILE_ATTRIBUTE_NORMAL,
+                                        a.privato ? &attributi : nullptr);
+        if (voce.collegamento) return collegamento_rifiutato(percorso);
+        if (!voce.handle) return fallito("open " + percorso, voce.codice);
+        h = std::move(voce.handle);
+    } else {
+        h = vrk::win::handle(::CreateFileW(nome.c_str(), a.accesso, condivisione, a.privato ? &attributi : nullptr,
+                                           a.disposizione, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+        if (!h) return fallito("open " + percorso);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), a.bandiere_crt | _O_BINARY);
     if (fd < 0) return errore_errno("open " + percorso, EMFILE);
@@ -157,9 +165,15 @@ constexpr DWORD scrittura = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
 std::optional<Stato> stato_voce(const std::string& percorso) {
     WIN32_FILE_ATTRIBUTE_DATA dati{};
-    if (!::GetFileAttributesExW(vrk::win::largo(percorso).c_str(), GetFileExInfoStandard, &dati))
+    if (!::GetFileAttributesExW(vrk::win::largo_percorso(percorso).c_str(), GetFileExInfoStandard, &dati))
         return std::nullopt;
-    return Stato{tipo_da_attributi(dati.dwFileAttributes),
+    // Only a reparse point needs its tag, read from the entry itself without following it.
+    std::optional<DWORD> tag = 0;
+    if (dati.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const auto voce = apri_per_attributi(percorso, FILE_FLAG_OPEN_REPARSE_POINT);
+        tag = voce ? vrk::win::etichetta(voce.get()) : std::nullopt;
+    }
+    return Stato{tipo_da_attributi(dati.dwFileAttributes, tag),
                  (std::uint64_t{dati.nFileSizeHigh} << 32) | dati.nFileSizeLow,
                  nanosecondi(dati.ftLastWriteTime), nanosecondi(dati.ftLastAccessTime), 0};
 }
@@ -240,7 +254,7 @@ Esito<> collega_fisso(const std::string& sorgente, const std::string& destinazio
         if (!reale) return errore_errno("link " + sorgente, ENOENT);
         vera = *reale;
     }
-    if (!::CreateHardLinkW(vrk::win::largo(destinazione).c_str(), vrk::win::largo(vera).c_str(), nullptr))
+    if (!::CreateHardLinkW(vrk::win::largo_percorso(destinazione).c_str(), vrk::win::largo_percorso(vera).c_str(), nullptr))
         return fallito("link " + destinazione);
     return {};
 }

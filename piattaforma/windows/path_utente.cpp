@@ -65,6 +65,18 @@ Esito<> scrivi_path_utente(const PostoPath&, std::string_view testo, TipoValore 
     return {};
 }
 
+Esito<> togli_path_utente(const PostoPath&) {
+    HKEY grezza = nullptr;
+    LSTATUS esito = ::RegOpenKeyExW(HKEY_CURRENT_USER, chiave, 0, KEY_SET_VALUE, &grezza);
+    if (esito == ERROR_FILE_NOT_FOUND) return {};
+    if (esito != ERROR_SUCCESS) return win::fallito("RegOpenKeyExW", static_cast<DWORD>(esito));
+    const Chiave aperta(grezza);
+    esito = ::RegDeleteValueW(aperta.get(), nome_valore);
+    if (esito != ERROR_SUCCESS && esito != ERROR_FILE_NOT_FOUND)
+        return win::fallito("RegDeleteValueW", static_cast<DWORD>(esito));
+    return {};
+}
+
 void avvisa_cambio_ambiente() {
     // Windows that do not answer are skipped after the time-out; the outcome is not needed.
     DWORD_PTR risposta = 0;

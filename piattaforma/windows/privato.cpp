@@ -71,22 +71,54 @@ Esito<std::vector<std::byte>> lista_privata(PSID utente, PSID sistema, bool ered
     return memoria;
 }
 
-bool concede_ad_altri(const ACL* lista, std::span<const PSID> ammessi) {
+namespace {
+
+bool e_ammesso(PSID chi, std::span<const PSID> ammessi) {
+    if (!chi || !::IsValidSid(chi)) return false;
+    for (PSID altro : ammessi)
+        if (::EqualSid(chi, altro)) return true;
+    return false;
+}
+
+enum class Voce { Nega, Consente, ConsenteSenzaNome };
+
+// Entries that deny never give access. A conditional (callback) entry allows whenever its
+// condition holds, which nobody can judge here: it counts as the plain entry it extends, whose
+// layout it shares. Object and compound entries keep their identifier elsewhere, and an entry of a
+// kind unknown here may allow anything: both count without looking at whom they name.
+Voce tipo_voce(BYTE tipo) {
+    switch (tipo) {
+    case ACCESS_DENIED_ACE_TYPE:
+    case ACCESS_DENIED_OBJECT_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+        return Voce::Nega;
+    case ACCESS_ALLOWED_ACE_TYPE:
+    case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+        return Voce::Consente;
+    default:
+        return Voce::ConsenteSenzaNome;
+    }
+}
+
+}  // namespace
+
+bool concede_ad_altri(PSID proprietario, const ACL* lista, std::span<const PSID> ammessi) {
+    // The owner may always rewrite the list, whatever it says today.
+    if (!e_ammesso(proprietario, ammessi)) return true;
     if (!lista) return true;
     auto* acl = const_cast<ACL*>(lista);
     for (DWORD i = 0; i < acl->AceCount; ++i) {
         void* voce = nullptr;
         if (!::GetAce(acl, i, &voce)) return true;
         const auto* intestazione = static_cast<ACE_HEADER*>(voce);
-        if (intestazione->AceType != ACCESS_ALLOWED_ACE_TYPE || (intestazione->AceFlags & INHERIT_ONLY_ACE))
-            continue;
+        const Voce tipo = tipo_voce(intestazione->AceType);
+        if (tipo == Voce::Nega || (intestazione->AceFlags & INHERIT_ONLY_ACE)) continue;
+        // Every allowing kind keeps its mask right after the header.
         const auto* consenso = static_cast<ACCESS_ALLOWED_ACE*>(voce);
         if (!(consenso->Mask & diritti_che_contano)) continue;
-        auto* sid = const_cast<DWORD*>(&consenso->SidStart);
-        bool ammesso = false;
-        for (PSID altro : ammessi)
-            ammesso = ammesso || ::EqualSid(sid, altro);
-        if (!ammesso) return true;
+        if (tipo == Voce::ConsenteSenzaNome) return true;
+        if (!e_ammesso(const_cast<DWORD*>(&consenso->SidStart), ammessi)) return true;
     }
     return false;
 }
@@ -112,7 +144,7 @@ Esito<> rendi_privato(const std::string& percorso, bool ereditabile) {
     PROVA_ASSEGNA(record, utente_del_token());
     PROVA_ASSEGNA(sistema, sid_noto(WinLocalSystemSid));
     PROVA_ASSEGNA(lista, win::lista_privata(sid_utente(record), sistema.data(), ereditabile));
-    auto nome = vrk::win::largo(percorso);
+    auto nome = vrk::win::largo_percorso(percorso);
     // Owner, group and audit list stay as they are; the list is replaced whole or not at all.
     const DWORD esito = ::SetNamedSecurityInfoW(
         nome.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
@@ -127,15 +159,16 @@ bool altri_hanno_accesso(const std::string& percorso) {
     auto sistema = sid_noto(WinLocalSystemSid);
     auto amministratori = sid_noto(WinBuiltinAdministratorsSid);
     if (!record || !sistema || !amministratori) return true;
+    PSID proprietario = nullptr;
     PACL acl = nullptr;
     PSECURITY_DESCRIPTOR descrittore = nullptr;
-    auto nome = vrk::win::largo(percorso);
-    if (::GetNamedSecurityInfoW(nome.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                &acl, nullptr, &descrittore) != ERROR_SUCCESS)
+    auto nome = vrk::win::largo_percorso(percorso);
+    if (::GetNamedSecurityInfoW(nome.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                &proprietario, nullptr, &acl, nullptr, &descrittore) != ERROR_SUCCESS)
         return true;
     const vrk::win::Locale<void> libera(descrittore);
     const PSID ammessi[] = {sid_utente(*record), sistema->data(), amministratori->data()};
-    return win::concede_ad_altri(acl, ammessi);
+    return win::concede_ad_altri(proprietario, acl, ammessi);
 }
 
 
@@ -186,10 +219,10 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         tmp = *temporaneo;
     } else {
         const auto [cartella, nome] = cartella_e_nome(percorso);
-        togli_temporanei_di_scrittori_morti(vrk::win::largo(cartella), nome);
+        togli_temporanei_di_scrittori_morti(vrk::win::largo_percorso(cartella), nome);
         tmp = percorsi::windows::unisci_percorso(cartella, {interno::nome_temporaneo(nome, ::GetCurrentProcessId())});
     }
-    const std::wstring tmp_largo = vrk::win::largo(tmp);
+    const std::wstring tmp_largo = vrk::win::largo_percorso(tmp);
     // One left behind by a crash would block every later write: removed first (a link itself).
     ::DeleteFileW(tmp_largo.c_str());
     PROVA_ASSEGNA(fd, crea_file_privato(tmp));
@@ -200,9 +233,11 @@ Esito<> scrivi_file_privato(const std::string& percorso, std::string_view conten
         ::DeleteFileW(tmp_largo.c_str());
         return scritto;
     }
-    if (!::MoveFileExW(tmp_largo.c_str(), vrk::win::largo(percorso).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return vrk::win::fallito("rename");
+    if (const DWORD codice = vrk::win::sostituisci(tmp_largo, vrk::win::largo_percorso(percorso)); codice != NO_ERROR) {
+        // Ours alone, named after this process: nobody else would ever take it away.
+        ::DeleteFileW(tmp_largo.c_str());
+        return vrk::win::fallito("rename", codice);
+    }
     return {};
 }
 
@@ -213,14 +248,16 @@ Esito<> crea_cartella_privata(const std::string& percorso) {
         return errore_errno("mkdir", ENOTDIR);
     }
     PROVA_ASSEGNA(descrittore, win::DescrittorePrivato::crea(true));
-    // Each missing folder from the top down, made private as it is created.
+    // Each missing folder from the top down, made private as it is created, starting below the
+    // root the path really has (a drive, a share, an extended-length prefix).
     const std::string normale = percorsi::windows::normalizza_percorso(percorso);
-    for (std::size_t fine = normale.find('\\', 3);; fine = normale.find('\\', fine + 1)) {
+    for (std::size_t fine = normale.find('\\', percorsi::windows::lunghezza_radice(normale));;
+         fine = normale.find('\\', fine + 1)) {
         const std::string parziale = normale.substr(0, fine);
         const auto stato = disco::stato(parziale);
         if (!stato) {
             auto attributi = descrittore.attributi();
-            if (!::CreateDirectoryW(vrk::win::largo(parziale).c_str(), &attributi)) {
+            if (!::CreateDirectoryW(vrk::win::largo_percorso(parziale).c_str(), &attributi)) {
                 const DWORD codice = ::GetLastError();
                 // Another writer may have made it meanwhile.
                 const auto dopo = disco::stato(parziale);

@@ -17,9 +17,12 @@ namespace vrk::privato::win {
 // `sistema`; both inherited by files and subfolders when `ereditabile`.
 Esito<std::vector<std::byte>> lista_privata(PSID utente, PSID sistema, bool ereditabile);
 
-// True when an entry that allows access, is not inherit-only and grants a right that counts
-// names someone other than the `ammessi`. A missing list (everyone) counts as access.
-bool concede_ad_altri(const ACL* lista, std::span<const PSID> ammessi);
+// True when the owner (who may rewrite the list at any time) is none of the `ammessi`, or when an
+// entry that allows access, conditionally or not, is not inherit-only and grants a right that
+// counts names someone else; an allowing entry that does not name its trustee where a plain one
+// does (object, compound or unknown kinds) counts whoever it names. A missing list (everyone)
+// counts as access.
+bool concede_ad_altri(PSID proprietario, const ACL* lista, std::span<const PSID> ammessi);
 
 } // namespace vrk::privato::win
 

@@ -1,6 +1,7 @@
 // Child processes on Windows: CreateProcessW with our own command line, an environment block
 // built from the description, exactly the three standard handles inherited, and every child in a
-// job object of its own, so that a time-out or a cancel ends the whole tree.
+// job object of its own, so that a time-out or a cancel ends the whole tree, and so does the end
+// of the application, however it ends, for every child that is not let go.
 //
 // The header's Figlio holds numbers only (the process id and C runtime descriptors); the process
 // and job handles of the children we own are kept here, beside their process ids.
@@ -54,6 +55,13 @@ HANDLE processo_di(pid_t pid) {
 void dimentica(pid_t pid) {
     std::lock_guard blocco(guardia());
     maniglie().erase(pid);
+}
+
+bool imposta_limiti(HANDLE lavoro, DWORD limiti) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION informazioni{};
+    informazioni.BasicLimitInformation.LimitFlags = limiti;
+    return ::SetInformationJobObject(lavoro, JobObjectExtendedLimitInformation, &informazioni,
+                                     sizeof informazioni) != 0;
 }
 
 std::unexpected<Errore> errore_avvio(std::string_view testo) {
@@ -174,7 +182,7 @@ Ambiente ambiente_attuale() {
 }
 
 bool e_eseguibile(const std::string& percorso) {
-    const DWORD attributi = ::GetFileAttributesW(win::largo(percorso).c_str());
+    const DWORD attributi = ::GetFileAttributesW(win::largo_percorso(percorso).c_str());
     return attributi != INVALID_FILE_ATTRIBUTES && !(attributi & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -245,15 +253,17 @@ Esito<Figlio> Figlio::avvia(const DescrizioneComando& descrizione, Flussi flussi
     const DWORD standard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (std::size_t n = 0; n < 3; ++n) {
         if (scelte[n] == Flusso::Tubo) {
-            SECURITY_ATTRIBUTES attributi{sizeof attributi, nullptr, TRUE};
+            // Made not inheritable, so that our end never is, not even for the moment another
+            // thread's start could take it (a grandchild holding it would keep the pipe open);
+            // the handle list wants the child's end inheritable, and only that end becomes so.
             HANDLE lettura = nullptr;
             HANDLE scrittura = nullptr;
-            if (!::CreatePipe(&lettura, &scrittura, &attributi, 0)) return win::fallito("CreatePipe");
+            if (!::CreatePipe(&lettura, &scrittura, nullptr, 0)) return win::fallito("CreatePipe");
             win::Handle l(lettura), s(scrittura);
             figlio_estremi[n] = n == 0 ? std::move(l) : std::move(s);
             nostri_estremi[n] = n == 0 ? std::move(s) : std::move(l);
-            // Our end stays with us: a grandchild that inherited it would keep the pipe open.
-            ::SetHandleInformation(nostri_estremi[n].get(), HANDLE_FLAG_INHERIT, 0);
+            if (!::SetHandleInformation(figlio_estremi[n].get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+                return win::fallito("SetHandleInformation");
         } else if (scelte[n] == Flusso::Nullo) {
             PROVA_ASSEGNA(h, nullo(n == 0));
             figlio_estremi[n] = std::move(h);
@@ -322,6 +332,10 @@ Esito<interno::Avvio> interno::prepara(const DescrizioneComando& descrizione) {
 Esito<pid_t> interno::genera(Avvio& avvio, STARTUPINFOEXW& informazioni, DWORD flag, bool eredita_maniglie) {
     win::Handle lavoro(::CreateJobObjectW(nullptr, nullptr));
     if (!lavoro) return win::fallito("CreateJobObjectW");
+    // The job ends its tree when its last handle closes, ours included when the application
+    // crashes or is ended: Claude Code, its Node and what they started never outlive us.
+    if (!imposta_limiti(lavoro.get(), JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE))
+        return win::fallito("SetInformationJobObject");
     const std::wstring programma = win::largo(avvio.programma);
     PROCESS_INFORMATION info{};
     // Started suspended and put in its job before it runs, so nothing it starts escapes the job.
@@ -403,8 +417,18 @@ void Figlio::termina() noexcept {
 }
 
 void Figlio::lascia_andare() noexcept {
-    // Windows keeps no zombies: closing our handles lets the child run on by itself.
-    if (m_pid > 0) dimentica(std::exchange(m_pid, -1));
+    // Windows keeps no zombies: closing our handles lets the child run on by itself, once its job
+    // no longer ends it with the last handle. Should that change be refused, the job's handle is
+    // kept open for good rather than let it end a child that must outlive us.
+    if (m_pid > 0) {
+        {
+            std::lock_guard blocco(guardia());
+            if (const auto it = maniglie().find(m_pid); it != maniglie().end() && it->second.lavoro &&
+                                                        !imposta_limiti(it->second.lavoro.get(), 0))
+                (void)it->second.lavoro.release();
+        }
+        dimentica(std::exchange(m_pid, -1));
+    }
     m_ingresso.chiudi();
     m_uscita.chiudi();
     m_errori.chiudi();

@@ -92,11 +92,17 @@ Esito<std::shared_ptr<SessionePseudo>> avvia_pseudo(const processo::DescrizioneC
     ic.reset();
     uc.reset();
 
-    // The child gets the pseudo-console and inherits no handle of ours.
+    // The child gets the pseudo-console and inherits no handle of ours. Without standard handles
+    // of its own it would be handed the application's, and a redirected output of ours would get
+    // what it writes while the console got nothing: none is given, so it talks to the console only.
     processo::interno::ListaAttributi attributo;
     PROVA(attributo.prepara(PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console.get(), sizeof(HPCON)));
     STARTUPINFOEXW informazioni{};
     informazioni.StartupInfo.cb = sizeof informazioni;
+    informazioni.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    informazioni.StartupInfo.hStdInput = INVALID_HANDLE_VALUE;
+    informazioni.StartupInfo.hStdOutput = INVALID_HANDLE_VALUE;
+    informazioni.StartupInfo.hStdError = INVALID_HANDLE_VALUE;
     informazioni.lpAttributeList = attributo.get();
     PROVA_ASSEGNA(pid, processo::interno::genera(avvio, informazioni, 0, false));
 

@@ -23,10 +23,7 @@ std::uint64_t dimensione(const WIN32_FIND_DATAW& voce) {
 
 // A reparse point that names another place (a junction, a symbolic link) is a link: it is not
 // walked into and adds nothing. Other reparse points (deduplicated or cloud files) hold data.
-bool e_collegamento(const WIN32_FIND_DATAW& voce) {
-    return (voce.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           IsReparseTagNameSurrogate(voce.dwReserved0);
-}
+bool e_collegamento(const WIN32_FIND_DATAW& voce) { return win::e_collegamento(voce.dwFileAttributes, voce.dwReserved0); }
 
 } // namespace
 
@@ -46,7 +43,7 @@ std::string adesso_locale(int formato) {
 
 std::uint64_t dimensione_cartella(const std::string& percorso) {
     // An explicit list of folders still to list instead of recursion, as on POSIX systems.
-    std::vector<std::wstring> da_elencare{win::largo(percorso)};
+    std::vector<std::wstring> da_elencare{win::largo_percorso(percorso)};
     std::uint64_t totale = 0;
     while (!da_elencare.empty()) {
         const std::wstring cartella = std::move(da_elencare.back());

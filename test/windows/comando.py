@@ -6,32 +6,28 @@ Run by scripts/prova_windows.sh with WINEPREFIX set to the run's own prefix:
 
 Each check starts velandrino-comando.exe the way a customer's machine would run it and reads what
 it prints and what it leaves behind: the environment report, a child that hangs ended with its
-whole tree on the time-out, a work folder prepared from the resources beside the program, the
-welcome module run by the application's own Node, the hook program's verdicts, a chat turn with
-Claude Code's stand-in. Wine
+whole tree on the time-out and when the runner itself is killed, a work folder prepared from the
+resources beside the program, the welcome module run by the application's own Node, the hook
+program's verdicts, a chat turn with Claude Code's stand-in. Wine
 sets the profile's folders itself (USERPROFILE, APPDATA), so the profile is the fresh prefix's own
 user; what a check needs it names through the test switches.
 """
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-WINE = os.environ.get("VRK_WINE64", "/usr/lib/wine/wine64")
+from wine import WINE, AlberoAppeso, esegui_controlli, percorso_host, windows_path
 
 
 def versione_node():
     """The Node version package.json pins for the application's own Node."""
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "package.json"), encoding="utf-8") as f:
         return json.load(f)["nodeWindows"]["version"]
-
-
-def windows_path(percorso):
-    """A host path as Wine's Z: drive shows it."""
-    return "Z:" + os.path.abspath(percorso).replace("/", "\\")
 
 
 class Prova:
@@ -46,14 +42,20 @@ class Prova:
             "VRK_NASCONDI": "node,claude,npm,python",
         })
 
+    def riga(self, nome, argomenti=None, opzioni=()):
+        return [WINE, self.comando, *opzioni, nome, json.dumps(argomenti or {})]
+
+    def ambiente_con(self, extra):
+        ambiente = dict(self.ambiente)
+        ambiente.update(extra or {})
+        return ambiente
+
     def esegui(self, nome, argomenti=None, extra=None, limite=120, opzioni=()):
         """The command's reply and how long the run took; every JSON line it printed (the events
         too) is kept in self.righe."""
-        ambiente = dict(self.ambiente)
-        ambiente.update(extra or {})
-        riga = [WINE, self.comando, *opzioni, nome, json.dumps(argomenti or {})]
         inizio = time.monotonic()
-        uscita = subprocess.run(riga, env=ambiente, capture_output=True, text=True, timeout=limite)
+        uscita = subprocess.run(self.riga(nome, argomenti, opzioni), env=self.ambiente_con(extra),
+                                capture_output=True, text=True, timeout=limite)
         durata = time.monotonic() - inizio
         righe = [json.loads(r) for r in uscita.stdout.splitlines() if r.startswith("{")]
         self.righe = righe
@@ -64,13 +66,6 @@ class Prova:
 
     def chiudi(self):
         shutil.rmtree(self.cartella, ignore_errors=True)
-
-
-def processi_wine():
-    """The image names of the processes Wine runs in this prefix."""
-    uscita = subprocess.run([WINE, "tasklist"], capture_output=True, text=True, timeout=60,
-                            env=dict(os.environ, WINEDEBUG="-all"))
-    return uscita.stdout.lower()
 
 
 def controlla_ambiente(prova):
@@ -91,25 +86,33 @@ def controlla_ambiente(prova):
 
 
 def controlla_figlio_fermo(prova):
-    # The application's Node never answers its "--version", and starts a child of its own that
-    # would outlive it.
-    node = os.path.join(prova.cartella, "node.cmd")
-    with open(node, "w", newline="\r\n") as f:
-        f.write("@echo off\nping -n 300 127.0.0.1 >nul\n")
-    risposta, durata = prova.esegui("ambiente", extra={"VRK_NODE_INCORPORATO": windows_path(node)})
+    # The application's Node never answers its "--version", and starts a grandchild that would
+    # outlive it: the time-out must end the whole tree.
+    albero = AlberoAppeso(prova.cartella)
+    risposta, durata = prova.esegui("ambiente", extra={"VRK_NODE_INCORPORATO": windows_path(albero.programma)})
     assert "ok" in risposta, risposta
     assert risposta["ok"]["node"] is None, risposta
     assert 9 < durata < 60, f"the 10-second bound was not what ended it: {durata:.1f} s"
-    rimasti = processi_wine()
-    assert "ping.exe" not in rimasti, "the hanging child's own child outlived the time-out:\n" + rimasti
-    return f"a hanging child: ended with its tree after {durata:.1f} s"
+    assert albero.righe() > 0, "the grandchild never started"
+    righe = albero.controlla_finito()
+    return f"a hanging child: ended with its tree after {durata:.1f} s (the grandchild's log stopped at {righe} lines)"
 
 
-def percorso_host(percorso_windows):
-    """A Windows path of the prefix as the host sees it."""
-    uscita = subprocess.run([WINE, "winepath", "-u", percorso_windows], capture_output=True, text=True,
-                            timeout=60, env=dict(os.environ, WINEDEBUG="-all"))
-    return uscita.stdout.strip()
+def controlla_applicazione_caduta(prova):
+    # The runner killed outright while its child hangs, as a crash or the task manager would end
+    # it: nothing it started may keep running.
+    albero = AlberoAppeso(prova.cartella)
+    processo = subprocess.Popen(prova.riga("ambiente"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env=prova.ambiente_con({"VRK_NODE_INCORPORATO": windows_path(albero.programma)}))
+    try:
+        albero.attendi_partenza()
+        os.kill(processo.pid, signal.SIGKILL)
+        processo.wait(timeout=30)
+    finally:
+        if processo.poll() is None:
+            processo.kill()
+    righe = albero.controlla_finito()
+    return f"the runner killed: its child's tree ended with it (the grandchild's log stopped at {righe} lines)"
 
 
 def prepara(prova, nome):
@@ -244,20 +247,9 @@ def controlla_giudice(prova):
 
 def main():
     comando = windows_path(sys.argv[1])
-    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_risorse, controlla_benvenuto, controlla_giudice,
-                 controlla_chat]
-    falliti = 0
-    for controllo in controlli:
-        prova = Prova(comando)
-        try:
-            print("ok  ", controllo(prova), flush=True)
-        except Exception as e:  # noqa: BLE001 - every failure is reported, then the next check runs
-            falliti += 1
-            print("FAIL", controllo.__name__, e, flush=True)
-        finally:
-            prova.chiudi()
-    print(f"{len(controlli) - falliti} passed, {falliti} failed")
-    return 1 if falliti else 0
+    controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_applicazione_caduta, controlla_risorse,
+                 controlla_benvenuto, controlla_giudice, controlla_chat]
+    return esegui_controlli(controlli, lambda: Prova(comando))
 
 
 if __name__ == "__main__":

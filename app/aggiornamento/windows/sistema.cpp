@@ -39,9 +39,7 @@ std::optional<std::uint32_t> numero_registro(const wchar_t* nome) {
     return valore;
 }
 
-bool collegamento_o_cartella(const BY_HANDLE_FILE_INFORMATION& info) {
-    return (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0;
-}
+bool cartella(const BY_HANDLE_FILE_INFORMATION& info) { return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 IdentitaFile identita(const BY_HANDLE_FILE_INFORMATION& info) {
     const auto unisci = [](DWORD alto, DWORD basso) {
@@ -61,13 +59,13 @@ Esito<BY_HANDLE_FILE_INFORMATION> informazioni(HANDLE h) {
     return info;
 }
 
-// The entry itself, a reparse point not followed; no access asked, so no sharing refused.
+// The entry itself, a link not followed (a file of its own behind a filter, such as a cloud
+// placeholder, is opened as that file).
 Esito<win::Handle> apri_voce(const std::string& percorso, DWORD accesso, DWORD condivisione) {
-    win::Handle h =
-        win::handle(::CreateFileW(win::largo(percorso).c_str(), accesso, condivisione, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h) return win::fallito("CreateFileW");
-    return h;
+    auto voce = win::apri_voce(win::largo_percorso(percorso), accesso, condivisione, OPEN_EXISTING);
+    if (voce.collegamento) return errore_errno("open", ELOOP);
+    if (!voce.handle) return win::fallito("CreateFileW", voce.codice);
+    return std::move(voce.handle);
 }
 
 } // namespace
@@ -93,7 +91,7 @@ Esito<Fd> apri_installatore(const std::string& percorso) {
     // delete it until the installer has started.
     PROVA_ASSEGNA(h, apri_voce(percorso, GENERIC_READ, FILE_SHARE_READ));
     PROVA_ASSEGNA(info, informazioni(h.get()));
-    if (collegamento_o_cartella(info)) return errore_errno("open", ELOOP);
+    if (cartella(info)) return errore_errno("open", ELOOP);
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.get()), _O_RDONLY | _O_BINARY);
     if (fd < 0) return errore_errno("open", errno);
     // The descriptor owns the handle now.
@@ -110,13 +108,18 @@ Esito<IdentitaFile> identita_aperta(int fd) {
 
 Esito<> avvia_installatore(const std::string& percorso, const IdentitaFile& verificato) {
     {
-        PROVA_ASSEGNA(h, apri_voce(percorso, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-        PROVA_ASSEGNA(info, informazioni(h.get()));
-        if (collegamento_o_cartella(info) || identita(info) != verificato)
-            return errore(TipoErrore::Argomenti, "il file dell'installer non è quello controllato");
+        // A link put in the installer's place is not the proved file either.
+        auto h = apri_voce(percorso, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!h && h.error().codice != ELOOP) return std::unexpected(std::move(h).error());
+        bool proprio_quello = false;
+        if (h) {
+            PROVA_ASSEGNA(info, informazioni(h->get()));
+            proprio_quello = !cartella(info) && identita(info) == verificato;
+        }
+        if (!proprio_quello) return errore(TipoErrore::Argomenti, "il file dell'installer non è quello controllato");
     }
-    // The job the child starts in ends nothing when this application closes its handles, so the
-    // installer outlives it.
+    // The installer is let go: its job no longer ends it when this application closes its
+    // handles, so it outlives the application it replaces.
     return lancia_installatore(percorso);
 }
 

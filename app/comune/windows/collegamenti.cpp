@@ -13,7 +13,7 @@ namespace pw = percorsi::windows;
 // code in `codice`, when it cannot be opened.
 std::optional<std::string> finale(const std::string& percorso, DWORD& codice) {
     // Backup semantics open a folder too; no access rights are asked, only what the entry is.
-    const auto voce = win::handle(::CreateFileW(win::largo(percorso).c_str(), 0,
+    const auto voce = win::handle(::CreateFileW(win::largo_percorso(percorso).c_str(), 0,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!voce) {
@@ -34,7 +34,7 @@ std::optional<std::string> finale(const std::string& percorso, DWORD& codice) {
 // Whether the folder lists the name, whatever it leads to: a link to nothing is listed too.
 bool esiste_voce(const std::string& percorso) {
     WIN32_FIND_DATAW trovato{};
-    const HANDLE ricerca = ::FindFirstFileExW(win::largo(percorso).c_str(), FindExInfoBasic, &trovato,
+    const HANDLE ricerca = ::FindFirstFileExW(win::largo_percorso(percorso).c_str(), FindExInfoBasic, &trovato,
                                               FindExSearchNameMatch, nullptr, 0);
     if (ricerca == INVALID_HANDLE_VALUE) return false;
     ::FindClose(ricerca);

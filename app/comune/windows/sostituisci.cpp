@@ -25,9 +25,8 @@ int come_errno(DWORD codice) {
 
 int sostituisci_file(const std::string& da, const std::string& a) {
     // Write-through: the rename is on the disk when this returns, as a rename after a flush is on POSIX.
-    if (::MoveFileExW(win::largo(da).c_str(), win::largo(a).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return come_errno(::GetLastError());
+    const DWORD codice = win::sostituisci(win::largo_percorso(da), win::largo_percorso(a));
+    return codice == NO_ERROR ? 0 : come_errno(codice);
 }
 
 }  // namespace vrk::comune

@@ -2,7 +2,9 @@
 // the desktop folder the system names for this user.
 #include "app/scrivania/interno.hpp"
 #include "app/scrivania/scrivania.hpp"
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
+#include "piattaforma/percorsi.hpp"
 #include "piattaforma/windows/cartelle_note.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
@@ -92,7 +94,12 @@ std::optional<Collegamento> leggi_file(IShellLinkW& collegamento, IPersistFile& 
 
 namespace windows {
 
-std::optional<std::string> cartella_scrivania() { return win::cartella_nota(win::CartellaNota::Scrivania); }
+std::optional<std::string> cartella_scrivania() {
+    // A dry run keeps to its home, as the self-tests promise: the profile's own desktop, where the
+    // customer's real shortcut may be, is never the one a test writes on.
+    if (e_a_secco()) return percorsi::unisci_percorso(percorsi::cartella_home(), {"Desktop"});
+    return win::cartella_nota(win::CartellaNota::Scrivania);
+}
 
 std::optional<Collegamento> leggi_collegamento(const std::string& file) {
     Com com;

@@ -2,19 +2,14 @@
 // script) on a Node program, both named by VRK_FINTO_NODE and VRK_FINTO_SCRIPT, with this
 // program's own arguments as they were written, its standard handles and its environment, and
 // exits with the script's exit code. Started in the runner's job, so the script's Node is too.
+#include "variabile.hpp"
+
 #include <windows.h>
 
 #include <cwchar>
 #include <string>
 
 namespace {
-
-std::wstring variabile(const wchar_t* nome) {
-    std::wstring valore(32768, L'\0');
-    const DWORD n = ::GetEnvironmentVariableW(nome, valore.data(), static_cast<DWORD>(valore.size()));
-    valore.resize(n < valore.size() ? n : 0);
-    return valore;
-}
 
 // The command line after the program's own name, as Windows reads that name: up to the closing
 // quote when it begins with one, else up to the first blank.

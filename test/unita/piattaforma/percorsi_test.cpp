@@ -89,6 +89,56 @@ TEST(Percorsi, PrefissoEstesoBashApici) {
     EXPECT_EQ(percorsi::apici_sh("l'ora"), "l'\\''ora");
 }
 
+TEST(PercorsiWindows, Radice) {
+    const struct {
+        std::string_view percorso;
+        std::size_t radice;
+    } casi[] = {
+        {"C:\\Users\\anna", 3},
+        {"C:\\", 3},
+        {"C:", 2},
+        {"C:relativo", 2},
+        {"\\\\server\\share\\cartella", 15},
+        {"\\\\server\\share", 14},
+        {"//server/share/x", 15},
+        {"\\\\?\\C:\\Users", 7},
+        {"\\\\?\\UNC\\server\\share\\x", 21},
+        {"\\\\?\\Volume{1}\\x", 14},
+        {"\\Users", 1},
+        {"relativo\\x", 0},
+        {"", 0},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.percorso);
+        EXPECT_EQ(pw::lunghezza_radice(caso.percorso), caso.radice);
+    }
+}
+
+TEST(PercorsiWindows, FormaEstesa) {
+    const std::string lunga(pw::lunghezza_estesa, 'x');
+    const std::string corta(pw::lunghezza_estesa - 10, 'x');
+    const struct {
+        std::string ingresso, uscita;
+    } casi[] = {
+        {"C:\\" + lunga, "\\\\?\\C:\\" + lunga},
+        {"C:/dati//" + lunga + "/", "\\\\?\\C:\\dati\\" + lunga},
+        {"\\\\server\\share\\" + lunga, "\\\\?\\UNC\\server\\share\\" + lunga},
+        // Short paths, and long ones that the extended form would name otherwise, stay as they are.
+        {"C:\\" + corta, "C:\\" + corta},
+        {"C:\\a\\..\\" + lunga, "C:\\a\\..\\" + lunga},
+        {"C:\\a\\.\\" + lunga, "C:\\a\\.\\" + lunga},
+        {"C:\\" + lunga + ".", "C:\\" + lunga + "."},
+        {"C:\\" + lunga + " \\x", "C:\\" + lunga + " \\x"},
+        {" C:\\" + lunga, " C:\\" + lunga},
+        {"relativo\\" + lunga, "relativo\\" + lunga},
+        {"\\\\?\\C:\\" + lunga, "\\\\?\\C:\\" + lunga},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.ingresso.substr(0, 20));
+        EXPECT_EQ(pw::forma_estesa(caso.ingresso), caso.uscita);
+    }
+}
+
 TEST(Percorsi, CartelleSistema) {
     percorsi::AmbienteUtente a;
     a.systemroot = "C:\\Windows\\";

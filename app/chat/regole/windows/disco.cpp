@@ -1,5 +1,5 @@
-// The file system of this host as the path rules see it. A reparse point (a symbolic link, a
-// junction, a mount point) is followed by the system to its final path, which is the canonical
+// The file system of this host as the path rules see it. A link (a symbolic link, a junction, a
+// mount point) is followed by the system to its final path, which is the canonical
 // form; names that mean a device and servers on the network are judged before any query.
 #include "app/chat/regole/percorsi.hpp"
 
@@ -42,8 +42,10 @@ std::optional<std::string> percorso_finale(HANDLE h) {
     return std::nullopt;
 }
 
-TipoVoce tipo_degli_attributi(DWORD attributi) {
-    if (attributi & FILE_ATTRIBUTE_REPARSE_POINT) return TipoVoce::Collegamento;
+// Only a reparse point that names another place is a link; a cloud placeholder or a deduplicated
+// file is the file or folder it holds, and a folder of them is walked like any other.
+TipoVoce tipo_degli_attributi(DWORD attributi, DWORD etichetta) {
+    if (win::e_collegamento(attributi, etichetta)) return TipoVoce::Collegamento;
     if (attributi & FILE_ATTRIBUTE_DIRECTORY) return TipoVoce::Cartella;
     return TipoVoce::File;
 }
@@ -90,7 +92,13 @@ public:
         if (windows::luogo_del_testo(percorso) != windows::Luogo::Disco) return std::nullopt;
         const DWORD attributi = ::GetFileAttributesW(win::largo(percorso).c_str());
         if (attributi == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-        return tipo_degli_attributi(attributi);
+        if (!(attributi & FILE_ATTRIBUTE_REPARSE_POINT)) return tipo_degli_attributi(attributi, 0);
+        // The tag is read from the entry itself; one that cannot be read counts as a link, which
+        // the rules follow to where it leads rather than trust.
+        const auto h = apri(percorso, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+        const auto etichetta = h ? win::etichetta(h.get()) : std::nullopt;
+        if (!etichetta) return TipoVoce::Collegamento;
+        return tipo_degli_attributi(attributi, *etichetta);
     }
 
     std::optional<Elenco> elenca(const std::string& cartella, std::size_t massimo) const override {
@@ -111,7 +119,7 @@ public:
                 elenco.completo = false;
                 break;
             }
-            elenco.voci.push_back({win::stretto(nome), tipo_degli_attributi(dati.dwFileAttributes)});
+            elenco.voci.push_back({win::stretto(nome), tipo_degli_attributi(dati.dwFileAttributes, dati.dwReserved0)});
         } while (::FindNextFileW(trovato, &dati));
         return elenco;
     }

@@ -2,6 +2,7 @@
 // and telling one file from another that took its name.
 #include "app/comune/file.hpp"
 #include "supporto/supporto.hpp"
+#include "supporto/windows/tenuto_aperto.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,14 @@ TEST(FileWindows, SostituisciRimpiazzaIlFileCheCE) {
     EXPECT_FALSE(std::filesystem::exists(t / "nuovo.tmp"));
     EXPECT_EQ(sostituisci_file(prova::utf8(t / "manca.tmp"), prova::utf8(t / "stato.json")), ENOENT);
     EXPECT_EQ(leggi(t / "stato.json"), "nuovo");
+    // A target an antivirus holds open for a moment is replaced once it lets go.
+    scrivi(t / "ancora.tmp", "ancora");
+    {
+        const prova::TenutoAperto antivirus(t / "stato.json", std::chrono::milliseconds(300));
+        ASSERT_TRUE(antivirus.aperto());
+        EXPECT_EQ(sostituisci_file(prova::utf8(t / "ancora.tmp"), prova::utf8(t / "stato.json")), 0);
+    }
+    EXPECT_EQ(leggi(t / "stato.json"), "ancora");
 }
 
 TEST(FileWindows, IdentitaDistingueUnFileRimpiazzato) {

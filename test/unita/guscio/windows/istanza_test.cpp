@@ -2,9 +2,14 @@
 // as the channel, driven as two starts would drive them (the second from another thread: a named
 // mutex opened again in the same process is a second start all the same).
 #include "guscio/istanza.hpp"
+#include "guscio/windows/istanza.hpp"
 #include "supporto/supporto.hpp"
+#include "supporto/windows/utente.hpp"
 
 #include <windows.h>
+// After windows.h, whose types they use.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,36 @@ TEST(IstanzaUnica, IlPostoSiLiberaQuandoLaPrimaFinisceEOgniCartellaHaIlSuo) {
     auto di_nuovo = IstanzaUnica::prendi(cartella.testo(), id, {});
     ASSERT_TRUE(di_nuovo) << di_nuovo.error().messaggio;
     EXPECT_TRUE(di_nuovo->has_value());
+}
+
+TEST(IstanzaUnica, IlLucchettoEDelSoloUtente) {
+    // Every account signed in to the session shares its namespace: the lock carries the user in its
+    // name and lets nobody else at it, as the channel does.
+    prova::CartellaTemporanea cartella;
+    auto prima = IstanzaUnica::prendi(cartella.testo(), id, {});
+    ASSERT_TRUE(prima && prima->has_value());
+    const auto nomi = win::nomi_istanza(cartella.testo(), id);
+    ASSERT_TRUE(nomi) << nomi.error().messaggio;
+    const auto io = prova::sid_utente_testo();
+    ASSERT_FALSE(io.empty());
+    EXPECT_TRUE(nomi->mutex.starts_with(L"Local\\"));
+    EXPECT_TRUE(nomi->mutex.ends_with(L"." + io));
+
+    const HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, nomi->mutex.c_str());
+    ASSERT_NE(mutex, nullptr);
+    PACL lista = nullptr;
+    PSECURITY_DESCRIPTOR descrittore = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(mutex, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &lista, nullptr,
+                                &descrittore),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    wchar_t* testo = nullptr;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descrittore, SDDL_REVISION_1,
+                                                                       DACL_SECURITY_INFORMATION, &testo, nullptr));
+    // Protected, and only the user and the local system, with every right.
+    EXPECT_EQ(std::wstring(testo), L"D:P(A;;FA;;;" + io + L")(A;;FA;;;SY)");
+    ::LocalFree(testo);
+    ::LocalFree(descrittore);
+    ::CloseHandle(mutex);
 }
 
 } // namespace

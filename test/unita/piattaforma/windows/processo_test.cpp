@@ -157,6 +157,22 @@ TEST(FiglioWindows, TerminaFinisceTuttoLAlbero) {
     EXPECT_FALSE(vivo(nipoti.front()));
 }
 
+TEST(FiglioWindows, UnoLasciatoAndareSopravviveAlleNostreManiglie) {
+    // What is let go (the installer, a terminal window, the build in the background) must outlive
+    // the handles of its job, which otherwise end the tree when they close.
+    auto figlio = pr::Figlio::avvia({.programma = sistema32("ping.exe"), .argomenti = {"-n", "120", "127.0.0.1"}},
+                                    {pr::Flusso::Nullo, pr::Flusso::Nullo, pr::Flusso::Nullo});
+    ASSERT_TRUE(figlio) << figlio.error().messaggio;
+    const auto pid = static_cast<DWORD>(figlio->pid());
+    figlio->lascia_andare();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(vivo(pid));
+    if (const HANDLE h = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+        ::TerminateProcess(h, 1);
+        ::CloseHandle(h);
+    }
+}
+
 TEST(FiglioWindows, EreditaSoloITreFlussi) {
     // An inheritable pipe of ours that the child must not receive: once we close our writing end,
     // the pipe has no writer left unless the child holds a copy.

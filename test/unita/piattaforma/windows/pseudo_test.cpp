@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace vrk {
@@ -23,23 +25,71 @@ std::string cmd_exe() {
 
 bool sotto_wine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
+// The program's exit code once it has ended, waiting at most 20 seconds.
+std::optional<int> codice_finale(pseudo::SessionePseudo& sessione) {
+    for (auto limite = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < limite;) {
+        auto letto = sessione.controlla();
+        if (!letto) return std::nullopt;
+        if (*letto) return *letto;
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
 TEST(PseudoWindows, IlProgrammaGiraSullaConsoleEFinisceColSuoCodice) {
     auto sessione = pseudo::avvia_pseudo({.programma = cmd_exe(), .argomenti = {"/d", "/c", "echo pronto& exit 7"}},
                                          pseudo::PermettiBatch::No);
     ASSERT_TRUE(sessione) << sessione.error().messaggio;
-    std::optional<int> codice;
-    for (auto limite = std::chrono::steady_clock::now() + 20s; !codice && std::chrono::steady_clock::now() < limite;) {
-        auto letto = (*sessione)->controlla();
-        ASSERT_TRUE(letto);
-        codice = *letto;
-        if (!codice) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(codice, 7);
+    EXPECT_EQ(codice_finale(**sessione), 7);
     const auto uscita = (*sessione)->concludi();
     if (!sotto_wine()) {
         EXPECT_NE(uscita.find("pronto"), std::string::npos) << uscita;
     }
     EXPECT_FALSE((*sessione)->ingresso_aperto());
+}
+
+// Standard handles put back when the test ends, however it ends.
+class FlussiTenuti {
+public:
+    FlussiTenuti() : m_uscita(::GetStdHandle(STD_OUTPUT_HANDLE)), m_errori(::GetStdHandle(STD_ERROR_HANDLE)) {}
+    ~FlussiTenuti() {
+        ::SetStdHandle(STD_OUTPUT_HANDLE, m_uscita);
+        ::SetStdHandle(STD_ERROR_HANDLE, m_errori);
+    }
+    FlussiTenuti(const FlussiTenuti&) = delete;
+    FlussiTenuti& operator=(const FlussiTenuti&) = delete;
+
+private:
+    HANDLE m_uscita, m_errori;
+};
+
+TEST(PseudoWindows, LUscitaDellApplicazioneNonRiceveNienteDalProgramma) {
+    // The application's own output redirected, as under a test runner or a launcher that logs it:
+    // an inheritable pipe, as such an output is.
+    SECURITY_ATTRIBUTES ereditabile{sizeof ereditabile, nullptr, TRUE};
+    HANDLE lettura = nullptr, scrittura = nullptr;
+    ASSERT_TRUE(::CreatePipe(&lettura, &scrittura, &ereditabile, 1 << 16));
+    std::optional<int> codice;
+    {
+        FlussiTenuti tenuti;
+        ::SetStdHandle(STD_OUTPUT_HANDLE, scrittura);
+        ::SetStdHandle(STD_ERROR_HANDLE, scrittura);
+        auto sessione = pseudo::avvia_pseudo(
+            {.programma = cmd_exe(), .argomenti = {"/d", "/c", "echo pronto& echo guasto 1>&2& exit 7"}},
+            pseudo::PermettiBatch::No);
+        ASSERT_TRUE(sessione) << sessione.error().messaggio;
+        codice = codice_finale(**sessione);
+        (*sessione)->concludi();
+    }
+    ::CloseHandle(scrittura);
+    EXPECT_EQ(codice, 7);
+    std::string arrivato;
+    char blocco[4096];
+    DWORD letti = 0;
+    while (::ReadFile(lettura, blocco, sizeof blocco, &letti, nullptr) && letti > 0) arrivato.append(blocco, letti);
+    ::CloseHandle(lettura);
+    EXPECT_EQ(arrivato.find("pronto"), std::string::npos) << arrivato;
+    EXPECT_EQ(arrivato.find("guasto"), std::string::npos) << arrivato;
 }
 
 TEST(PseudoWindows, UnoCheNonFinisceVieneFermatoAllaChiusura) {
