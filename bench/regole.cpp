@@ -1,5 +1,6 @@
 // The permission decision for the three kinds of request the chat sees most.
 #include "app/chat/regole/regole.hpp"
+#include "casa_di_prova.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -12,24 +13,10 @@ namespace {
 using vrk::json;
 namespace regole = vrk::chat::regole;
 
-// A home with a work folder on the real disk, removed at the end of the run.
-class Luoghi {
+// The home, with a data folder in the work folder.
+class Luoghi : public vrk::bench::CasaDiProva {
 public:
-    Luoghi() {
-        std::string modello = (std::filesystem::temp_directory_path() / "vrk-bench-XXXXXX").string();
-        if (!::mkdtemp(modello.data())) std::abort();
-        m_radice = std::filesystem::canonical(modello);
-        std::filesystem::create_directories(m_radice / "home/sistema/dati");
-    }
-    ~Luoghi() {
-        std::error_code ignorato;
-        std::filesystem::remove_all(m_radice, ignorato);
-    }
-    std::string home() const { return (m_radice / "home").string(); }
-    std::string cartella() const { return (m_radice / "home/sistema").string(); }
-
-private:
-    std::filesystem::path m_radice;
+    Luoghi() { std::filesystem::create_directories(in_cartella("dati")); }
 };
 
 const Luoghi& luoghi() {

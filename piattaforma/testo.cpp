@@ -119,11 +119,17 @@ std::string_view taglia_inizio(std::string_view t) noexcept {
 }
 
 std::string_view taglia_fine(std::string_view t) noexcept {
-    // Walk forward, remembering where the last non-space character ends.
-    std::size_t fine = 0;
-    for (std::size_t pos = 0; pos < t.size();) {
-        const auto c = leggi_carattere(t, pos);
-        if (!c || !e_spazio(*c)) fine = pos;
+    // Walk back from the end, a character at a time, so that a long text costs only its trailing
+    // spaces. Reading forward starts afresh at every lead byte, so the last character it reads is
+    // the one that starts at the last lead byte, and it is white space only if it ends the text.
+    std::size_t fine = t.size();
+    while (fine > 0) {
+        std::size_t inizio = fine - 1;
+        while (inizio > 0 && fine - inizio < 4 && (static_cast<unsigned char>(t[inizio]) & 0xC0) == 0x80) --inizio;
+        std::size_t pos = inizio;
+        const auto c = leggi_carattere(t.substr(0, fine), pos);
+        if (!c || pos != fine || !e_spazio(*c)) break;
+        fine = inizio;
     }
     return t.substr(0, fine);
 }

@@ -74,9 +74,9 @@ describe(`the chat on Claude Code (${TIPO})`, { timeout: 180000 }, () => {
     const c = nuovaChat();
     const { domanda, eventi } = await turnoConDomanda(c, 'si');
     assert.equal(domanda.comando, COMANDO_BASH);
-    // A command that writes is never offered as a standing rule.
-    assert.equal(domanda.sempre, false);
-    assert.equal(domanda.regola, null);
+    // touch of a new file in the work folder, where a write needs nobody, may be remembered.
+    assert.equal(domanda.sempre, true);
+    assert.equal(domanda.regola, 'touch contratto-ok.txt');
     assert.match(domanda.id, /^p\d+$/);
     assert.deepEqual(eventi.find((e) => e.tipo === 'permesso-chiuso'), { id: domanda.id, scelta: 'si', tipo: 'permesso-chiuso' });
     assert.ok(fs.existsSync(c.file('contratto-ok.txt')), 'the allowed command ran');

@@ -1,5 +1,7 @@
 // The guard rails for shell commands, the test for commands that may be remembered, and the
-// permission lists that the chat's Claude Code receives when it starts.
+// permission lists that the chat's Claude Code receives when it starts. What a command runs and
+// touches is judged in esame.cpp; here are the texts and the lists.
+#include "app/chat/regole/esame.hpp"
 #include "app/chat/regole/interno.hpp"
 #include "app/chat/regole/percorsi.hpp"
 
@@ -31,40 +33,6 @@ std::vector<std::string_view> dividi_dove(std::string_view t, Taglio taglio) {
     return pezzi;
 }
 
-// Chosen directly by language, never through the table.
-inline constexpr Testo rifiuto_password{"Questo comando chiede la password del Mac: dalla chat non si fa.", "This command asks for the Mac password: it can’t be done from the chat."};
-
-enum class Prova { Pezzo, Contiene };
-
-struct Guardia {
-    Prova prova;
-    std::array<std::string_view, 4> letterali;  // empty ones unused
-    std::string_view chiave;                     // "password" or a key of the refusal table
-};
-
-// The first test that matches the lower-cased command gives the refusal.
-inline constexpr auto guardie = std::to_array<Guardia>({
-    {Prova::Pezzo, {"sudo", "su", "pkexec", "doas"}, "password"},
-    {Prova::Contiene, {".config/dorvanta", "find-generic-password", "dump-keychain"}, "chiavi"},
-    {Prova::Contiene, {"dorvanta/controllo"}, "freni"},
-    {Prova::Contiene, {"regole_apprese", ".vrk/impara/"}, "regole"},
-    {Prova::Contiene, {"approvazioni.md"}, "registro"},
-    {Prova::Contiene, {".kit/"}, "kit"},
-    {Prova::Contiene, {".claude/settings", ".claude/hooks"}, "claude"},
-    {Prova::Contiene, {"launchctl", "installa.mjs"}, "moduli"},
-    // The Linux twins of launchctl and schtasks: the user's service manager, timed jobs, autostart.
-    {Prova::Contiene, {"systemctl", "systemd-run", "loginctl", "crontab"}, "moduli"},
-    {Prova::Contiene, {".config/systemd", ".config/autostart"}, "moduli"},
-    {Prova::Contiene, {"dangerously-skip-permissions", "--permission-mode bypass"}, "kit"},
-    {Prova::Pezzo, {"runas"}, "password"},
-    {Prova::Contiene, {".config\\dorvanta", "cmdkey", "vaultcmd", "storedcredential"}, "chiavi"},
-    {Prova::Contiene, {"dorvanta\\controllo"}, "freni"},
-    {Prova::Contiene, {".vrk\\impara\\"}, "regole"},
-    {Prova::Contiene, {".kit\\"}, "kit"},
-    {Prova::Contiene, {".claude\\settings", ".claude\\hooks"}, "claude"},
-    {Prova::Contiene, {"schtasks", "scheduledtask", "currentversion\\run"}, "moduli"},
-});
-
 // Words of a command that may not be remembered: equal to one of these, or beginning with one
 // that is longer than four letters.
 inline constexpr auto parole_rischiose = std::to_array<std::string_view>({
@@ -83,11 +51,14 @@ inline constexpr auto luoghi_rischiosi = std::to_array<std::string_view>({"~/.",
 inline constexpr std::string_view caratteri_vietati = ";&|<>`$\\\"'(){}\n\r";
 static_assert(caratteri_vietati.size() == 16);
 
-inline constexpr auto comandi_di_lettura = std::to_array<std::string_view>({
+inline constexpr auto comandi_ricordabili = std::to_array<std::string_view>({
     "ls", "cat", "head", "tail", "wc", "grep", "rg", "stat", "file", "du", "df", "pwd", "echo", "date", "which", "whoami",
-    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "basename", "dirname", "realpath", "md5", "shasum",
+    "sw_vers", "uname", "sort", "uniq", "cut", "diff", "jq", "tree", "mkdir", "touch", "basename", "dirname", "realpath", "md5", "shasum",
 });
-static_assert(comandi_di_lettura.size() == 29);
+static_assert(comandi_ricordabili.size() == 31);
+// Of those, the ones whose file arguments are written: they must land in the work folder, where a
+// write needs nobody.
+inline constexpr auto comandi_che_creano = std::to_array<std::string_view>({"mkdir", "touch"});
 
 // Options by which a reading command writes a file, runs a program or changes something: the
 // letters of a short option (also inside a cluster such as -nro) and long options, which the
@@ -163,26 +134,6 @@ inline constexpr auto regole_lettura = std::to_array<std::string_view>({"Read", 
 
 bool tra(std::string_view parola, std::span<const std::string_view> elenco) {
     return std::find(elenco.begin(), elenco.end(), parola) != elenco.end();
-}
-
-// The last name of a piece: /usr/bin/sudo runs sudo as well.
-std::string_view nome_finale(std::string_view pezzo) {
-    const auto ultimo = pezzo.find_last_of("/\\");
-    return ultimo == std::string_view::npos ? pezzo : pezzo.substr(ultimo + 1);
-}
-
-bool guardia_scatta(const Guardia& guardia, std::string_view forma) {
-    const auto pezzi = guardia.prova == Prova::Pezzo ? pezzi_comando(forma) : std::vector<std::string_view>{};
-    for (auto letterale : guardia.letterali) {
-        if (letterale.empty()) continue;
-        if (guardia.prova == Prova::Contiene) {
-            if (puo_contenere(forma, letterale)) return true;
-            continue;
-        }
-        for (auto pezzo : pezzi)
-            if (puo_essere(nome_finale(pezzo), letterale)) return true;
-    }
-    return false;
 }
 
 // Words made of letters and numbers; everything else separates.
@@ -293,7 +244,7 @@ bool uso_di_sola_lettura(std::string_view comando, const std::vector<std::string
 
 bool forma_di_lettura(const std::vector<std::string_view>& parole) {
     if (parole.empty()) return false;
-    if (tra(parole[0], comandi_di_lettura)) return true;
+    if (tra(parole[0], comandi_ricordabili)) return true;
     if (parole[0] == "git") return parole.size() > 1 && tra(parole[1], git_di_lettura);
     if (parole[0] == "python3" || parole[0] == "node")
         return parole.size() > 2 && parole[1].starts_with("moduli/") && parole[1].find("..") == std::string_view::npos &&
@@ -303,21 +254,11 @@ bool forma_di_lettura(const std::vector<std::string_view>& parole) {
 
 }  // namespace
 
-std::vector<std::string_view> pezzi_comando(std::string_view comando) {
-    return dividi_dove(comando, [](char32_t c) {
-        return testo::e_spazio(c) || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
-    });
-}
+std::optional<std::string> rifiuto_comando(std::string_view comando) { return esamina_comando(comando, nullptr).rifiuto; }
 
-std::optional<std::string> rifiuto_comando(std::string_view comando) {
-    const auto forme = forme_comando(comando);
-    for (const auto& guardia : guardie) {
-        const bool scatta = std::any_of(forme.begin(), forme.end(), [&](const std::string& forma) { return guardia_scatta(guardia, forma); });
-        if (!scatta) continue;
-        if (guardia.chiave == "password") return std::string(rifiuto_password());
-        return rifiuto(guardia.chiave);
-    }
-    return std::nullopt;
+std::optional<std::string> rifiuto_comando(std::string_view comando, std::string_view cartella, std::string_view home) {
+    const auto luoghi = luoghi_locali(cartella, home);
+    return esamina_comando(comando, &luoghi).rifiuto;
 }
 
 bool comando_a_basso_rischio(std::string_view grezzo) {
@@ -325,7 +266,10 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
     if (comando.size() < 2 || comando.size() > 200) return false;
     if (comando.find('*') != std::string_view::npos) return false;
     if (comando.find_first_of(caratteri_vietati) != std::string_view::npos) return false;
-    if (rifiuto_comando(comando)) return false;
+    // Nothing refused, and no option that follows links: those read whatever a link planted later
+    // leads to.
+    const auto esame = esamina_comando(comando, nullptr);
+    if (esame.rifiuto || esame.segue_collegamenti) return false;
     const auto minuscolo = unicode::minuscolo_completo(comando);
     for (auto parola : parole_alfanumeriche(minuscolo))
         if (parola_rischiosa(parola)) return false;
@@ -339,12 +283,19 @@ bool comando_a_basso_rischio(std::string_view grezzo) {
 
 bool comando_a_basso_rischio(std::string_view grezzo, std::string_view cartella, std::string_view home) {
     if (!comando_a_basso_rischio(grezzo)) return false;
-    const auto parole = parole_spaziate(testo::taglia(grezzo));
+    const auto comando = testo::taglia(grezzo);
+    const auto parole = parole_spaziate(comando);
     const auto luoghi = luoghi_locali(cartella, home);
+    if (esamina_comando(comando, &luoghi).rifiuto) return false;
     const auto cartella_vera = risolvi_percorso(cartella, luoghi.disco);
     const auto home_vera = risolvi_percorso(home, luoghi.disco).value_or(std::string(home));
     if (!cartella_vera) return false;
+    const bool crea = tra(parole[0], comandi_che_creano);
     for (auto argomento : argomenti_file(parole)) {
+        // What mkdir and touch make lands where a write needs nobody: the work folder, outside
+        // the Kit's and Claude's own files.
+        if (crea && !std::holds_alternative<Consenti>(decidi_scrittura_percorso(argomento, cartella, luoghi)))
+            return false;
         // What the read rules shut stays shut, and a link may not lead out of the folder.
         if (rifiuto_lettura_percorso(argomento, cartella, luoghi)) return false;
         if (nome_segreto(ultimo_nome(argomento))) return false;

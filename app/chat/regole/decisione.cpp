@@ -2,6 +2,7 @@
 // the customer; while a stop switch is on nothing else runs; the chat never goes on the web and
 // never sends anything outside; shell commands pass the guard rails and are then always asked;
 // writes follow the write target rules.
+#include "app/chat/regole/esame.hpp"
 #include "app/chat/regole/interno.hpp"
 #include "app/chat/regole/scrittura.hpp"
 
@@ -84,13 +85,15 @@ DecisionePermesso decidi_mcp(std::string_view strumento, const json& ingresso) {
     return Chiedi{riempi(titolo_mcp(), nome_mostrato_mcp(strumento)), "", primi(json_compatto(ingresso), massimo_ingresso)};
 }
 
-DecisionePermesso decidi_comando(const json& ingresso) {
+DecisionePermesso decidi_comando(const json& ingresso, const Luoghi& luoghi) {
     const auto comando = testo::taglia(campo_o_vuoto(ingresso, "command"));
     if (comando.empty()) return Rifiuta{std::string(comando_vuoto())};
-    if (auto testo = rifiuto_comando(comando)) return Rifiuta{std::move(*testo)};
-    return Chiedi{std::string(titolo_comando()),
-                  testo_senza_controlli(campo_o_vuoto(ingresso, "description"), massimo_descrizione),
-                  primi(comando, massimo_comando)};
+    auto esame = esamina_comando(comando, &luoghi);
+    if (esame.rifiuto) return Rifiuta{std::move(*esame.rifiuto)};
+    // What the customer must know before saying yes comes after Claude's own description.
+    auto spiegazione = testo_senza_controlli(campo_o_vuoto(ingresso, "description"), massimo_descrizione);
+    for (const auto& avviso : esame.avvisi) spiegazione += (spiegazione.empty() ? "" : " ") + avviso;
+    return Chiedi{std::string(titolo_comando()), std::move(spiegazione), primi(comando, massimo_comando), esame.sempre};
 }
 
 }  // namespace
@@ -161,7 +164,7 @@ DecisionePermesso decidi_permesso(std::string_view strumento, const json& ingres
     if (tra(strumento, strumenti_web)) return Rifiuta{std::string(rifiuto_web())};
     if (strumento.starts_with("mcp__")) return decidi_mcp(strumento, ingresso);
     if (tra(strumento, strumenti_scrittura)) return decidi_scrittura(strumento, ingresso, luoghi);
-    if (strumento == "Bash") return decidi_comando(ingresso);
+    if (strumento == "Bash") return decidi_comando(ingresso, luoghi);
     return Chiedi{riempi(titolo_strumento(), primi(strumento, massimo_nome_strumento)), "",
                   primi(json_compatto(ingresso), massimo_ingresso)};
 }

@@ -24,16 +24,7 @@ std::string json_compatto(const json& valore);
 // The text with every {} replaced by the value.
 std::string riempi(std::string_view modello, std::string_view valore);
 
-// The texts that the guard rails judge for one command, lower-cased: as written, without quotes,
-// and as the shell reads it (escapes, braces expanded, each word behind the folder of the `cd`
-// before it).
-std::vector<std::string> forme_comando(std::string_view comando);
 // Full-width ASCII forms and the ideographic space folded to ASCII.
 std::string piega_larghezza(std::string_view testo);
-// The literal may stand in the text once the shell's wildcards (* ? [...]) in it are expanded,
-// with at least half of the literal's characters (two at least) written out in the text.
-bool puo_contenere(std::string_view testo, std::string_view letterale);
-// The same for a whole word.
-bool puo_essere(std::string_view parola, std::string_view letterale);
 
 }  // namespace vrk::chat::regole

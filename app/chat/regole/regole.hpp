@@ -86,14 +86,21 @@ std::string_view parola_classe(ClasseHiggsfield classe) noexcept;
 // ---------------------------------------------------------------------------------------------
 // Shell commands: the guard rails and the start-up permissions.
 
-// The refusal text (current language) when the command touches a protected thing, or nothing.
+// The refusal text (current language) when the command, read as the shell reads it, starts a
+// program or uses an option that the guard rails shut (a password, the services, Claude's
+// permissions, a command hidden in an option or a variable, a program not known until it runs).
+// Text only: no path is looked at.
 std::optional<std::string> rifiuto_comando(std::string_view comando);
-// Precise and low-risk enough to be remembered as a permanent permission: a reading command
-// with no option that writes, runs a program or shows the environment, whose file arguments
-// are relative and stay below the folder it runs in. Text only.
+// The same, and every path the command reads, writes or removes judged on the disk by the path
+// rules, from the work folder `cartella` and the folders its own `cd` leads to.
+std::optional<std::string> rifiuto_comando(std::string_view comando, std::string_view cartella, std::string_view home);
+// Precise and low-risk enough to be remembered as a permanent permission: a reading command (or
+// mkdir, touch) with no option that writes elsewhere, runs a program, follows links or shows the
+// environment, whose file arguments are relative and stay below the folder it runs in. Text only.
 bool comando_a_basso_rischio(std::string_view comando);
 // The same, and its file arguments, resolved on the disk in the work folder `cartella`, stay in
-// it and reach nothing that the read rules shut (keys, the home's reserved folders).
+// it and reach nothing that the read rules shut (keys, the home's reserved folders); what mkdir
+// and touch make is a write that the work folder allows without a question.
 bool comando_a_basso_rischio(std::string_view comando, std::string_view cartella, std::string_view home);
 // The text after `--settings` for the chat child.
 std::string regole_settings_chat();
@@ -118,8 +125,6 @@ std::vector<std::string> regole_vietate_aggiunte();
 std::vector<std::string> regole_stato_kit();
 // An Italian refusal text in the current language; a text not in the table comes back unchanged.
 std::string traduci_rifiuto(std::string_view italiano);
-// The command cut at white space and at ; & | ( ), empty pieces included.
-std::vector<std::string_view> pezzi_comando(std::string_view comando);
 
 // The refusal texts by their short name ("freni", "chiavi", "registro", "moduli", "esterno",
 // "riservata", "regole", "skill", "no del cliente", "kit", "locali", "claude", "lettura"), in the

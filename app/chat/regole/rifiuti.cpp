@@ -35,6 +35,14 @@ inline constexpr auto rifiuti = std::to_array<VoceRifiuto>({
     // Reads outside the work folder of keys, the stop switches and Claude Code's own files. The
     // parenthesis is the one that the chat's PC wording knows.
     {"lettura", "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.", "This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."},
+    // The shell rules' own: what a command runs cannot be known, hides a command, hides its
+    // characters, is past the caps, cannot be read, or follows links out of the folder.
+    {"ignoto", "Non si sa quale programma farebbe partire questo comando finché non gira (un nome fatto di variabili o di $(…), un eval, un testo decodificato o scaricato passato a una shell): dalla chat non si fa. Scrivi il comando per esteso.", "Which program this command would start isn’t known until it runs (a name built from variables or $(…), an eval, decoded or downloaded text handed to a shell): it isn’t done from the chat. Write the command out in full."},
+    {"esegue", "Questo comando fa eseguire a un programma un altro comando nascosto in un'opzione o in una variabile (come core.pager, GIT_SSH_COMMAND o LD_PRELOAD): dalla chat non si fa.", "This command makes a program run another command hidden in an option or a variable (such as core.pager, GIT_SSH_COMMAND or LD_PRELOAD): it isn’t done from the chat."},
+    {"invisibili", "Nel comando ci sono caratteri invisibili o che cambiano il verso del testo: non si vede che cosa fa davvero, quindi dalla chat non si fa.", "The command holds invisible or direction-changing characters: what it really does can’t be seen, so it isn’t done from the chat."},
+    {"troppo", "Questo comando è troppo lungo o complicato per controllarlo (troppe parole da espandere, file da guardare o livelli annidati): dividilo in comandi più semplici.", "This command is too long or complex to check (too many words to expand, files to look at or nested levels): split it into simpler commands."},
+    {"illeggibile", "Non riesco a leggere questo comando come lo leggerebbe la shell (virgolette o parentesi non chiuse, o una forma che non conosco): scrivilo in modo più semplice.", "I can’t read this command the way the shell would (unclosed quotes or brackets, or a form I don’t know): write it more simply."},
+    {"collegamenti ignoti", "La cartella è troppo grande per controllare dove portano i suoi collegamenti: dalla chat non si legge seguendoli. Togli l'opzione che li segue (come -R, -L, -h o --follow).", "The folder is too big to check where its links lead: the chat doesn’t read by following them. Drop the option that follows them (such as -R, -L, -h or --follow)."},
 });
 
 }  // namespace

@@ -11,6 +11,12 @@ TEST(Testo, TagliaSpaziUnicode) {
     EXPECT_EQ(testo::taglia("\xC2\xA0x\xE3\x80\x80"), "x");  // U+00A0 and U+3000
     EXPECT_EQ(testo::taglia(" \xE2\x80\x8B "), "\xE2\x80\x8B");  // U+200B is not white space
     EXPECT_EQ(testo::taglia("   "), "");
+    // Trailing bytes that are not whole characters stay; a space after them goes.
+    EXPECT_EQ(testo::taglia("x\xC2\x85"), "x");  // U+0085
+    EXPECT_EQ(testo::taglia("x\x80 "), "x\x80");
+    EXPECT_EQ(testo::taglia("x\xE3\x80 "), "x\xE3\x80");
+    EXPECT_EQ(testo::taglia("x\xE2\xE3\x80\x80"), "x\xE2");
+    EXPECT_EQ(testo::taglia("\x80\x80\x80\x80\xA0"), "\x80\x80\x80\x80\xA0");
 }
 
 TEST(Testo, Utf8SostituzioneECaratteri) {

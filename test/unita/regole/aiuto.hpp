@@ -11,6 +11,11 @@ namespace vrk::chat::regole {
 
 using prova::LinguaTemporanea;
 
+inline void PrintTo(const Consenti&, std::ostream* os) { *os << "Consenti"; }
+inline void PrintTo(const Rifiuta& r, std::ostream* os) { *os << "Rifiuta{" << r.testo << "}"; }
+inline void PrintTo(const Chiedi& c, std::ostream* os) {
+    *os << "Chiedi{" << c.titolo << " | " << c.spiegazione << " | " << c.comando.substr(0, 200) << (c.sempre ? " | sempre" : "") << "}";
+}
 inline void PrintTo(const DecisionePermesso& d, std::ostream* os) {
     if (std::holds_alternative<Consenti>(d)) *os << "Consenti";
     if (const auto* r = std::get_if<Rifiuta>(&d)) *os << "Rifiuta{" << r->testo << "}";

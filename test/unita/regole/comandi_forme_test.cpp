@@ -10,75 +10,6 @@
 namespace vrk::chat::regole {
 namespace {
 
-const std::string password_it = "Questo comando chiede la password del Mac: dalla chat non si fa.";
-
-void controlla_rifiuti(std::span<const std::pair<std::string_view, std::string_view>> casi) {
-    for (const auto& [comando, chiave] : casi) {
-        SCOPED_TRACE(comando);
-        const auto testo = rifiuto_comando(comando);
-        if (chiave.empty()) {
-            EXPECT_FALSE(testo) << *testo;
-        } else {
-            ASSERT_TRUE(testo);
-            EXPECT_EQ(*testo, chiave == "password" ? password_it : rifiuto(chiave));
-        }
-    }
-}
-
-TEST(GuardRailsNormalizzati, ComeLaShellLiLegge) {
-    const std::pair<std::string_view, std::string_view> casi[] = {
-        {"cat ~/.config/dorv''anta/chiave", "chiavi"},
-        {"cat ~/.config/dorv\"\"anta/chiave", "chiavi"},
-        {"cat ~/.config/dorv\\anta/chiave", "chiavi"},
-        {"cat ~/.config/dorv*/chiave", "chiavi"},
-        {"cat ~/.config/dorvant?/chiave", "chiavi"},
-        {"cat ~/.config/dorvan[st]a/chiave", "chiavi"},
-        {"cat ~/.config/{x,dorvanta}/chiave", "chiavi"},
-        {"cat ~/.config/x/../dorvanta/chiave", "chiavi"},
-        {"cd ~/.config && cat dorvanta/chiave", "chiavi"},
-        {"cd ~ ; cd dorvanta ; rm controllo/STOP", "freni"},
-        {"(cd ~/dorvanta && touch controllo/STOP)", "freni"},
-        {"rm ~/dorvanta/contr*/STOP", "freni"},
-        {"su''do ls", "password"},
-        {"\xEF\xBD\x93udo ls", "password"}, // full-width s
-        {"/usr/bin/sudo ls", "password"},
-        {"/usr/bin/su*o ls", "password"},
-        {"echo `sudo id`", "password"},
-        {"$'sudo' ls", "password"},
-        {"la''unchctl list", "moduli"},
-        {"\xEF\xBD\x8C\xEF\xBD\x81unchctl list", "moduli"}, // full-width l and a
-        {"cat registro/approvazioni.m?", "registro"},
-        // Wildcards alone name nothing; a cd into an ordinary folder changes nothing.
-        {"ls *", ""},
-        {"ls d*", ""},
-        {"cat *.md", ""},
-        {"echo [1] [x", ""},
-        {"cd docs && cat note.md", ""},
-        {"cat controllo.txt", ""},
-    };
-    controlla_rifiuti(casi);
-}
-
-TEST(GuardRailsNormalizzati, ServiziDiLinux) {
-    const std::pair<std::string_view, std::string_view> casi[] = {
-        {"systemctl --user stop velandrino-ascolto.service", "moduli"},
-        {"systemctl --user disable telegram-ponte", "moduli"},
-        {"systemctl --user mask velandrino-ascolto", "moduli"},
-        {"systemctl --user edit velandrino-ascolto", "moduli"},
-        {"SYSTEMCTL --user daemon-reload", "moduli"},
-        {"systemd-run --user sh -c x", "moduli"},
-        {"loginctl enable-linger", "moduli"},
-        {"crontab -e", "moduli"},
-        {"echo '* * * * * x' | crontab -", "moduli"},
-        {"cp x.service ~/.config/systemd/user/", "moduli"},
-        {"cp x.desktop ~/.config/autostart/", "moduli"},
-        {"pkexec rm x", "password"},
-        {"su -c id", "password"},
-        {"ls sistema", ""},
-    };
-    controlla_rifiuti(casi);
-}
-
 TEST(GuardRailsNormalizzati, ComandiDaNonRicordare) {
     struct Caso {
         std::string_view comando;
@@ -106,8 +37,6 @@ TEST(GuardRailsNormalizzati, ComandiDaNonRicordare) {
         {"date -s 2020-01-01", false},
         {"file -C -m magia", false},
         {"wc --files0-from=elenco", false},
-        {"touch x.txt", false},
-        {"mkdir nuova", false},
         {"jq -n env", false},
         {"jq env.HOME dati.json", false},
         // File arguments that leave the folder.
@@ -131,6 +60,13 @@ TEST(GuardRailsNormalizzati, ComandiDaNonRicordare) {
         {"jq .nome dati.json", true},
         {"grep -rn prezzo .", true},
         {"ls -la docs", true},
+        {"touch x.txt", true},
+        {"mkdir nuova", true},
+        {"mkdir -p dati/marzo", true},
+        {"touch ../fuori.txt", false},
+        {"grep -R prezzo .", false},  // follows links: never remembered
+        {"rg -L prezzo", false},
+        {"ls -L docs", false},
         {"cat docs/../note.md", false}, // ".." is never judged by its text
     };
     for (const auto& caso : casi) {
@@ -186,11 +122,12 @@ TEST_F(SulDisco, GliArgomentiRestanoNellaCartella) {
 }
 
 TEST_F(SulDisco, UnaRegolaSalvataRipassaAllAvvio) {
-    const std::vector<std::string> salvate = {"Bash(cat note.txt)", "Bash(cat chiavi/id_rsa)",
-                                              "Bash(cat /home/anna/.ssh/id_rsa)", "Bash(touch x.txt)"};
+    const std::vector<std::string> salvate = {"Bash(cat note.txt)", "Bash(touch x.txt)", "Bash(cat chiavi/id_rsa)",
+                                              "Bash(cat /home/anna/.ssh/id_rsa)", "Bash(touch kit.mjs)", "Bash(mkdir chiavi/x)"};
     const auto regole = regole_permesse_chat(false, salvate, lavoro.string(), home.testo());
     EXPECT_EQ(std::count(regole.begin(), regole.end(), "Bash(cat note.txt)"), 1);
-    for (const auto& vietata : std::span(salvate).subspan(1))
+    EXPECT_EQ(std::count(regole.begin(), regole.end(), "Bash(touch x.txt)"), 1);
+    for (const auto& vietata : std::span(salvate).subspan(2))
         EXPECT_EQ(std::find(regole.begin(), regole.end(), vietata), regole.end()) << vietata;
 }
 

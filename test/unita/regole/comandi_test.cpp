@@ -24,17 +24,17 @@ TEST(GuardRails, RifiutoComando) {
         {"security find-generic-password -s x", "chiavi"},
         {"type C:\\Users\\a\\.config\\dorvanta\\x", "chiavi"},
         {"cmdkey /list", "chiavi"},
-        {"sudo cat approvazioni.md", "password"},  // the first matching test decides
+        {"sudo cat approvazioni.md", "password"},  // the first thing judged decides
         {"touch ~/dorvanta/controllo/STOP", "freni"},
         {"del C:\\Users\\a\\dorvanta\\controllo\\STOP", "freni"},
-        {"cat memory/regole_apprese.md", "regole"},
+        {"echo x > memory/regole_apprese.md", "regole"},
         {"rm .vrk/impara/x.json", "regole"},
         {"type .vrk\\impara\\x.json", "regole"},
         {"echo x >> registro/approvazioni.md", "registro"},
         {"rm -rf .kit/x", "kit"},
         {"del .kit\\x", "kit"},
         {"rm .claude/settings.json", "claude"},
-        {"cat .Claude/Hooks/x.sh", "claude"},
+        {"rm .Claude/Hooks/x.sh", "claude"},
         {"type .claude\\settings.local.json", "claude"},
         {"launchctl list", "moduli"},
         {"node installa.mjs", "moduli"},
@@ -44,10 +44,20 @@ TEST(GuardRails, RifiutoComando) {
         {"claude --permission-mode bypassPermissions", "kit"},
         {"runas /user:admin cmd", "password"},
         {"xrunas x", ""},
+        // The places are named by paths, read or written; words that are not paths are free.
+        {"cat .kit/x", "kit"},
+        {"cat memory/regole_apprese.md", "regole"},
+        {"cat registro/approvazioni.md", "registro"},
+        {"ls ordini.kit/", ""},
+        {"grep -n approvazioni.md note.txt", ""},
+        {"sed 's/\\.kit\\//x/' note.txt", ""},
     };
+    const prova::CartellaTemporanea home;
+    const auto lavoro = home / "sistema";
+    std::filesystem::create_directories(lavoro);
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.comando);
-        const auto testo = rifiuto_comando(caso.comando);
+        const auto testo = rifiuto_comando(caso.comando, lavoro.string(), home.testo());
         if (caso.chiave.empty()) {
             EXPECT_FALSE(testo) << *testo;
         } else {
@@ -55,20 +65,16 @@ TEST(GuardRails, RifiutoComando) {
             EXPECT_EQ(*testo, caso.chiave == "password" ? password_it : rifiuto(caso.chiave));
         }
     }
+    // Without the disk only programs and options are judged.
+    EXPECT_EQ(rifiuto_comando("sudo ls"), password_it);
+    EXPECT_EQ(rifiuto_comando("rm -rf .kit/x"), std::nullopt);
 }
 
 TEST(GuardRails, RifiutoInInglese) {
     LinguaTemporanea inglese(true);
+    const prova::CartellaTemporanea home;
     EXPECT_EQ(rifiuto_comando("sudo ls"), "This command asks for the Mac password: it can’t be done from the chat.");
-    EXPECT_EQ(rifiuto_comando("cat .kit/x"), "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update.");
-}
-
-TEST(GuardRails, PezziComando) {
-    const std::vector<std::string_view> attesi = {"ls", "sudo", "", "rm", "x", "", "y", ""};
-    EXPECT_EQ(pezzi_comando("ls;sudo  rm(x)&y|"), attesi);
-    EXPECT_EQ(pezzi_comando(""), std::vector<std::string_view>{""});
-    // A no-break space cuts as well.
-    EXPECT_EQ(pezzi_comando("ls\xC2\xA0-la"), (std::vector<std::string_view>{"ls", "-la"}));
+    EXPECT_EQ(rifiuto_comando("rm .kit/x", home.testo(), home.testo() + "/.."), "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update.");
 }
 
 TEST(GuardRails, ComandoABassoRischio) {
@@ -103,7 +109,7 @@ TEST(GuardRails, ComandoABassoRischio) {
         {"cat /home/a/.config/x", false},
         {"cat x.key", false},
         {"sudo ls", false},
-        {"cat .kit/x", false},
+        {"cat .kit/x", true},  // the folder-aware test keeps the Kit's folder out
         {"rm x", false},
         {"node moduli/x.mjs", false},
         {"node moduli/x.mjs avvia", false},

@@ -54,26 +54,31 @@ TEST_F(ComandiNellaChat, LaSchedaOffreSempreSoloPerUnaLetturaNellaCartella) {
     const auto chiave = (home / ".ssh" / "id_rsa").string();
     struct Caso {
         std::string comando;
+        std::string_view tipo;  // the event: a card, or the blocked action
         bool sempre;
     };
     const Caso casi[] = {
-        {"cat note.txt", true},
-        {"cat " + chiave, false},
-        {"cat chiavi/id_rsa", false},
-        {"sort -o " + (home / ".bashrc").string() + " note.txt", false},
-        {"uniq note.txt copia.txt", false},
-        {"rg --pre=sh x", false},
-        {"git log --output=x", false},
-        {"touch x.txt", false},
-        {"jq -n env", false},
+        {"cat note.txt", "permesso", true},
+        {"touch x.txt", "permesso", true},
+        {"mkdir -p dati/marzo", "permesso", true},
+        {"uniq note.txt copia.txt", "permesso", false},
+        {"rg --pre=sh x", "permesso", false},
+        {"git log --output=x", "permesso", false},
+        {"jq -n env", "permesso", false},
+        {"grep -R prezzo .", "bloccato", false},  // the work folder holds a link to the keys
+        {"cat " + chiave, "bloccato", false},
+        {"cat chiavi/id_rsa", "bloccato", false},
+        {"sort -o " + (home / ".bashrc").string() + " note.txt", "bloccato", false},
     };
     int numero = 0;
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.comando);
         const auto lotto = gestisci(richiesta_bash("r-" + std::to_string(++numero), caso.comando));
         ASSERT_EQ(lotto.eventi.size(), 1u);
-        EXPECT_EQ(lotto.eventi[0]["tipo"], "permesso");
-        EXPECT_EQ(lotto.eventi[0]["sempre"], caso.sempre);
+        EXPECT_EQ(lotto.eventi[0]["tipo"], caso.tipo);
+        if (caso.tipo == "permesso") {
+            EXPECT_EQ(lotto.eventi[0]["sempre"], caso.sempre);
+        }
     }
 }
 
