@@ -122,6 +122,9 @@ struct Applicazione {
     // status 0). Callable from any thread; empty when the shell has no such request, and the
     // caller then ends the process itself.
     std::function<void()> esci{};
+    // The step videos are being recorded: the page hides its dry-run mark. Only a dry-run start
+    // with the automation switch and --registrazione sets it, never a customer's start.
+    bool registrazione = false;
 };
 
 // The handler of every page call: true when a command took the call (it then replies, now or

@@ -8,7 +8,7 @@
   const VRK = window.VRK;
   const P = window.PANNELLO;
   const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { invoke, $, el, stato, testo } = VRK;
   const { oggetto, riempi, record, su, etichetta, tasto } = A;
 
@@ -30,9 +30,7 @@
     social: ['Adesso collega i social che usi', 'Per ognuno: scrivi il tuo account, poi entra tu nella finestra del social (password e codice li scrivi solo lì). Al posto di <social> metti instagram, linkedin o tiktok. Per YouTube segui il file LEGGIMI del modulo (10 minuti nella console di Google).', ['vai', 'account', 'login', 'avvia']],
   };
 
-  function spin(t) {
-    return el('p', null, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', t);
-  }
+  const { spin } = A;
 
   async function leggi() {
     try {

@@ -3,8 +3,7 @@
 // the link rows; then the operational home (the ask box, the link card, the autonomy switch and
 // the model, "Rivedi le scelte") and the technical report with its dialog.
 //
-// It also carries the small toolkit that every home card script uses (`CASA052.attrezzi`): busy
-// buttons, result lines that survive a redraw, secret fields, the cards' opening from the chat.
+// The cards' shared toolkit is casa050.js (`window.CASA050`).
 // Nothing here builds markup from data: every element comes from `el`, every text is a text node.
 (function () {
   'use strict';
@@ -13,318 +12,10 @@
   const P = window.PANNELLO;
   const { invoke, $, el, vai, chip, stato, quando, testo, testoErrore } = VRK;
 
-  // ---- Toolkit shared by the home cards ----------------------------------------------------------
-
-  const { oggetto, lista, record, testi, su, nativo, etichetta, tasto, esitoIn } = P.aiuti;
-
-  // A number, or null for anything else (the panel's own reading gives 0).
-  function numero(v) {
-    return typeof v === 'number' && Number.isFinite(v) ? v : null;
-  }
-
-  // Replaces an element's children with the given ones, lists flattened, empty ones left out;
-  // a text becomes a text node.
-  function riempi(elemento, ...figli) {
-    elemento.replaceChildren(...figli.flat(Infinity).filter((x) => x !== null && x !== undefined && x !== false && x !== ''));
-    return elemento;
-  }
-
-  // Messages that a card's next drawing must still show, by the id of their result line.
-  const tenuti = new Map();
-
-  function tieni(riga) {
-    if (riga && riga.id && riga.textContent) tenuti.set(riga.id, [riga.textContent, riga.className]);
-  }
-
-  // A result line; with `daTenere` it takes over what the line of the same id shows now (a card
-  // redrawn by a poll keeps its message), and a message kept with `tieni` always comes back.
-  function rigaEsito(id, daTenere) {
-    const riga = el('p', { class: 'aiuto', id, role: 'status', 'aria-live': 'polite' });
-    const vecchia = daTenere ? $(id) : null;
-    const tenuto = tenuti.get(id);
-    if (tenuto) {
-      tenuti.delete(id);
-      riga.textContent = tenuto[0];
-      riga.className = tenuto[1];
-    } else if (vecchia) {
-      riga.textContent = vecchia.textContent;
-      riga.className = vecchia.className;
-    }
-    return riga;
-  }
-
-  // A busy button: its label set aside, disabled, a spinner and the busy text; the answer gives
-  // the label back through the function returned.
-  function occupa(bottone, t) {
-    if (!bottone) return () => {};
-    const figli = [...bottone.childNodes];
-    bottone.disabled = true;
-    riempi(bottone, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', t);
-    return () => {
-      riempi(bottone, ...figli);
-      bottone.disabled = false;
-    };
-  }
-
-  // A command's answer as a record; a failed call becomes `ok` false with its text in `campo`.
-  async function chiama(comando, argomenti, campo) {
-    try {
-      return oggetto(await invoke(comando, argomenti));
-    } catch (errore) {
-      return { ok: false, [campo || 'messaggio']: testoErrore(errore), fallita: true };
-    }
-  }
-
-  // The Apple tools box right after a result line; its re-check runs `rifai`.
-  function strumentiDopo(riga, rifai) {
-    const vecchio = riga.nextElementSibling;
-    if (vecchio && vecchio.classList.contains('strumenti-apple')) vecchio.remove();
-    riga.after(P.riquadroStrumenti(rifai));
-  }
-
-  // A field for a secret: masked, nothing filled or corrected by the web view or a password
-  // manager; Enter presses `bottone` when given.
-  function campoSegreto(id, segnaposto, altro) {
-    return el('input', {
-      type: 'password',
-      id,
-      autocomplete: 'off',
-      autocapitalize: 'off',
-      autocorrect: 'off',
-      spellcheck: 'false',
-      'data-1p-ignore': 'true',
-      'data-lpignore': 'true',
-      placeholder: tt(segnaposto),
-      'aria-label': tt(segnaposto),
-      ...(altro || {}),
-    });
-  }
-
-  function invioPreme(campo, bottone) {
-    campo.addEventListener('keydown', (evento) => {
-      if (evento.key !== 'Enter' || evento.isComposing) return;
-      evento.preventDefault();
-      bottone.click();
-    });
-  }
-
-  // The value out of the field, trimmed; the field is empty from then on.
-  function prendi(campo) {
-    if (!campo) return '';
-    const valore = campo.value.trim();
-    campo.value = '';
-    return valore;
-  }
-
-  function due(n) {
-    return String(n).padStart(2, '0');
-  }
-
-  // Day/month of an ISO date, from its first ten characters.
-  function giornoMese(iso) {
-    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(testo(iso));
-    return m ? Number(m[3]) + '/' + Number(m[2]) : '';
-  }
-
-  // Day/month followed by " alle " and hour:minute when the stamp has a time.
-  function dataOra(iso) {
-    const t = testo(iso);
-    const giorno = giornoMese(t);
-    if (!giorno) return '';
-    const ora = /^\d{4}-\d{2}-\d{2}[T ](\d{2}):(\d{2})/.exec(t);
-    return ora ? tt('{g} alle {o}', { g: giorno, o: ora[1] + ':' + ora[2] }) : giorno;
-  }
-
-  // A number rounded to two decimals, with the decimal comma in Italian.
-  function cifra(n) {
-    const v = Math.round(n * 100) / 100;
-    const t = String(v);
-    return LINGUA.attiva === 'en' ? t : t.replace('.', ',');
-  }
-
-  function scorri(id, blocco) {
-    const e = $(id);
-    if (e && !e.hidden) e.scrollIntoView({ block: blocco || 'start' });
-  }
-
-  // From the chat or another card: the chat closes, the home opens, and the card comes into view
-  // 400 ms after the screen change (at once when already home) and 500 ms later again.
-  function apriScheda(id, blocco) {
-    const chat = window.CHAT_VRK;
-    if (chat && typeof chat.chiudi === 'function') chat.chiudi();
-    const gia = su('casa');
-    if (!gia) {
-      P.modoAggiungi = false;
-      P.ritornaA = null;
-      vai('casa');
-    }
-    setTimeout(() => {
-      if (!su('casa')) return;
-      setTimeout(() => scorri(id, blocco), 500);
-    }, gia ? 0 : 400);
-  }
-
-  // Opens the chat and sends a message at once (the card's own shortcuts to Claude).
-  function chiediAClaude(messaggio) {
-    const chat = window.CHAT_VRK;
-    if (!chat || typeof chat.apri !== 'function') return;
-    chat.apri();
-    if (typeof chat.invia === 'function') chat.invia(testo(messaggio));
-  }
-
-  // Dry-run presses: each word of `VRK_AUTO` acts at most once per page life.
-  const usate = new Set();
-
-  function auto(parola) {
-    if (usate.has(parola) || !VRK.autoSecco(parola)) return false;
-    usate.add(parola);
-    return true;
-  }
-
-  // After a card is drawn: `<carta>-<pulsante>` presses the button `btn-<prefisso>-<pulsante>`
-  // 1500 ms later, `vedi-<carta>` scrolls the card into view 800 ms later.
-  function premiAuto(carta, prefisso, idScheda, prima) {
-    const amb = stato.amb;
-    if (!amb || amb.secco !== true || typeof amb.auto !== 'string') return;
-    for (const parola of amb.auto.split(',').map((p) => p.trim())) {
-      if (parola === 'vedi-' + carta && auto(parola)) {
-        setTimeout(() => su('casa') && scorri(idScheda, 'center'), 800);
-      } else if (parola.startsWith(carta + '-') && auto(parola)) {
-        const id = 'btn-' + prefisso + '-' + parola.slice(carta.length + 1);
-        setTimeout(() => {
-          const b = $(id);
-          if (!su('casa') || !b || b.disabled) return;
-          if (typeof prima === 'function') prima(parola);
-          b.click();
-        }, 1500);
-      }
-    }
-  }
-
-  // ---- Actions and proposals boxes (Vercel, Supabase, Outlook) -----------------------------------
-
-  // `d`: {id, nome (provider name shown), testi {acceso, spento, accendi, spegni, spente},
-  // stato (the card's state record), comando (the provider's actions command), riga (result
-  // line), ridisegna (reads and redraws, answers a promise)}.
-  function riquadroAzioni(d) {
-    const s = d.stato;
-    const azioni = oggetto(s.azioni);
-    const accese = azioni.accese === true;
-    const tutto = s.fermo === 'tutto' || s.fermo === true;
-    const n = numero(azioni.al_giorno) === null ? 0 : azioni.al_giorno;
-    const bottone = tasto(accese ? 'link-testo' : 'secondario piccolo', tt(accese ? d.testi.spegni : d.testi.accendi), async () => {
-      const libera = occupa(bottone, tt(accese ? 'Spengo...' : CHIEDO_CONFERMA));
-      const r = await chiama(d.comando, { cartella: stato.cartella, accendi: !accese });
-      libera();
-      let messaggio;
-      let tipo;
-      if (r.annullato === true) messaggio = tt('Va bene: niente è cambiato.');
-      else if (r.ok === true) {
-        messaggio = tt(accese ? d.testi.spente : 'Fatto: accese. Ogni proposta di Claude compare qui, in «Da approvare».');
-        tipo = 'ok';
-      } else {
-        messaggio = [tt('Non riuscito.'), nativo(r.messaggio)].filter(Boolean).join(' ');
-        tipo = 'errore';
-      }
-      await d.ridisegna();
-      esitoIn($(d.riga), messaggio, tipo);
-    }, { disabled: tutto || (!accese && s.pausa === true) });
-    return el('div', { class: 'riquadro', id: d.id + '-azioni' },
-      el('p', null, accese ? tt(d.testi.acceso, { n }) : tt(d.testi.spento)),
-      el('div', { class: 'azioni stretti' }, bottone));
-  }
-
-  // `d`: as for the actions box, with testi {scartata, incerto} and `distruttive` (the mark of
-  // proposals that delete data).
-  function riquadroProposte(d) {
-    const s = d.stato;
-    const proposte = record(s.proposte).filter((x) => typeof x.id === 'string' && x.id !== '');
-    if (!proposte.length) return null;
-    const accese = oggetto(s.azioni).accese === true;
-    const tutto = s.fermo === 'tutto' || s.fermo === true;
-    const scegli = async (proposta, scelta, bottone) => {
-      const libera = occupa(bottone, tt(scelta === 'approva' ? CHIEDO_CONFERMA : 'Scarto...'));
-      const r = await chiama(d.comando, { cartella: stato.cartella, id: proposta.id, scelta });
-      libera();
-      let messaggio;
-      let tipo;
-      if (r.annullato === true) messaggio = tt('Va bene: niente è cambiato.');
-      else if (r.incerto === true) {
-        messaggio = tt(d.testi.incerto, { n: d.nome });
-        tipo = 'errore';
-      } else if (r.ok === true && scelta === 'scarta') {
-        messaggio = tt(d.testi.scartata);
-        tipo = 'ok';
-      } else if (r.ok === true) {
-        messaggio = [tt('Fatto. Trovi la riga nel registro delle azioni.'), nativo(r.messaggio)].filter(Boolean).join(' ');
-        tipo = 'ok';
-      } else {
-        messaggio = [tt('Non fatto.'), nativo(r.messaggio)].filter(Boolean).join(' ');
-        tipo = 'errore';
-      }
-      await d.ridisegna();
-      esitoIn($(d.riga), messaggio, tipo);
-    };
-    return el('div', { class: 'riquadro giallo da-approvare', id: d.id + '-proposte' },
-      el('h3', null, tt('Da approvare')),
-      proposte.map((x) => {
-        const scaduta = x.scaduta === true;
-        const approva = tasto('primario piccolo', tt('Approva e fai'), (e) => scegli(x, 'approva', e.currentTarget), {
-          disabled: scaduta || !accese || s.pausa === true || tutto,
-        });
-        return el('div', { class: 'proposta' },
-          el('p', { class: 'testo-proposta' }, testo(x.testo)),
-          d.distruttive && x.distruttiva === true ? el('p', { class: 'nota' }, tt('Cancella o toglie dati: ti chiedo due conferme del Mac.')) : null,
-          scaduta ? el('p', { class: 'nota' }, tt('Ha più di 24 ore: chiedi a Claude di rifarla, così vedi lo stato di adesso.')) : null,
-          el('div', { class: 'azioni stretti' }, approva, tasto('link-testo', tt('Scarta'), (e) => scegli(x, 'scarta', e.currentTarget))));
-      }),
-      accese ? null : el('p', { class: 'nota' }, tt('Per approvarle prima accendile, qui sopra.')));
-  }
-
-  const CHIEDO_CONFERMA = 'Ti chiedo la conferma in una finestra del Mac...';
-  const NOTA_AGGIORNA = 'C\'è una versione nuova del collegamento: premi «Aggiorna il collegamento».';
-
-  // A state command's answer when it is a record; null when the call fails or answers anything
-  // else, so that the caller keeps the state it holds.
-  async function leggiRecord(comando, argomenti) {
-    try {
-      const r = await invoke(comando, argomenti);
-      return r && typeof r === 'object' && !Array.isArray(r) ? r : null;
-    } catch (_) {
-      return null;
-    }
-  }
-
-  // Adds a step to the home's chain: the earlier steps first, whatever their trouble, then this
-  // one while the page is still on the home.
-  function dopoCasa(passo) {
-    const prima = quando.casa;
-    quando.casa = async function () {
-      try {
-        await prima();
-      } catch (_) {
-        // The earlier steps' trouble does not stop this one.
-      }
-      if (su('casa')) await passo();
-    };
-  }
-
-  // The chip of a linked account's card by its state: the states every link has; each card adds
-  // its own.
-  const ETICHETTE_COLLEGAMENTO = {
-    collegato: ['Collegato', 'verde'],
-    'da-collegare': ['Da collegare', 'arancio'],
-    'da-riprovare': ['Da riprovare', 'giallo'],
-    'da-installare': ['Da installare', 'arancio'],
-    'servono-freni': ['Servono i freni', 'giallo'],
-  };
-
-  const attrezzi = {
-    oggetto, lista, record, testi, numero, su, nativo, riempi, etichetta, tasto, esitoIn, rigaEsito, tieni,
-    occupa, chiama, strumentiDopo, campoSegreto, invioPreme, prendi, due, giornoMese, dataOra, cifra,
-    scorri, apriScheda, chiediAClaude, auto, premiAuto, riquadroAzioni, riquadroProposte,
-    leggiRecord, dopoCasa, CHIEDO_CONFERMA, NOTA_AGGIORNA, ETICHETTE_COLLEGAMENTO,
-  };
+  const A = window.CASA050;
+  const { oggetto, lista, record, testi, numero, su, nativo, riempi, etichetta, tasto, esitoIn, rigaEsito, tieni, occupa, chiama,
+    strumentiDopo, campoSegreto, invioPreme, prendi, due, giornoMese, dataOra, cifra, scorri, apriScheda, chiediAClaude, auto,
+    premiAuto, riquadroAzioni, riquadroProposte, leggiRecord, dopoCasa, CHIEDO_CONFERMA, NOTA_AGGIORNA, ETICHETTE_COLLEGAMENTO } = A;
 
   // ---- Link state of mail, calendar and Telegram -------------------------------------------------
 
@@ -333,7 +24,6 @@
     stato: null,
     // Set by the operational home: whether the build has finished.
     finita: false,
-    attrezzi,
   };
   let ultimaSonda = 0;
   let sondaInCorso = null;
@@ -681,8 +371,14 @@
     { valore: 'opus', nome: 'Potente', riga: 'Cose difficili o importanti. Con Pro il limite arriva prima.', tecnico: 'Opus 5.5', punti: 3 },
   ];
 
+  // The card's one line of state: what Claude does by itself in the system's folder (the switch)
+  // and on the customer's accounts (the levels and caps confirmed, or read only).
   function lineaAuto(acceso) {
-    return tt(acceso ? 'Attivo. Claude non ti chiede più conferma per le azioni sicure.' : 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.');
+    const confermati = oggetto(oggetto(P.dati).tetti).confermati === true;
+    const cartella = acceso ? 'Attivo: nella cartella del tuo sistema Claude fa da solo le cose sicure.' : 'Spento: Claude ti chiede conferma a ogni comando fuori dalla lista.';
+    const account = confermati ? 'Sui tuoi account agisce solo dentro i livelli e i tetti che hai confermato, con il registro di ogni azione.'
+      : 'Sui tuoi account resta tutto in sola lettura: niente parte senza il tuo ok.';
+    return tt(cartella) + ' ' + tt(account);
   }
 
   // The autonomy switch and the model, right after the autonomy card's title.
@@ -693,6 +389,9 @@
     if (!titolo) return;
     titolo.textContent = tt('Autonomia');
     for (const vecchio of scheda.querySelectorAll('.autonomia-operativa')) vecchio.remove();
+    // The switch's line says the whole state: the base card's own line would say it a second time.
+    const base = $('autonomia-stato');
+    if (base) base.hidden = true;
     let acceso = impostazioni.auto !== false;
     const modello = MODELLI.some((m) => m.valore === impostazioni.modello) ? impostazioni.modello : 'sonnet';
     const linea = el('p', { class: 'nota', id: 'auto-stato' }, lineaAuto(acceso));

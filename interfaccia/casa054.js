@@ -6,7 +6,7 @@
 
   const VRK = window.VRK;
   const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato } = VRK;
   const { oggetto, riempi, lista, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, strumentiDopo } = A;
 
@@ -56,7 +56,7 @@
     const esito = rigaEsito('seg-esito', daTenere);
     scheda.hidden = false;
     if (!S.stato) {
-      riempi(scheda, titolo(), el('p', null, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', tt('Controllo...')), esito);
+      riempi(scheda, titolo(), A.spin(tt('Controllo...')), esito);
       return;
     }
     const s = oggetto(S.stato);

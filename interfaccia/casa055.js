@@ -5,10 +5,9 @@
 
   const VRK = window.VRK;
   const P = window.PANNELLO;
-  const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato, testo } = VRK;
-  const { oggetto, riempi, record, testi, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi } = A;
+  const { oggetto, riempi, record, testi, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi, frase } = A;
 
   const NOME = 'Fatture in Cloud';
   const SITO = 'https://secure.fattureincloud.it';
@@ -45,16 +44,7 @@
   };
   const RIFIUTI_PRIMA = ['vuoto', 'stripe', 'corto', 'caratteri'];
 
-  function frase(...parti) {
-    return parti.filter((x) => x).join(' ');
-  }
-
-  async function leggi() {
-    if (!stato.cartella) return F.stato;
-    const r = await A.leggiRecord('fatture_stato', { cartella: stato.cartella });
-    if (r) F.stato = r;
-    return F.stato;
-  }
+  const leggi = A.lettore(F, 'fatture_stato');
 
   // The card's state word, reason and fields: the fresh state, with the last answer's fields while
   // its state is the same.
@@ -62,11 +52,12 @@
     const s = oggetto(F.stato);
     const parola = forzato || (typeof s.stato === 'string' && s.stato ? s.stato : 'da-collegare');
     const e = F.esito && F.esito.stato === parola ? F.esito : {};
-    const ultima = oggetto(s.ultima);
+    // The last check as the native side keeps it.
+    const ultima = oggetto(s.ultimo);
     return {
       parola,
       motivo: testo(e.motivo) || testo(s.motivo),
-      dettaglio: nativo(testo(e.dettaglio) || testo(ultima.dettaglio)),
+      dettaglio: nativo(testo(e.dettaglio)),
       azienda: nomeAzienda(e.azienda) || nomeAzienda(s.azienda),
       aziende: record(e.aziende),
       facoltativi: testi(Array.isArray(e.facoltativi) ? e.facoltativi : ultima.facoltativi),
@@ -138,17 +129,16 @@
   function corpo(v) {
     const riga = tt('Chiedi a Claude, con parole tue: chi mi deve ancora pagare, cosa devo pagare, quali fatture sono arrivate dallo SDI, quanta IVA verso. Claude legge soltanto: una fattura parte solo con il tuo ok, ogni volta.');
     if (v.parola === 'da-installare') {
-      return [
-        el('p', null, riga),
-        el('p', null, tt('Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa il collegamento'), (e) => installa('collega-fatture-in-cloud', e.currentTarget), { id: 'btn-fic-installa' })),
-      ];
+      return A.daInstallare({
+        nome: NOME, prima: [el('p', null, riga)], modulo: 'collega-fatture-in-cloud', id: 'btn-fic-installa', installa,
+        offerta: 'Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.',
+      });
     }
     if (v.parola === 'servono-freni') {
-      return [
-        el('p', null, tt('Prima servono i freni: tengono tutto in sola lettura finché non decidi tu. Senza, Fatture in Cloud non si collega.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa i freni'), (e) => installa('autonomia', e.currentTarget), { id: 'btn-fic-freni' })),
-      ];
+      return A.servonoFreni({
+        nome: NOME, id: 'btn-fic-freni', installa,
+        spiegazione: 'Prima servono i freni: tengono tutto in sola lettura finché non decidi tu. Senza, Fatture in Cloud non si collega.',
+      });
     }
     if (v.parola === 'collegato') {
       const bottoni = [
@@ -206,11 +196,11 @@
     const esito = rigaEsito('fic-esito', daTenere);
     scheda.hidden = false;
     if (!F.stato) {
-      riempi(scheda, el('h3', null, NOME), el('p', null, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', tt('Controllo...')), esito);
+      riempi(scheda, el('h3', null, NOME), A.spin(tt('Controllo...')), esito);
       return;
     }
     const v = vista();
-    const [t, colore] = ETICHETTE[v.parola] || ETICHETTE['da-riprovare'];
+    const [t, colore] = A.etichettaStato(ETICHETTE, v.parola, 'da-riprovare');
     riempi(scheda,
       el('div', { class: 'testa-scheda' }, el('h3', null, NOME), etichetta(tt(t), colore, 'fic-etichetta')),
       corpo(v),
@@ -294,24 +284,5 @@
     }
   }
 
-  function collegato() {
-    return oggetto(F.stato).stato === 'collegato';
-  }
-
-  function apri() {
-    A.apriScheda('casa-fatture', 'start');
-  }
-
-  async function casa() {
-    if (!$('casa-fatture') || !stato.cartella) return;
-    forzato = null;
-    disegna();
-    await leggi();
-    if (su('casa')) disegna();
-  }
-
-  A.dopoCasa(casa);
-
-  Object.assign(F, { leggi, collegato, disegna, apri, casa });
-  window.CASA055 = F;
+  window.CASA055 = A.cartaServizio(F, 'casa-fatture', { leggi, disegna, prima: () => { forzato = null; } });
 })();

@@ -6,8 +6,7 @@
 
   const VRK = window.VRK;
   const P = window.PANNELLO;
-  const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, strumentiDopo } = A;
 
@@ -38,16 +37,9 @@
     return typeof s === 'string' && s ? s : 'da-riprovare';
   }
 
-  async function leggi() {
-    if (!stato.cartella) return W.stato;
-    const r = await A.leggiRecord('whatsapp_stato', { cartella: stato.cartella });
-    if (r) W.stato = r;
-    return W.stato;
-  }
+  const leggi = A.lettore(W, 'whatsapp_stato');
 
-  function spin(t) {
-    return el('p', null, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', t);
-  }
+  const { spin } = A;
 
   function bottone(classe, t, id, azione) {
     return tasto(classe, tt(t), (e) => azione(e.currentTarget), { id });
@@ -106,16 +98,15 @@
     const riga = tt('I messaggi che ricevi su WhatsApp arrivano a Claude, che te li riassume e ti prepara le risposte. Ogni messaggio che parte lo approvi tu, con OK sul telefono.');
     switch (p) {
       case 'da-installare':
-        return [
-          el('p', null, riga),
-          el('p', null, tt('Lo installo io: un pulsante e una conferma del Mac. Poi leggi l\'avvertenza, scarico le librerie e inquadri il QR.')),
-          el('div', { class: 'azioni stretti' }, bottone('primario piccolo', 'Installa il collegamento', 'btn-wa-installa', (b) => installa('collega-whatsapp', b))),
-        ];
+        return A.daInstallare({
+          nome: 'WhatsApp', prima: [el('p', null, riga)], modulo: 'collega-whatsapp', id: 'btn-wa-installa', installa,
+          offerta: 'Lo installo io: un pulsante e una conferma del Mac. Poi leggi l\'avvertenza, scarico le librerie e inquadri il QR.',
+        });
       case 'servono-freni':
-        return [
-          el('p', null, tt('Prima servono i freni: tengono tutto in sola lettura finché non decidi tu. Senza, WhatsApp non si collega.')),
-          el('div', { class: 'azioni stretti' }, bottone('primario piccolo', 'Installa i freni', 'btn-wa-freni', (b) => installa('autonomia', b))),
-        ];
+        return A.servonoFreni({
+          nome: 'WhatsApp', id: 'btn-wa-freni', installa,
+          spiegazione: 'Prima servono i freni: tengono tutto in sola lettura finché non decidi tu. Senza, WhatsApp non si collega.',
+        });
       case 'avvertenza':
         return [el('p', null, riga), avvertenza()];
       case 'librerie': {
@@ -227,7 +218,7 @@
     }
     const s = oggetto(W.stato);
     const p = parola();
-    const [t, colore] = STATI[p] || STATI['da-riprovare'];
+    const [t, colore] = A.etichettaStato(STATI, p, 'da-riprovare');
     const nuovo = s.da_aggiornare === true && ['collegato', 'fermo', 'da-collegare'].includes(p);
     riempi(scheda,
       el('div', { class: 'testa-scheda' }, el('h3', null, 'WhatsApp'), etichetta(tt(t), colore, 'wa-etichetta')),
@@ -307,23 +298,5 @@
     });
   }
 
-  function collegato() {
-    return oggetto(W.stato).stato === 'collegato';
-  }
-
-  function apri() {
-    A.apriScheda('casa-whatsapp', 'start');
-  }
-
-  async function casa() {
-    if (!$('casa-whatsapp') || !stato.cartella) return;
-    disegna();
-    await leggi();
-    if (su('casa')) disegna();
-  }
-
-  A.dopoCasa(casa);
-
-  Object.assign(W, { leggi, collegato, disegna, apri, casa });
-  window.CASA056 = W;
+  window.CASA056 = A.cartaServizio(W, 'casa-whatsapp', { leggi, disegna });
 })();

@@ -7,8 +7,7 @@
 
   const VRK = window.VRK;
   const P = window.PANNELLO;
-  const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, strumentiDopo, invioPreme, prendi, cifra } = A;
 
@@ -109,9 +108,7 @@
     return typeof v === 'string' ? v : '';
   }
 
-  function spin(t) {
-    return el('p', null, el('span', { class: 'gira', 'aria-hidden': 'true' }), ' ', t);
-  }
+  const { spin } = A;
 
   // ---- Higgsfield --------------------------------------------------------------------------------
 
@@ -229,16 +226,16 @@
   function corpoHiggsfield(p) {
     const s = oggetto(H.stato);
     if (p === 'da-installare') {
-      return [
-        el('p', null, tt('Lo installo io: un pulsante e una conferma del Mac. Poi colleghi il tuo account Higgsfield.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa il collegamento'), (e) => installa('collega-higgsfield', e.currentTarget), { id: 'btn-hf-installa' })),
-      ];
+      return A.daInstallare({
+        nome: 'Higgsfield', modulo: 'collega-higgsfield', id: 'btn-hf-installa', installa,
+        offerta: 'Lo installo io: un pulsante e una conferma del Mac. Poi colleghi il tuo account Higgsfield.',
+      });
     }
     if (p === 'servono-freni') {
-      return [
-        el('p', null, tt('Prima servono i freni: con la Pausa azioni Claude non crea niente, con Ferma tutto non usa Higgsfield.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa i freni'), (e) => installa('autonomia', e.currentTarget), { id: 'btn-hf-freni' })),
-      ];
+      return A.servonoFreni({
+        nome: 'Higgsfield', id: 'btn-hf-freni', installa,
+        spiegazione: 'Prima servono i freni: con la Pausa azioni Claude non crea niente, con Ferma tutto non usa Higgsfield.',
+      });
     }
     const { tutto, pausa } = fermi();
     const nota = tutto ? 'È acceso «Ferma tutto»: niente Higgsfield finché non lo spegni.'
@@ -267,7 +264,7 @@
     }
     const p = parola();
     const modulo = oggetto(H.passi);
-    const [t, colore] = ETICHETTE[p] || ETICHETTE.errore;
+    const [t, colore] = A.etichettaStato(ETICHETTE, p, 'errore');
     const etichettaModulo = testoModulo(oggetto(modulo.stati)[p]);
     riempi(scheda,
       el('div', { class: 'testa-scheda' }, el('h3', null, 'Higgsfield'), etichetta(etichettaModulo || tt(t), colore, 'hf-etichetta')),
@@ -446,7 +443,7 @@
     let t = 'Controllo...';
     let colore = '';
     if (H.social) {
-      if (!moduloSocial()) [t, colore] = ['Da installare', 'arancio'];
+      if (!moduloSocial()) [t, colore] = A.etichettaStato({ 'da-installare': ['Da installare', 'arancio'] }, 'da-installare');
       else if (conTetto()) [t, colore] = ['Pronto', 'verde'];
       else [t, colore] = ['Serve Higgsfield', 'giallo'];
     }
@@ -457,10 +454,10 @@
       return;
     }
     if (!moduloSocial()) {
-      riempi(scheda, testa, riga,
-        el('p', null, tt('Lo installo io: un pulsante e una conferma del Mac.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa'), (e) => installa('contenuti-social', e.currentTarget), { id: 'btn-social-installa' })),
-        esito);
+      riempi(scheda, testa, A.daInstallare({
+        nome: tt('Contenuti social'), prima: [riga], modulo: 'contenuti-social', id: 'btn-social-installa', installa,
+        offerta: 'Lo installo io: un pulsante e una conferma del Mac.', pulsante: 'Installa',
+      }), esito);
       return;
     }
     const s = oggetto(H.social);

@@ -6,10 +6,9 @@
 
   const VRK = window.VRK;
   const P = window.PANNELLO;
-  const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato, testo } = VRK;
-  const { oggetto, riempi, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi } = A;
+  const { oggetto, riempi, record, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama, campoSegreto, invioPreme, prendi, frase } = A;
 
   const ETICHETTE = {
     ...A.ETICHETTE_COLLEGAMENTO,
@@ -72,10 +71,6 @@
 
   const PAUSA = 'È accesa la Pausa azioni: le letture funzionano, le azioni no.';
   const URL_SUPABASE = 'https://abcdefghijklmnopqrst.supabase.co';
-
-  function frase(...parti) {
-    return parti.filter((x) => x).join(' ');
-  }
 
   async function leggiUno(f) {
     if (!stato.cartella) return f.stato;
@@ -185,12 +180,17 @@
     return tasto('link-testo', tt('Scollega'), (e) => scollega(f, e.currentTarget), { id: 'btn-' + f.id + '-scollega' });
   }
 
-  function tastoInstalla(f, modulo, t, suffisso) {
-    return tasto(suffisso === 'aggiorna' ? 'secondario piccolo' : 'primario piccolo', tt(t), async (e) => {
-      await P.installaModulo(modulo, null, e.currentTarget);
+  function installatore(f) {
+    return async (modulo, bottone) => {
+      await P.installaModulo(modulo, null, bottone);
       await leggiUno(f);
       if (su('casa')) disegna(f.id, true);
-    }, { id: 'btn-' + f.id + '-' + suffisso });
+    };
+  }
+
+  function tastoInstalla(f, modulo, t, suffisso) {
+    return tasto(suffisso === 'aggiorna' ? 'secondario piccolo' : 'primario piccolo', tt(t), (e) => installatore(f)(modulo, e.currentTarget),
+      { id: 'btn-' + f.id + '-' + suffisso });
   }
 
   function chi(f, s) {
@@ -230,17 +230,16 @@
     const { s, parola } = v;
     const modulo = 'collega-' + f.id;
     if (parola === 'da-installare') {
-      return [
-        el('p', null, tt(f.riga)),
-        el('p', null, tt('Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.')),
-        el('div', { class: 'azioni stretti' }, tastoInstalla(f, modulo, 'Installa il collegamento', 'installa')),
-      ];
+      return A.daInstallare({
+        nome: f.nome, prima: [el('p', null, tt(f.riga))], modulo, id: 'btn-' + f.id + '-installa', installa: installatore(f),
+        offerta: 'Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.',
+      });
     }
     if (parola === 'servono-freni') {
-      return [
-        el('p', null, tt('Prima servono i freni: tengono tutto in sola lettura finché non decidi tu.')),
-        el('div', { class: 'azioni stretti' }, tastoInstalla(f, 'autonomia', 'Installa i freni', 'freni')),
-      ];
+      return A.servonoFreni({
+        nome: f.nome, id: 'btn-' + f.id + '-freni', installa: installatore(f),
+        spiegazione: 'Prima servono i freni: tengono tutto in sola lettura finché non decidi tu.',
+      });
     }
     if (parola === 'collegato') {
       const nuovo = s.da_aggiornare === true;
@@ -311,7 +310,7 @@
     if (!scheda || !f.stato) return;
     const esito = rigaEsito(idRiga(f), daTenere);
     const v = vista(f);
-    const [t, colore] = ETICHETTE[v.parola] || ETICHETTE['da-riprovare'];
+    const [t, colore] = A.etichettaStato(ETICHETTE, v.parola, 'da-riprovare');
     riempi(scheda,
       el('div', { class: 'testa-scheda' }, el('h3', null, f.nome), etichetta(tt(t), colore, f.id + '-etichetta')),
       corpo(f, v),

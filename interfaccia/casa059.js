@@ -8,7 +8,7 @@
   const VRK = window.VRK;
   const P = window.PANNELLO;
   const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { $, el, stato, testo } = VRK;
   const { oggetto, riempi, lista, record, testi, numero, su, nativo, etichetta, tasto, esitoIn, rigaEsito, occupa, chiama } = A;
 
@@ -22,23 +22,9 @@
   let forzato = null;
   let accedendo = false;
 
-  function frase(...parti) {
-    return parti.filter((x) => x).join(' ');
-  }
-
-  async function leggiOutlook() {
-    if (!stato.cartella) return O.stato;
-    const r = await A.leggiRecord('outlook_stato', { cartella: stato.cartella });
-    if (r) O.stato = r;
-    return O.stato;
-  }
-
-  async function leggiRisposte() {
-    if (!stato.cartella) return O.risposte;
-    const r = await A.leggiRecord('risposte_facili_stato', { cartella: stato.cartella });
-    if (r) O.risposte = r;
-    return O.risposte;
-  }
+  const { frase } = A;
+  const leggiOutlook = A.lettore(O, 'outlook_stato');
+  const leggiRisposte = A.lettore(O, 'risposte_facili_stato', 'risposte');
 
   async function leggi() {
     await Promise.all([leggiOutlook(), leggiRisposte()]);
@@ -106,28 +92,30 @@
     return tasto('link-testo', tt('Scollega'), (e) => scollega(e.currentTarget), { id: 'btn-outlook-scollega' });
   }
 
+  async function installa(modulo, bottone) {
+    await P.installaModulo(modulo, null, bottone);
+    await leggi();
+    if (su('casa')) disegna();
+  }
+
   function tastoInstalla(modulo, t, suffisso) {
-    return tasto(suffisso === 'aggiorna' ? 'secondario piccolo' : 'primario piccolo', tt(t), async (e) => {
-      await P.installaModulo(modulo, null, e.currentTarget);
-      await leggi();
-      if (su('casa')) disegna();
-    }, { id: 'btn-outlook-' + suffisso });
+    return tasto(suffisso === 'aggiorna' ? 'secondario piccolo' : 'primario piccolo', tt(t), (e) => installa(modulo, e.currentTarget),
+      { id: 'btn-outlook-' + suffisso });
   }
 
   function corpoOutlook(v) {
     const { s, parola } = v;
     if (parola === 'da-installare') {
-      return [
-        el('p', null, tt(RIGA)),
-        el('p', null, tt('Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.')),
-        el('div', { class: 'azioni stretti' }, tastoInstalla('collega-outlook', 'Installa il collegamento', 'installa')),
-      ];
+      return A.daInstallare({
+        nome: 'Outlook', prima: [el('p', null, tt(RIGA))], modulo: 'collega-outlook', id: 'btn-outlook-installa', installa,
+        offerta: 'Il collegamento non è ancora nella tua cartella. Lo installo io: un pulsante e una conferma del Mac, meno di un minuto.',
+      });
     }
     if (parola === 'servono-freni') {
-      return [
-        el('p', null, tt('Prima servono i freni: tengono tutto in sola lettura finché non decidi tu.')),
-        el('div', { class: 'azioni stretti' }, tastoInstalla('autonomia', 'Installa i freni', 'freni')),
-      ];
+      return A.servonoFreni({
+        nome: 'Outlook', id: 'btn-outlook-freni', installa,
+        spiegazione: 'Prima servono i freni: tengono tutto in sola lettura finché non decidi tu.',
+      });
     }
     if (parola === 'app-mancante') {
       return [el('p', null, tt(RIGA)), el('p', { class: 'nota' }, tt('Il collegamento con Outlook arriva con un prossimo aggiornamento dell\'app: niente da fare adesso.'))];
@@ -202,7 +190,7 @@
     if (!scheda || !O.stato) return;
     const esito = rigaEsito('outlook-esito', daTenere);
     const v = vista();
-    const [t, colore] = ETICHETTE[v.parola] || ETICHETTE['da-riprovare'];
+    const [t, colore] = A.etichettaStato(ETICHETTE, v.parola, 'da-riprovare');
     riempi(scheda,
       el('div', { class: 'testa-scheda' }, el('h3', null, 'Outlook'), etichetta(tt(t), colore, 'outlook-etichetta')),
       corpoOutlook(v),
@@ -518,11 +506,9 @@
     scheda.hidden = false;
     scheda.classList.add('larga');
     if (s.stato === 'servono-freni') {
-      riempi(scheda, ...testa, el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa i freni'), async (e) => {
-        await P.installaModulo('autonomia', null, e.currentTarget);
-        await leggi();
-        if (su('casa')) disegna();
-      }, { id: 'btn-rf-freni' })), esito);
+      riempi(scheda, ...testa, A.installabile()
+        ? el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Installa i freni'), (e) => installa('autonomia', e.currentTarget), { id: 'btn-rf-freni' }))
+        : A.servonoFreni({ nome: tt('Risposte facili') }), esito);
       return;
     }
     if (s.stato === 'da-aggiornare') {

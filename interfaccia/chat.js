@@ -597,11 +597,18 @@
       }
       esitoScheda(scheda, T(fatto));
       decidi(scheda);
+      // The answer given keeps the look of the chosen one; the others lose it.
+      for (const b of scheda.querySelectorAll('button[data-scelta]')) {
+        const mia = b.dataset.scelta === scelta;
+        b.className = (mia ? 'primario' : 'secondario') + ' piccolo';
+        b.setAttribute('aria-pressed', String(mia));
+      }
       if (chat.inCorso) mostraIndicatore('Claude sta lavorando...');
       if (scelta === 'sempre') aggiornaStato();
     };
     const tasti = RISPOSTE.filter(([scelta]) => scelta !== 'sempre' || sempre).map(([scelta, etichetta, classe, fatto]) => {
       const b = tasto(classe, etichetta, () => rispondi(scelta, fatto));
+      b.dataset.scelta = scelta;
       if (scelta === 'sempre') attributoT(b, 'title', 'Solo questo comando, esatto. Lo togli quando vuoi da «Permessi».');
       return b;
     });

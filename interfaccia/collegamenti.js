@@ -206,7 +206,8 @@
       riempi(box, el('div', { class: 'riquadro giallo' },
         el('h3', null, tt('Prima servono i freni')),
         el('p', null, tt('I freni tengono tutto in sola lettura finché non decidi tu, e danno i due STOP: «Pausa azioni» e «Ferma tutto». Senza, {f} non si collega.', { f: nome })),
-        el('div', { class: 'azioni stretti' }, installa)));
+        P.aiuti.installabile() ? el('div', { class: 'azioni stretti' }, installa)
+          : el('p', { class: 'nota' }, tt('I freni arrivano con un aggiornamento del Kit: per ora questa app non può installarli, e senza i freni {n} non si collega.', { n: nome }))));
       return;
     }
     if (st.ok === true && !s.aperto && !s.passo) vistaCollegata(f, box);

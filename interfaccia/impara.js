@@ -18,7 +18,7 @@
 
   // The shared card toolkit, loaded after this script.
   function A() {
-    return window.CASA052.attrezzi;
+    return window.CASA050;
   }
 
   function esito(t, tipo) {
@@ -70,6 +70,15 @@
     return I.stato;
   }
 
+  // The home's "Dopo, quando vuoi" offers the evening and morning only where their card shows.
+  function seraNelDopo() {
+    const si = !$('casa-impara').hidden;
+    for (const id of ['dopo-sera-voce', 'btn-dopo-sera']) {
+      const e = $(id);
+      if (e) e.hidden = !si;
+    }
+  }
+
   function disegna() {
     if (!$('casa-regole') || !$('casa-impara')) return;
     if (!I.stato) {
@@ -78,10 +87,12 @@
         el('p', null, tt('Arriva con un aggiornamento del Kit: il resto del sistema funziona lo stesso.')));
       regole.hidden = false;
       $('casa-impara').hidden = true;
+      seraNelDopo();
       return;
     }
     disegnaRegole();
     disegnaSera();
+    seraNelDopo();
   }
 
   async function ridisegna() {

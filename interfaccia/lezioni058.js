@@ -9,7 +9,7 @@
   const VRK = window.VRK;
   const P = window.PANNELLO;
   const C = window.CASA052;
-  const A = C.attrezzi;
+  const A = window.CASA050;
   const { invoke, $, el, chip, stato, quando, testo, testoErrore } = VRK;
   const { oggetto, riempi, record, testi, su, tasto, esitoIn, rigaEsito } = A;
 
@@ -175,6 +175,7 @@
     disegnaAvviso();
     disegnaRicomincia();
     await leggi();
+    aggiornaPiede();
     if (su('claude')) disegnaRicomincia();
   }
 
@@ -187,10 +188,16 @@
   // to the footer.
   let casaVista = false;
 
+  // Only once there is something to start again: a folder installed, or traces of an earlier
+  // installation on the disk. A first start has none.
+  function daRicominciare() {
+    return stato.installato || (!!R.cartelle && R.cartelle.da_azzerare === true);
+  }
+
   function aggiornaPiede() {
     const b = $('btn-ricomincia-piede');
     if (!b) return;
-    b.hidden = !(CON_PIEDE.includes(stato.schermata) && !casaVista && P.ritornaA !== 'casa' && !P.modoAggiungi);
+    b.hidden = !(CON_PIEDE.includes(stato.schermata) && !casaVista && P.ritornaA !== 'casa' && !P.modoAggiungi && daRicominciare());
   }
 
   // ---- The home: first examples and folders -------------------------------------------------------

@@ -49,4 +49,13 @@
     }
   }
   L.gruppoPC(voci);
+  // The report's draft: on a PC it opens in the customer's own mail program, never in Mail.
+  L.gruppoPC({
+    'Prepara il messaggio in Mail': 'Prepara il messaggio',
+    'Prepare the message in Mail': 'Prepare the message',
+    'Preparo lo zip e il messaggio in Mail. Se il Mac ti chiede il permesso di usare Mail, premi «Consenti».':
+      'Preparo lo zip e apro un messaggio nuovo nella tua posta.',
+    'Preparing the zip and the message in Mail. If your Mac asks for permission to use Mail, press “Allow”.':
+      'Preparing the zip and opening a new message in your email.',
+  });
 })();

@@ -124,12 +124,26 @@
     $('stato-chip-testo').textContent = testo(t);
   }
 
-  function esito(id, t, tipo) {
-    const riga = $(id);
+  // A result line given as an element: its text and kind. An error can always be closed, so that
+  // it never stays over what the customer wants to read (the home's line sticks to the window).
+  function scriviEsito(riga, t, tipo) {
     if (!riga) return;
     const contenuto = testo(t);
     riga.textContent = contenuto;
     riga.className = 'aiuto' + (contenuto && tipo ? ' ' + tipo : '');
+    if (contenuto && tipo === 'errore') {
+      riga.appendChild(el('button', {
+        type: 'button',
+        class: 'chiudi-esito',
+        'aria-label': tt('Chiudi'),
+        title: tt('Chiudi'),
+        onclick: () => scriviEsito(riga, ''),
+      }));
+    }
+  }
+
+  function esito(id, t, tipo) {
+    scriviEsito($(id), t, tipo);
   }
 
   function autoSecco(parola) {
@@ -152,10 +166,14 @@
   function mostraVersione() {
     const amb = stato.amb;
     if (!amb) return;
-    $('secco').hidden = amb.secco !== true;
+    $('secco').hidden = amb.secco !== true || amb.registrazione === true;
     $('versione').textContent = amb.versione_app ? 'v' + testo(amb.versione_app) : '';
-    // Every system but macOS takes the PC layout and wording; what only Windows has goes by its own
-    // class, and Linux has one of its own.
+    mostraSistema(amb);
+  }
+
+  // Every system but macOS takes the PC layout and wording; what only Windows has goes by its own
+  // class, and Linux has one of its own.
+  function mostraSistema(amb) {
     const radice = document.documentElement.classList;
     radice.toggle('su-pc', !suMac(amb));
     radice.toggle('su-linux', suLinux(amb));
@@ -163,6 +181,15 @@
     const prima = [LINGUA.suPC, LINGUA.suLinux].join();
     LINGUA.sistema(testo(amb.sistema));
     if ([LINGUA.suPC, LINGUA.suLinux].join() !== prima) LINGUA.applica(document.body);
+  }
+
+  // Without the environment report the page still speaks of the system it runs on, as the web
+  // view names it.
+  function sistemaDelNavigatore() {
+    const ua = navigator.userAgent;
+    if (/Windows/.test(ua)) return 'windows';
+    if (/Macintosh|Mac OS X/.test(ua)) return 'macos';
+    return /Linux|X11/.test(ua) ? 'linux' : '';
   }
 
   function abilitaAvanti(acceso) {
@@ -201,10 +228,18 @@
     return !!(window.PANNELLO && window.PANNELLO.modoAggiungi);
   }
 
+  // A screen's own guide line, when what it shows asks for another than its usual one: a
+  // function per screen, answering the line's Italian text or null.
+  const righeGuida = {};
+  // The Claude screen's guide follows what the screen offers (null: the usual line).
+  let guidaClaude = null;
+  righeGuida.claude = () => guidaClaude;
+
   function disegnaGuida(s) {
     const guida = $('guida-passo');
     const passo = PASSO_DI[s];
-    const riga = GUIDA_RIGHE[s];
+    const propria = typeof righeGuida[s] === 'function' ? righeGuida[s]() : null;
+    const riga = propria || GUIDA_RIGHE[s];
     if (!passo || !riga || (inModoAggiungi() && ['scelte', 'avvio', 'costruzione'].includes(s))) {
       guida.hidden = true;
       return;
@@ -242,6 +277,9 @@
       preload: 'auto',
       'data-video': video.video,
     });
+    // The recordings have no sound; a muted video may start by itself wherever the web view
+    // asks for a gesture before sound.
+    filmato.muted = true;
     // The web view's media engine reads no address of the application's own scheme: the recording
     // is read from the embedded files like any other and played from a blob.
     let indirizzo = null;
@@ -251,6 +289,8 @@
         if (!filmato.isConnected) return;
         indirizzo = URL.createObjectURL(corpo);
         filmato.src = indirizzo;
+        // The element asked to play before it had a source: it starts once the source is there.
+        filmato.play().catch(() => {});
       })
       .catch(() => { filmato.src = video.video; });
     let velo = null;
@@ -363,6 +403,8 @@
       else chip(tt('La tua cartella'));
     } else if (s === 'racconto') {
       chip(tt('Il tuo lavoro'));
+      // The count under the message is the panel's.
+      if (window.PANNELLO && typeof window.PANNELLO.ridisegna === 'function') window.PANNELLO.ridisegna(s);
     } else if (s) {
       const pannello = window.PANNELLO;
       if (!(pannello && typeof pannello.ridisegna === 'function' && pannello.ridisegna(s) === true)) {
@@ -490,6 +532,14 @@
 
     const pronto = installato && collegato && (piano === '' || /^(pro|max)/.test(piano));
     $('claude-chi-paga').hidden = pronto;
+    // The subscription note stays only while the plan is not known to be a paid one: a Pro or
+    // Max plan, or an account whose test run Claude answered.
+    $('nota-piano').hidden = collegato && (/^(pro|max)/.test(piano) || (pronto && superata));
+    if (!installato) guidaClaude = 'Premi «Installa»: Claude si installa da solo, in circa un minuto.';
+    else if (!collegato) guidaClaude = scaduto ? 'Premi «Ricollega Claude» ed entra con il tuo abbonamento Pro o Max.' : null;
+    else if (!pronto) guidaClaude = 'Fai l\'abbonamento Pro o Max sul sito di Claude, poi premi «Ricontrolla».';
+    else guidaClaude = 'Claude è collegato: premi «Avanti».';
+    if (suClaude()) disegnaGuida('claude');
     if (suClaude()) abilitaAvanti(pronto);
     $('claude-riprova').hidden = !(pronto && !superata);
     $('btn-termini-claude').hidden = !(pronto && esitoProva === 'termini');
@@ -586,7 +636,11 @@
     $('accesso-attesa').hidden = false;
     $('codice-accesso').hidden = true;
     $('btn-accedi').disabled = true;
+    guidaClaude = 'Nel browser entra con la tua email e premi «Autorizza», poi torna qui.';
     ridisegnaAttesa();
+    // The box with what to do in the browser, the code and "Annulla" lies below the rows: the
+    // customer must see it without scrolling.
+    $('accesso-attesa').scrollIntoView({ block: 'end' });
     fermaAttesa();
     const timer = setInterval(() => sondaAccesso(timer), 1500);
     stato.accesso.timer = timer;
@@ -617,6 +671,8 @@
       return;
     }
     stato.accesso.tentativi += 1;
+    guidaClaude = 'Premi «Riprova»: si riapre la pagina di Claude nel browser.';
+    disegnaGuida('claude');
     $('accesso-ripiego').hidden = false;
     $('btn-finestra-accesso').hidden = stato.accesso.tentativi < 2;
     riga('riga-login', 'no', tt('non completato'));
@@ -702,6 +758,8 @@
   function scriviRegistro(riga) {
     const registro = $('registro');
     const t = testo(riga);
+    // A step that had nothing to say leaves no empty line.
+    if (!t.trim()) return;
     registro.appendChild(document.createTextNode((registro.textContent ? '\n' : '') + t));
     registro.scrollTop = registro.scrollHeight;
   }
@@ -791,9 +849,34 @@
       return;
     }
     esito('cartella-esito', '');
-    stato.cartella = cartella;
-    stato.nome = nome;
-    installa();
+    controllaCartella(cartella).then((valida) => {
+      if (valida === null || stato.inCorso || stato.installato || stato.schermata !== 'cartella') return;
+      stato.cartella = valida;
+      stato.nome = nome;
+      installa();
+    });
+  }
+
+  // The folder is checked before anything is made there, and a refusal is said beside its field
+  // with the native side's reason. The folder as the native side writes it, or null when refused;
+  // a check that cannot run leaves the judgement to the installation.
+  let controlloCartella = 0;
+  async function controllaCartella(cartella) {
+    const mio = ++controlloCartella;
+    let r;
+    try {
+      r = await invoke('cartella_controlla', { cartella });
+    } catch (_) {
+      return cartella;
+    }
+    if (mio !== controlloCartella) return null;
+    const risposta = r && typeof r === 'object' ? r : {};
+    if (risposta.ok === false) {
+      esito('cartella-esito', tts(testo(risposta.messaggio)) || tt('Scegli una cartella.'), 'errore');
+      segnaCampo('cartella', true);
+      return null;
+    }
+    return typeof risposta.cartella === 'string' && risposta.cartella ? risposta.cartella : cartella;
   }
 
   async function passoKit(id, argomenti) {
@@ -875,6 +958,8 @@
       if (typeof scelta === 'string' && scelta) {
         $('cartella').value = scelta;
         segnaCampo('cartella', false);
+        esito('cartella-esito', '');
+        if (await controllaCartella(scelta) === null) return;
       }
     } catch (errore) {
       esito('cartella-esito', testoErrore(errore), 'errore');
@@ -909,6 +994,8 @@
       mostraVersione();
     } catch (_) {
       stato.amb = null;
+      const sistema = sistemaDelNavigatore();
+      if (sistema) mostraSistema({ sistema });
     }
     stato.ripartito = leggiRipartito();
 
@@ -1005,6 +1092,14 @@
 
     alClic('btn-scegli', scegliCartella);
     for (const id of ['nome', 'cartella']) $(id).addEventListener('input', () => segnaCampo(id, false));
+    // A folder typed or chosen is judged as soon as the customer leaves the field.
+    $('cartella').addEventListener('change', () => {
+      const cartella = $('cartella').value.trim();
+      if (!cartella || stato.inCorso || stato.installato) return;
+      controllaCartella(cartella).then((valida) => {
+        if (valida !== null && $('cartella-esito').classList.contains('errore')) esito('cartella-esito', '');
+      });
+    });
 
     window.addEventListener('focus', sondaSubito);
     document.addEventListener('visibilitychange', () => {
@@ -1044,9 +1139,12 @@
     vai,
     chip,
     esito,
+    scriviEsito,
     stato,
     quando,
     ridisegna,
+    righeGuida,
+    ridisegnaGuida: () => disegnaGuida(stato.schermata),
     cosaInstallo,
     collegaClaudeTerminale,
     apriTerminiClaude,

@@ -87,6 +87,14 @@
     return stato.schermata === schermata;
   }
 
+  // Whether a Kit module can be installed from here: the environment says whether the Kit's
+  // installer is in this app (not knowing counts as yes: the installation then says what is
+  // missing). No button offers an installation that cannot happen.
+  function installabile() {
+    const amb = stato.amb;
+    return !(amb && amb.installatore === false);
+  }
+
   // A native text, in the page's language when the dictionary knows it.
   function nativo(v) {
     return typeof v === 'string' ? tts(v) : '';
@@ -111,12 +119,7 @@
   }
 
   // The same as the page's result lines, for a line that is given as an element.
-  function esitoIn(riga, t, tipo) {
-    if (!riga) return;
-    const contenuto = testo(t);
-    riga.textContent = contenuto;
-    riga.className = 'aiuto' + (contenuto && tipo ? ' ' + tipo : '');
-  }
+  const esitoIn = VRK.scriviEsito;
 
   function rigaEsito(id) {
     const riga = el('p', { class: 'aiuto', id, role: 'status', 'aria-live': 'polite' });
@@ -202,7 +205,8 @@
       serve,
       errore: testo(p.errore),
       guarda: p.da_guardare,
-      inArrivo: p.in_arrivo === true,
+      // The engine says what is coming with an update as a record (a bare true is read the same).
+      inArrivo: p.in_arrivo === true || (p.in_arrivo !== null && typeof p.in_arrivo === 'object' && !Array.isArray(p.in_arrivo)),
     };
   }
 
@@ -418,8 +422,67 @@
     $('racconto-lettura').hidden = !si;
   }
 
+  // Claude reads at most this many characters of the first message.
+  const MASSIMO_RACCONTO = 4000;
+  // The message typed is kept in the page's storage until the customer replaces it: going back
+  // from the questions, or closing the window while Claude reads, must not lose it.
+  const CHIAVE_RACCONTO = 'vrk-racconto';
+
+  function racconto() {
+    return $('testo-racconto').value;
+  }
+
+  function ricordaRacconto() {
+    try {
+      window.localStorage.setItem(CHIAVE_RACCONTO, racconto());
+    } catch (_) {
+      // Without the storage the message lives as long as the page.
+    }
+  }
+
+  function riprendiRacconto() {
+    const area = $('testo-racconto');
+    if (area.value) return;
+    try {
+      const tenuto = window.localStorage.getItem(CHIAVE_RACCONTO);
+      if (tenuto) area.value = tenuto;
+    } catch (_) {
+      // Nothing kept.
+    }
+  }
+
+  // What of the message Claude gets: all of it, or its first characters up to the last word
+  // that fits whole.
+  function daMandare(t) {
+    const lettere = Array.from(t.trim());
+    if (lettere.length <= MASSIMO_RACCONTO) return { testo: lettere.join(''), tagliato: false };
+    const primi = lettere.slice(0, MASSIMO_RACCONTO).join('');
+    const spazio = primi.search(/\s\S*$/);
+    const tenuto = (spazio > MASSIMO_RACCONTO / 2 ? primi.slice(0, spazio) : primi).trimEnd();
+    return { testo: tenuto, tagliato: true };
+  }
+
+  // The count under the box while the customer types; past the limit it says what Claude reads.
+  function contaRacconto() {
+    const t = racconto();
+    const n = Array.from(t.trim()).length;
+    const riga = $('conta-racconto');
+    const m = daMandare(t);
+    if (!m.tagliato) {
+      riga.textContent = tt('{n} di {max} caratteri', { n, max: MASSIMO_RACCONTO });
+      riga.className = 'nota-piccola conta-racconto';
+      return;
+    }
+    const fine = Array.from(m.testo).slice(-40).join('').trimStart();
+    riga.textContent = tt('{n} caratteri: Claude ne legge i primi {k}, fino a «…{fine}». Accorcia il messaggio se vuoi che legga tutto.',
+      { n, k: Array.from(m.testo).length, fine });
+    riga.className = 'nota-piccola conta-racconto attesa';
+  }
+
   function entraRacconto() {
     chip(tt('Il tuo lavoro'));
+    riprendiRacconto();
+    contaRacconto();
     // Reviewed from the home, the saved phase stays `casa`: the next start opens there again.
     if (!P.modoAggiungi) salvaFase('racconto');
     // A message still being read keeps its card: its answer will move on by itself.
@@ -432,7 +495,8 @@
 
   async function inviaRacconto() {
     if (leggendo) return;
-    const messaggio = $('testo-racconto').value.trim();
+    ricordaRacconto();
+    const messaggio = daMandare(racconto()).testo;
     if (Array.from(messaggio).length < 20) {
       esito('racconto-esito', tt('Scrivi ancora qualche parola: cosa fai e cosa ti porta via tempo.'), 'attesa');
       return;
@@ -483,6 +547,7 @@
     accesso: 'L\'accesso a Claude non ha funzionato: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.',
     'senza-claude': 'Claude non è raggiungibile: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.',
     piano: 'Il tuo account Claude non ha un abbonamento Pro o Max attivo, quindi Claude non ha risposto: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.',
+    servizio: 'Claude è sovraccarico in questo momento: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.',
   };
   const NOTA_TEMPO = 'Claude non ha risposto in tempo: ho letto il messaggio con le regole del Kit. Controlla bene le funzioni.';
 
@@ -890,7 +955,7 @@
   }
 
   async function entraAvvio() {
-    chip(tt('Pronti'));
+    chip(tt(motoreAssente ? 'Scelte salvate' : 'Pronti'));
     try {
       await bvn(['dati']);
     } catch (_) {
@@ -937,11 +1002,26 @@
     $('btn-costruisci').textContent = tt(P.modoAggiungi ? 'Aggiungi le funzioni nuove' : 'Costruisci il mio sistema');
   }
 
+  // Without the Kit's build engine the screen says so at its top, and the way on is its main
+  // button: nothing on it offers a build that cannot start.
+  let motoreAssente = false;
   function mostraMotore(assente) {
+    motoreAssente = assente;
+    $('titolo-avvio').textContent = tt(assente ? 'Le tue scelte sono salvate.' : 'Ora Claude costruisce il tuo sistema.');
+    if (su('avvio')) chip(tt(assente ? 'Scelte salvate' : 'Pronti'));
     $('avvio-motore').replaceChildren(assente ? el('div', { class: 'riquadro giallo' },
       el('h3', null, tt('La costruzione automatica arriva con il prossimo aggiornamento del Kit')),
-      el('p', null, tt('Le tue scelte e il piano sono salvati. Quando arriva, riapri l\'app e premi «Costruisci il mio sistema».'))) : '');
-    if (assente) $('btn-costruisci').disabled = true;
+      el('p', null, tt('Le tue scelte e il piano sono salvati. Quando arriva, riapri l\'app e premi «Costruisci il mio sistema».')),
+      el('p', null, tt('Intanto la casa funziona: scrivi a Claude, collega la posta e il calendario.')),
+      el('div', { class: 'azioni stretti' }, tasto('primario', tt('Vai alla casa'), vaiAllaCasaDallAvvio, { id: 'btn-avvio-vai-casa' }))) : '');
+    $('avvio-azioni').hidden = assente;
+    $('btn-costruisci').disabled = assente;
+    if (typeof VRK.ridisegnaGuida === 'function') VRK.ridisegnaGuida();
+  }
+
+  function vaiAllaCasaDallAvvio() {
+    P.modoAggiungi = false;
+    vai('casa');
   }
 
   // With Gmail or the calendar linked, the native side closes their plan steps: read again.
@@ -991,12 +1071,14 @@
     } else if (r.motore === 'assente') {
       mostraMotore(true);
       esito('avvio-esito', '');
-    } else if (r.errore || r.avviato !== true) {
-      esito('avvio-esito', tt('Non è partita: {e}', { e: nativo(testo(r.errore)) || tt('riprova tra poco.') }), 'errore');
-    } else {
+    } else if (r.in_corso === true || (typeof r.avviato === 'string' && r.avviato !== '')) {
+      // Started now, or already running from an earlier start: either way the build is on, and
+      // the customer follows it on its own screen.
       P.modoAggiungi = false;
       salvaFase('costruzione');
       vai('costruzione');
+    } else {
+      esito('avvio-esito', tt('Non è partita: {e}', { e: tt('riprova tra poco.') }), 'errore');
     }
   }
 
@@ -1233,7 +1315,7 @@
     }
     if (tipo === 'installa-modulo') {
       const modulo = testo(a.modulo);
-      if (!Object.prototype.hasOwnProperty.call(MODULI, modulo)) return etichetta(tt('Arriva nell\'app con un aggiornamento'), 'giallo');
+      if (!Object.prototype.hasOwnProperty.call(MODULI, modulo) || !installabile()) return etichetta(tt('Arriva nell\'app con un aggiornamento'), 'giallo');
       return tasto('primario piccolo', tt(MODULI[modulo]), (e) => installaModulo(modulo, p.id, e.currentTarget));
     }
     if (tipo === 'chat') {
@@ -1676,6 +1758,10 @@
 
   async function entraCasa() {
     const mio = ++giroCasa;
+    // However the customer came back (the header, Back from the features, a card), the home ends
+    // what was begun from it: adding features and the connections screen's way back.
+    P.modoAggiungi = false;
+    P.ritornaA = null;
     chip(tt('La tua casa'));
     salvaFase('casa');
     try {
@@ -1692,7 +1778,8 @@
     schedaStatoCasa(costr, d, livello);
     schedaServeCasa(costr, d);
     disegnaStop(livello);
-    schedaDopo();
+    schedaDopo(d);
+    schedaAggiungi(d);
     schedaCollegamentiCasa(d);
     schedaAutonomia(d);
     const chat = window.CHAT_VRK;
@@ -1892,10 +1979,32 @@
     setTimeout(ridisegnaCasa, 300);
   }
 
-  function schedaDopo() {
+  // The features the customer could still add: ready ones not already in the system.
+  function aggiungibili(d) {
+    const gia = d.confermate === true ? new Set(testi(d.scelte)) : new Set();
+    return funzioni().filter((f) => selezionabile(f) && !gia.has(f.id));
+  }
+
+  function schedaAggiungi(d) {
+    const n = aggiungibili(d).length;
+    mostra('casa-aggiungi',
+      el('h3', null, tt('Aggiungi una funzione')),
+      el('p', null, tt(n ? 'Quando vuoi, il sistema impara a fare una cosa nuova.'
+        : 'Per ora non c\'è altro da aggiungere: le funzioni che non hai ancora arrivano con un aggiornamento del Kit.')),
+      n ? el('div', { class: 'azioni stretti' }, tasto('secondario piccolo', tt('Aggiungi'), () => {
+        P.modoAggiungi = true;
+        vai('scelte');
+      }, { id: 'btn-aggiungi' })) : null);
+  }
+
+  function schedaDopo(d) {
     const casa057 = funzioneDi(window.CASA057, 'apri');
     const casa058 = funzioneDi(window.CASA058, 'apri');
     const casa059 = funzioneDi(window.CASA059, 'apri');
+    const aggiungi = aggiungibili(d).length > 0;
+    // The evening and morning card shows only with the Kit's lessons module: its line and link
+    // show with it (the card's own script puts them in view).
+    const sera = !$('casa-impara').hidden;
     mostra('casa-dopo',
       el('h3', null, tt('Dopo, quando vuoi')),
       el('p', null, tt('Non servono per partire. Li fai quando ti va, uno alla volta.')),
@@ -1905,16 +2014,19 @@
         'Collega Vercel e Supabase: i tuoi siti e il tuo database.',
         'Collega Outlook: la tua posta, con le risposte facili se le vuoi.',
         'Aggiungi o cambia le funzioni.',
-        'Accendi la sera e il mattino: regole nuove e brief.',
-      ].map((v) => el('li', null, tt(v)))),
+      ].map((v) => el('li', null, tt(v))),
+      el('li', { id: 'dopo-sera-voce', hidden: !sera }, tt('Accendi la sera e il mattino: regole nuove e brief.'))),
       el('div', { class: 'azioni stretti' },
         tasto('secondario piccolo', tt('I collegamenti'), () => apriCollegamenti('casa', null), { id: 'btn-dopo-collegamenti-casa' }),
         casa057 ? tasto('secondario piccolo', tt('Higgsfield e social'), () => casa057(), { id: 'btn-dopo-higgsfield' }) : null,
         casa058 ? tasto('secondario piccolo', tt('Siti e database'), () => casa058('vercel'), { id: 'btn-dopo-siti' }) : null,
         casa059 ? tasto('secondario piccolo', tt('Posta Outlook'), () => casa059('outlook'), { id: 'btn-dopo-posta' }) : null),
       el('p', { class: 'azioni stretti' },
-        tasto('link-testo', tt('Aggiungi funzioni'), () => $('btn-aggiungi').click()),
-        tasto('link-testo', tt('La sera e il mattino'), () => scorriA('casa-impara', 'center'))));
+        aggiungi ? tasto('link-testo', tt('Aggiungi funzioni'), () => {
+          P.modoAggiungi = true;
+          vai('scelte');
+        }) : null,
+        tasto('link-testo', tt('La sera e il mattino'), () => scorriA('casa-impara', 'center'), { id: 'btn-dopo-sera', hidden: !sera })));
   }
 
   function schedaCollegamentiCasa(d) {
@@ -1933,7 +2045,7 @@
     const sopra = tetti.sopra_l0 === true;
     mostra('casa-autonomia',
       el('h3', null, tt('Cosa fa da solo')),
-      el('p', null, tt(confermati
+      el('p', { id: 'autonomia-stato' }, tt(confermati
         ? 'Livelli e tetti confermati da te: Claude agisce da solo solo dentro quei limiti, con il registro di ogni azione.'
         : 'Sola lettura: Claude prepara, decidi tu ogni volta. Niente parte senza il tuo ok.')),
       el('p', { class: 'nota' }, tt(sopra
@@ -1977,13 +2089,17 @@
     const telegram = collegamenti.find((l) => l.id === 'telegram');
     const collegato = funzioneDi(casa052(), 'collegato');
     const fatto = (telegram && telegram.stato === 'fatto') || (collegato ? collegato('telegram') === true : false);
+    // Whether the bridge is there is in the link state (the welcome data say nothing of it).
+    const ponte = oggetto(oggetto(oggetto(casa052()).stato).telegram).ponte === true;
     let corpo;
-    if (fatto && telegram && telegram.ponte === true) {
+    if (fatto && ponte) {
       corpo = [el('p', null, tt('Scrivi al tuo bot su Telegram: il messaggio arriva al tuo sistema, anche ad app chiusa.'))];
     } else if (fatto) {
       corpo = [
         el('p', null, tt('Il bot è collegato. Attiva il ponte sul Mac: così il tuo sistema ti scrive e ti risponde anche ad app chiusa.')),
-        el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Attiva il ponte'), (e) => installaModulo('telegram', null, e.currentTarget))),
+        installabile()
+          ? el('div', { class: 'azioni stretti' }, tasto('primario piccolo', tt('Attiva il ponte'), (e) => installaModulo('telegram', null, e.currentTarget)))
+          : el('p', { class: 'nota' }, tt('Il ponte arriva con un aggiornamento del Kit: intanto scrivi a Claude da qui.')),
       ];
     } else {
       corpo = [
@@ -2003,10 +2119,39 @@
 
   // Redraws a screen without reading again when it can; true when it did. The dashboard keeps its
   // unconfirmed ticks this way.
+  // The questions and what was understood come from the welcome module in the language of the
+  // moment: a switch asks it again, and the answers given so far are kept.
+  async function ridisegnaDomande() {
+    chip(tt('Ho capito'));
+    disegnaDomande();
+    try {
+      await bvn(['dati']);
+    } catch (_) {
+      return;
+    }
+    if (!su('domande')) return;
+    const d = oggetto(P.dati);
+    P.domande = record(d.domande_extra);
+    if (P.primo) {
+      if (Array.isArray(d.capito)) P.primo.capito = d.capito;
+      const saluto = oggetto(d.primo_messaggio).saluto;
+      if (typeof saluto === 'string' && saluto) P.primo.saluto = saluto;
+    }
+    disegnaDomande();
+  }
+
   function ridisegna(schermata) {
     if (schermata === 'scelte' && P.dati) {
       disegnaScelte();
       return true;
+    }
+    if (schermata === 'domande') {
+      ridisegnaDomande();
+      return true;
+    }
+    if (schermata === 'racconto') {
+      contaRacconto();
+      return false;
     }
     if (schermata === 'collegamenti') {
       chip(tt('Collegamenti'));
@@ -2024,11 +2169,14 @@
   }
 
   alClic('btn-invia-racconto', inviaRacconto);
-  alClic('btn-costruisci', costruisci);
-  alClic('btn-avvio-casa', () => {
-    P.modoAggiungi = false;
-    vai('casa');
+  $('testo-racconto').addEventListener('input', () => {
+    ricordaRacconto();
+    contaRacconto();
+    // An earlier warning is about a text that is no longer there.
+    if ($('racconto-esito').classList.contains('attesa')) esito('racconto-esito', '');
   });
+  alClic('btn-costruisci', costruisci);
+  alClic('btn-avvio-casa', vaiAllaCasaDallAvvio);
   alClic('btn-pausa', pausaCostruzione);
   alClic('btn-continua', (e) => continua([], e.currentTarget));
   alClic('btn-stop', async (e) => {
@@ -2040,14 +2188,10 @@
   });
   alClic('btn-costr-casa', () => vai('casa'));
   alClic('btn-dopo-collegamenti', avantiCollegamenti);
-  alClic('btn-aggiungi', () => {
-    P.modoAggiungi = true;
-    vai('scelte');
-  });
 
   Object.assign(P, {
     // The small helpers the later scripts share, so that each reads answers the same way.
-    aiuti: { oggetto, lista, record, testi, su, nativo, minuti, etichetta, tasto, esitoIn },
+    aiuti: { oggetto, lista, record, testi, su, nativo, minuti, etichetta, tasto, esitoIn, installabile },
     // `benvenuto` with the work folder and a list of arguments; keeps the data it answers.
     bvn,
     // Saves the screen to resume at the next start.
@@ -2087,6 +2231,8 @@
   quando.scelte = entrata('scelte', entraScelte);
   quando.collegamenti = entrata('collegamenti', entraCollegamenti);
   quando.avvio = entrata('avvio', entraAvvio);
+  // The start screen's guide follows what the screen offers.
+  VRK.righeGuida.avvio = () => (motoreAssente ? 'Le tue scelte sono salvate: la costruzione arriva con il prossimo aggiornamento del Kit. Intanto premi «Vai alla casa».' : null);
   quando.costruzione = entrata('costruzione', entraCostruzione);
   quando.casa = entrata('casa', entraCasa);
 })();

@@ -22,6 +22,10 @@ bool indirizzo_ammesso(std::string_view indirizzo);
 // What the customer reads when nothing could open a path or an address.
 std::string testo_non_aperto();
 
+// What the opener of this system would be asked, for the test log of dry-run mode, where nothing
+// opens: "xdg-open '<cosa>'" (Windows: "ShellExecute open '<cosa>'").
+std::string riga_apertura(std::string_view cosa);
+
 // Hands a path or an address to the desktop's default handler (GIO), falling back to xdg-open.
 // The error names what failed; callers show their own message.
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo);

@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace vrk {
@@ -23,10 +24,24 @@ struct Errore {
     TipoErrore tipo = TipoErrore::Sistema;
     std::string messaggio;  // what the user reads, already in their language
     int codice = 0;         // errno or exit status, when there is one
+    std::string dettaglio{};  // the system's own words, for the technical log; never shown
 
-    // The system's own description of errno, as the messages of the system show it.
+    // A failed system call told in the customer's words: what could not be done, why and what to
+    // do; the call and the system's own description of errno go to `dettaglio`.
     static Errore da_errno(std::string_view chiamata, int numero);
+    // The same for an error code of the standard library (a file system call's), read through
+    // the portable error number it stands for.
+    static Errore da_codice(std::string_view chiamata, const std::error_code& codice);
+    // The same with what was being done said by the caller, in the customer's language ("a creare
+    // la cartella «rapporti»" / "create the “rapporti” folder"): "Non sono riuscito <a cosa>: <why>.
+    // <what to do>".
+    static Errore nel_fare(std::string_view cosa, int numero, std::string_view chiamata = {});
+    static Errore nel_fare(std::string_view cosa, const std::error_code& codice, std::string_view chiamata = {});
 };
+
+// Why a system call failed, in the customer's words: a clause such as "al posto di una cartella
+// c'è un file", for a sentence of the caller's.
+std::string motivo_di_sistema(int numero);
 
 template <class T = void>
 using Esito = std::expected<T, Errore>;

@@ -2,11 +2,17 @@
 // Windows command line. The system calls are in posix/processo.cpp.
 #include "piattaforma/processo.hpp"
 
+#include "piattaforma/lingua.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
 
 namespace vrk::processo {
+
+std::string testo_tempo_scaduto() {
+    return std::string(tr("Il programma non ha finito in tempo: riprova tra poco.",
+                          "The program didn’t finish in time: try again in a moment."));
+}
 
 DescrizioneComando con_variabile(DescrizioneComando descrizione, std::string nome, std::string valore) {
     descrizione.imposta.emplace_back(std::move(nome), std::move(valore));

@@ -198,7 +198,8 @@ Esito<UscitaGrezza> esegui_con_limite(const DescrizioneComando& descrizione,
 // Starts the program with the standard streams inherited and lets it go.
 Esito<> avvia_staccato(const DescrizioneComando& descrizione);
 
-// The runners' time-out text, the same in both languages.
-inline constexpr std::string_view testo_tempo_scaduto = "tempo scaduto";
+// The runners' time-out text, in the customer's language; a caller that knows who was slow says
+// so in its own words.
+std::string testo_tempo_scaduto();
 
 }  // namespace vrk::processo

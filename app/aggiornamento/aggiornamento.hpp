@@ -140,10 +140,13 @@ void pulisci_cache_aggiornamento();
 // Checks the manifest when a check is due (none yet in this run, `forza`, or a day since the
 // last) and answers everything the update banner needs. Never fails.
 Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, std::optional<bool> forza);
-// Opens the release's download address in the browser when it is one of the maker's.
+// Opens the release's download address in the browser when it is one of the maker's. Where a new
+// version is installed outside the application (every system but Windows), refuses with that
+// sentence.
 Esito<void> aggiornamento_scarica(Aggiornamento& aggiornamento);
 // Asks the customer, then downloads, verifies and starts the installer on a thread of its own:
-// {"avviato"|"in_corso"|"niente"|"occupato"|"annullato": true}.
+// {"avviato"|"in_corso"|"niente"|"occupato"|"annullato": true}. Where a new version is installed
+// outside the application, {"niente": true} without one and the refusal that says so with one.
 Esito<json> aggiornamento_installa(guscio::Applicazione& app, chat::Chat& chat, Aggiornamento& aggiornamento);
 // Raises the cancel flag.
 Esito<void> aggiornamento_annulla(Aggiornamento& aggiornamento);

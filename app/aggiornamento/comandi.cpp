@@ -14,6 +14,13 @@ constexpr std::uint64_t un_giorno = 86400;
 
 }  // namespace
 
+VRK_OSPITE_WINDOWS namespace windows {
+namespace {
+// A manifest whose address is not a Windows installer's (a Mac package).
+constexpr Testo senza_installer{"Su Windows questa parte non c'è ancora.", "This part isn’t available on Windows yet."};
+}  // namespace
+}  // namespace windows
+
 Esito<void> aggiornamento_annulla(Aggiornamento& aggiornamento) {
     aggiornamento.annulla->store(true);
     return {};
@@ -21,10 +28,14 @@ Esito<void> aggiornamento_annulla(Aggiornamento& aggiornamento) {
 
 Esito<void> aggiornamento_scarica(Aggiornamento& aggiornamento) {
     std::string url;
+    std::optional<std::string> nuova;
     {
         const auto stato = aggiornamento.stato->blocca();
         if (stato->rilascio) url = stato->rilascio->url;
+        if (stato->esito == "disponibile" && stato->rilascio) nuova = stato->rilascio->versione;
     }
+    // The releases carry this system no installer: nothing to download.
+    if (!si_installa_da_qui()) return errore(TipoErrore::Argomenti, testo_installa_fuori(nuova));
     if (url.empty()) {
         const std::string_view predefinito = indirizzo_manifesto_predefinito;
         url = std::string(predefinito.substr(0, predefinito.rfind('/') + 1)) + "Velandrino-VRK77-Mac.dmg";
@@ -32,11 +43,10 @@ Esito<void> aggiornamento_scarica(Aggiornamento& aggiornamento) {
     if (!url.starts_with(indirizzi_aggiornamento().base))
         return errore(TipoErrore::Argomenti, std::string(tr("Link non permesso.", "Link not allowed.")));
     if (url.find("Windows") == std::string::npos)
-        return errore(TipoErrore::Argomenti, std::string(tr("Su Windows questa parte non c'è ancora.",
-                                                            "This part isn’t available on Windows yet.")));
+        return errore(TipoErrore::Argomenti, std::string(windows::senza_installer()));
     scrivi_registro_aggiornamenti("scaricamento del DMG aperto nel browser");
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + url + "'");
+        comune::scrivi_log_installer(apri::riga_apertura(url));
         return {};
     }
     return apri::apri_indirizzo(url);

@@ -289,13 +289,16 @@ Esito<json> aggiornamento_stato(Aggiornamento& aggiornamento, std::optional<bool
         risposta["rilascio"] = stato->rilascio ? in_json(*stato->rilascio) : json(nullptr);
         risposta["fase"] = in_json(stato->fase);
         const bool ferma = std::holds_alternative<fase::Ferma>(stato->fase) || std::holds_alternative<fase::Errore>(stato->fase);
-        risposta["dove"] = stato->esito == "disponibile" && ferma ? "qui" : "";
+        // A newer release is installed here where the application installs it, else by the
+        // customer outside it: on this system "manuale", as the banner tells it.
+        const bool disponibile = stato->esito == "disponibile" && ferma;
+        risposta["dove"] = !disponibile ? "" : si_installa_da_qui() ? "qui" : "manuale";
+        risposta["motivo_manuale"] = disponibile && !si_installa_da_qui() ? json("sistema") : json(nullptr);
     }
     const auto attuale = versione_attuale();
     const json file = leggi_stato_file();
     risposta["attuale"] = attuale;
     risposta["adesso"] = secondi_adesso();
-    risposta["motivo_manuale"] = nullptr;
     const json* rimandata = membro(file, "rimandata");
     risposta["rimandata"] = rimandata ? *rimandata : json(nullptr);
     risposta["appena_aggiornata"] = nullptr;

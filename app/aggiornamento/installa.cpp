@@ -227,7 +227,31 @@ std::uint64_t megabyte(std::uint64_t byte) { return (byte + un_milione / 2) / un
 
 void installa_aggiornamento(Ambiente ambiente, Rilascio rilascio) { Installazione(ambiente, rilascio).esegui(); }
 
+std::string testo_installa_fuori(std::optional<std::string_view> versione) {
+    if (!versione)
+        return std::string(tr("Su questo sistema le versioni nuove si installano fuori dall'app, come gli altri programmi: la "
+                              "cartella del tuo sistema e i collegamenti restano come sono.",
+                              "On this system new versions are installed outside the app, like your other programs: your "
+                              "system’s folder and connections stay as they are."));
+    return std::string(tr("C'è la versione ", "Version ")) + std::string(*versione) +
+           std::string(tr(": su questo sistema si installa fuori dall'app, come gli altri programmi. La cartella del tuo "
+                          "sistema e i collegamenti restano come sono.",
+                          " is out: on this system it’s installed outside the app, like your other programs. Your system’s "
+                          "folder and connections stay as they are."));
+}
+
 Esito<json> aggiornamento_installa(guscio::Applicazione& app, chat::Chat& chat, Aggiornamento& aggiornamento) {
+    if (si_installa_da_qui()) return installa_da_qui(app, chat, aggiornamento);
+    std::optional<std::string> versione;
+    {
+        const auto stato = aggiornamento.stato->blocca();
+        if (stato->esito != "disponibile" || !stato->rilascio) return risposta("niente");
+        versione = stato->rilascio->versione;
+    }
+    return errore(TipoErrore::Argomenti, testo_installa_fuori(versione));
+}
+
+Esito<json> installa_da_qui(guscio::Applicazione& app, chat::Chat& chat, Aggiornamento& aggiornamento) {
     Rilascio rilascio;
     {
         const auto stato = aggiornamento.stato->blocca();

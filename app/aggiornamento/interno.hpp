@@ -84,6 +84,18 @@ std::optional<std::string> versione_windows(std::optional<std::string_view> buil
 // This computer's Windows version; nothing where there is no Windows, which skips the test.
 std::optional<std::string> versione_di_questo_windows();
 
+// Whether the application installs a newer release itself: on Windows it downloads, proves and
+// starts the installer; the releases carry no installer for any other system, where a new version
+// is installed outside the application, like the customer's other programs (in dry-run mode
+// VRK_AGGIORNA_DA_QUI=1 takes the Windows road).
+bool si_installa_da_qui();
+// What the update commands answer where it is installed outside the application, with the new
+// version when one is known.
+std::string testo_installa_fuori(std::optional<std::string_view> versione);
+// The installation as Windows has it: the customer's confirm, then the routine on a thread of
+// its own; {"avviato"|"in_corso"|"niente"|"occupato"|"annullato": true}.
+Esito<json> installa_da_qui(guscio::Applicazione& app, chat::Chat& chat, Aggiornamento& aggiornamento);
+
 // The outcome word of a published version against the running one and this Windows.
 struct Decisione {
     std::string esito;

@@ -25,11 +25,14 @@ Esito<json> impostazioni_app(guscio::Applicazione& app, std::optional<bool> auto
 
 // The system's folder picker; the chosen folder as text, or null.
 Esito<json> scegli_cartella(guscio::Applicazione& app);
+// Whether the text names an acceptable work folder, before anything is made there:
+// {ok: true, cartella: <its normal form>} or {ok: false, messaggio: <why not>}.
+Esito<json> cartella_controlla(std::string cartella);
 // Shows a work folder in the file manager (in dry-run mode only the test log hears of it).
 Esito<void> apri_cartella(std::string cartella);
 // Opens an address of the allow-list in the default program.
 Esito<void> apri_link(std::string url);
-// The environment report.
+// The environment report, with `installatore`: whether the Kit's module installer can run here.
 Esito<json> ambiente(guscio::Applicazione& app);
 
 }  // namespace vrk::applicazione

@@ -6,6 +6,7 @@
 #include "app/comune/impostazioni.hpp"
 #include "app/comune/log.hpp"
 #include "app/comune/rapporto_ambiente.hpp"
+#include "app/connessioni/connessioni.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/apri.hpp"
 #include "piattaforma/disco.hpp"
@@ -28,7 +29,7 @@ Esito<void> apri_cartella(std::string cartella) {
         return errore(TipoErrore::Argomenti, std::string(tr("La cartella non c'è più: rifai l'installazione.",
                                                             "The folder is gone: run the installation again.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + valida + "' (Finder)");
+        comune::scrivi_log_installer(apri::riga_apertura(valida));
         return {};
     }
     return apri::apri_con_sistema(valida);
@@ -39,14 +40,24 @@ Esito<void> apri_link(std::string url) {
     if (!collegamenti::link_console(url) || !apri::indirizzo_ammesso(url))
         return errore(TipoErrore::Argomenti, std::string(tr("Link non permesso.", "Link not allowed.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + url + "'");
+        comune::scrivi_log_installer(apri::riga_apertura(url));
         return {};
     }
     return apri::apri_indirizzo(url);
 }
 
 Esito<json> ambiente(guscio::Applicazione& app) {
-    return json(comune::in_json(comune::cerca_ambiente(comune::percorso_app_json(app.cartella_configurazione))));
+    json rapporto = comune::in_json(comune::cerca_ambiente(comune::percorso_app_json(app.cartella_configurazione)));
+    // The home's cards offer to install a Kit module only when the installer can run here.
+    rapporto["installatore"] = !connessioni::installazione_impossibile().has_value();
+    if (app.registrazione) rapporto["registrazione"] = true;
+    return rapporto;
+}
+
+Esito<json> cartella_controlla(std::string cartella) {
+    auto valida = comune::valida_cartella(cartella, percorsi::cartella_home(), e_a_secco());
+    if (!valida) return json{{"ok", false}, {"messaggio", valida.error().messaggio}};
+    return json{{"ok", true}, {"cartella", *valida}};
 }
 
 }  // namespace vrk::applicazione

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t pila_contesto = 8388608;  // 8 MiB
 // Lets WebKitWebDriver drive the window; honoured only in dry-run mode, the test road.
 constexpr std::string_view switch_automazione = "--automation";
+// The step videos' recording: with the automation switch only, so never in a customer's start.
+constexpr std::string_view switch_registrazione = "--registrazione";
 
 // The compiled-in configuration and front end, checked once before anything is built on them.
 struct Contesto {
@@ -84,6 +86,8 @@ void esegui_applicazione(const std::vector<std::string>& argomenti, std::chrono:
     guscio::Applicazione app{(*desktop)->dialoghi(), (*desktop)->eventi(), cartella_configurazione(),
                              [finestra = desktop->get()] { finestra->porta_avanti(); },
                              [finestra = desktop->get()] { finestra->chiudi(); }};
+    app.registrazione =
+        automazione && std::find(argomenti.begin() + 1, argomenti.end(), switch_registrazione) != argomenti.end();
     // The dispatcher builds the managed records in their empty state.
     comandi::Smistatore smistatore(app);
 

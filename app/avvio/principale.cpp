@@ -4,6 +4,8 @@
 #include "app/avvio/avvio.hpp"
 #include "app/avvio/interno.hpp"
 
+#include "piattaforma/lingua.hpp"
+
 #include <csignal>
 
 namespace vrk::avvio {
@@ -14,6 +16,8 @@ void principale(std::vector<std::string> argomenti) {
     // A child that closes its input early must give EPIPE, not kill the application.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Before any thread starts: GTK's dialogs will follow the interface language.
+    prepara_traduzioni_di_sistema();
     switch (scegli_strada(argomenti)) {
     case Strada::Pulizia: esegui_pulizia();
     case Strada::ProvaAutonoma: esegui_prova(argomenti);

@@ -292,7 +292,7 @@ Esito<void> chat_apri_registro(std::string cartella_data) {
         return rifiuto("Il registro è ancora vuoto: si riempie quando Claude chiede un permesso.",
                        "The log is still empty: it fills up when Claude asks for permission.");
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open -e '" + registro + "' (registro delle approvazioni)");
+        comune::scrivi_log_installer(apri::riga_apertura(registro) + " (registro delle approvazioni)");
         return {};
     }
     return apri::apri_con_sistema(registro);

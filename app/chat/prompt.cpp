@@ -1,9 +1,9 @@
 // The system prompt of the chat's Claude Code and the connections summary that follows it.
 #include "app/chat/chat.hpp"
 
-#include "app/comune/parole_linux.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 
 namespace vrk::chat {
 
@@ -49,7 +49,7 @@ std::string parte_collegamento(const json& collegamenti, std::string_view nome, 
 }  // namespace
 
 // The rules open by naming the app's computer; Linux's table says which.
-std::string prompt_chat(bool inglese) { return comune::parole_di_linux(scegli(testo_prompt, inglese)); }
+std::string prompt_chat(bool inglese) { return parole::del_computer(scegli(testo_prompt, inglese)); }
 
 std::string stato_collegamenti_prompt(std::string_view home, bool inglese) {
     const json collegamenti = connessioni::leggi_collegamenti(home);

@@ -55,7 +55,7 @@ Esito<> accesso_riapri(Custodito<pannello::Accesso>& record) {
         return errore(TipoErrore::Argomenti, std::string(tr("Il link non è ancora pronto: aspetta qualche secondo.",
                                                             "The link isn’t ready yet: wait a few seconds.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open <link di accesso a Claude> (a secco: niente browser)");
+        comune::scrivi_log_installer(apri::riga_apertura("<link di accesso a Claude>") + " (a secco: niente browser)");
         return {};
     }
     return apri::apri_indirizzo(*link);

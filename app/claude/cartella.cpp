@@ -33,8 +33,6 @@ constexpr std::string_view versione_installer = VRK_VERSIONE;
 
 std::atomic<unsigned> g_temporanei{0};
 
-std::string testo_errore(const std::error_code& ec) { return ec.message(); }
-
 // A new file in place of `destinazione` (a link there is replaced, never followed): written as
 // a temporary sibling and renamed over it.
 Esito<> sostituisci_con_copia(const std::string& sorgente, const std::string& destinazione) {
@@ -47,7 +45,7 @@ Esito<> sostituisci_con_copia(const std::string& sorgente, const std::string& de
     if (ec) {
         std::error_code ignorato;
         fs::remove(interno::percorso_fs(temporaneo), ignorato);
-        return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
+        return std::unexpected(Errore::da_codice("copia", ec));
     }
     return {};
 }
@@ -105,7 +103,7 @@ Esito<> scrivi_installazione(const std::string& cartella, std::string_view nome,
     const auto kit = percorsi::unisci_percorso(cartella, {".kit"});
     std::error_code ec;
     fs::create_directories(interno::percorso_fs(kit), ec);
-    if (ec) return errore(TipoErrore::Sistema, testo_errore(ec), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     const json record = {
         {"a_secco", e_a_secco()},
         {"installato_il", tempo::adesso_locale(tempo::Formato::ConFuso)},
@@ -157,9 +155,13 @@ bool client_ufficiale(std::string_view testo_client, std::string_view testo_uffi
 }
 
 Esito<> copia_starter(const std::string& sorgente, const std::string& destinazione, bool in_cima, ContaStarter& conta) {
+    const auto non_copiati = [](const std::error_code& e, const std::string& dove) {
+        return std::unexpected(Errore::nel_fare(tr("a copiare i file di partenza del Kit", "copy the Kit’s starter files"), e,
+                                                "copia_starter " + dove));
+    };
     std::error_code ec;
     fs::directory_iterator voce(interno::percorso_fs(sorgente), ec), fine;
-    if (ec) return errore(TipoErrore::Sistema, sorgente + ": " + testo_errore(ec), ec.value());
+    if (ec) return non_copiati(ec, sorgente);
     for (; voce != fine; voce.increment(ec)) {
         const auto nome = percorsi::testo_fs(voce->path().filename());
         if (nome == ".DS_Store" || (in_cima && nome == "kit.mjs")) continue;
@@ -168,7 +170,7 @@ Esito<> copia_starter(const std::string& sorgente, const std::string& destinazio
         std::error_code e;
         if (fs::is_directory(voce->path(), e)) {
             fs::create_directories(interno::percorso_fs(a), e);
-            if (e) return errore(TipoErrore::Sistema, testo_errore(e), e.value());
+            if (e) return non_copiati(e, a);
             PROVA(copia_starter(da, a, false, conta));
             continue;
         }
@@ -177,10 +179,10 @@ Esito<> copia_starter(const std::string& sorgente, const std::string& destinazio
             continue;
         }
         fs::copy_file(voce->path(), interno::percorso_fs(a), e);
-        if (e) return errore(TipoErrore::Sistema, a + ": " + testo_errore(e), e.value());
+        if (e) return non_copiati(e, a);
         ++conta.copiati;
     }
-    if (ec) return errore(TipoErrore::Sistema, sorgente + ": " + testo_errore(ec), ec.value());
+    if (ec) return non_copiati(ec, sorgente);
     return {};
 }
 
@@ -194,9 +196,8 @@ Esito<json> prepara_cartella(std::string cartella, std::string nome, std::string
     std::error_code ec;
     fs::create_directories(interno::percorso_fs(accettata), ec);
     if (ec)
-        return errore(TipoErrore::Sistema,
-                      std::string(tr("Non riesco a creare la cartella: ", "I can’t create the folder: ")) + testo_errore(ec),
-                      ec.value());
+        return std::unexpected(Errore::nel_fare(tr("a creare la cartella del tuo sistema", "create your system’s folder"), ec,
+                                                "mkdir " + accettata));
     comune::segna_cartella_fidata(home, accettata);
     std::vector<std::string> righe = {std::string(tr("Cartella pronta: ", "Folder ready: ")) + accettata};
 

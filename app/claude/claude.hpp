@@ -189,7 +189,8 @@ Esito<json> strumenti_apple();
 Esito<json> installa_strumenti_apple();
 // "sistema" / "from the Mac", "incorporato" / "built in", any other word as it is.
 std::string origine_mostrata(std::string_view origine);
-// "Questo Mac: Intel (x86_64) · Node <version> <origin> (<arch or ?>)", or "· Node non trovato".
+// "Questo Mac: <processor> · Node <version> <origin> (<arch or ?>)", or "· Node non trovato", in
+// this computer's words; the processor as the machine reports it.
 std::string riga_macchina(const std::optional<comune::SceltaNode>& node, const std::optional<std::string>& architettura);
 Esito<json> questo_mac();
 // The desktop shortcut's row {esito, riga, avviso, tipo}.

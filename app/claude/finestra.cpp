@@ -54,7 +54,7 @@ Esito<json> apri_finestra(const Finestra& finestra) {
         cartella = percorsi::unisci_percorso(comune::cartella_supporto(home), {"claude-termini"});
         std::error_code ec;
         std::filesystem::create_directories(percorsi::percorso_fs(cartella), ec);
-        if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+        if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
         comune::segna_cartella_fidata(home, cartella);
     }
     PROVA(terminale::apri_terminale_visibile(cartella, *claude, finestra.argomenti));

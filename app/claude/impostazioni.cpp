@@ -110,7 +110,7 @@ Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valo
     const auto cartella = cartella_di(percorso);
     std::error_code ec;
     fs::create_directories(interno::percorso_fs(cartella), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
 
     const auto copia = percorsi::unisci_percorso(cartella, {nome_copia});
     const auto prima = disco::stato_voce(percorso);
@@ -118,7 +118,7 @@ Esito<> scrivi_impostazioni_claude(const std::string& percorso, const json& valo
     if (esisteva && !disco::esiste_voce(copia)) {
         fs::copy_file(interno::percorso_fs(percorso), interno::percorso_fs(copia), fs::copy_options::none,
                       ec);
-        if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+        if (ec) return std::unexpected(Errore::da_codice("copia", ec));
     }
     PROVA(privato::scrivi_file_privato(percorso, testo_json(valore, 2) + "\n",
                                        percorsi::unisci_percorso(cartella, {nome_temporaneo})));

@@ -1,10 +1,11 @@
 #include "app/claude/claude.hpp"
 
-#include "app/comune/parole_linux.hpp"
 #include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "app/comune/rapporto_ambiente.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <cstdio>
@@ -13,7 +14,6 @@ namespace vrk::claude {
 
 namespace {
 
-constexpr std::string_view processore = "Intel (x86_64)";
 constexpr std::uint64_t secondi_architettura = 10;
 
 // A short run's trimmed standard output when it succeeds.
@@ -34,11 +34,11 @@ std::string origine_mostrata(std::string_view origine) {
 }
 
 std::string riga_macchina(const std::optional<comune::SceltaNode>& node, const std::optional<std::string>& architettura) {
-    std::string riga = std::string(tr("Questo Mac: ", "This Mac: ")) + std::string(processore) + " · ";
+    std::string riga = std::string(tr("Questo Mac: ", "This Mac: ")) + comune::processore_di_questo_computer() + " · ";
     if (!node) riga += std::string(tr("Node non trovato", "Node not found"));
     else riga += "Node " + node->versione + " " + origine_mostrata(node->origine) + " (" + architettura.value_or("?") + ")";
     // Written for the Mac; the line names the computer the app runs on.
-    return comune::parole_del_computer(riga);
+    return parole::del_computer(riga);
 }
 
 Esito<json> questo_mac() {

@@ -2,10 +2,10 @@
 
 #include "app/claude/interno.hpp"
 #include "app/comune/conferma.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 
 #include <array>
 
@@ -55,7 +55,7 @@ Esito<json> installa_modulo(guscio::Applicazione& app, std::string cartella, std
     // Asking for consent to an installation that cannot run would only disappoint.
     if (auto impossibile = connessioni::installazione_impossibile()) return std::move(*impossibile);
     // The consent is to the paragraph as the box shows it, in its PC wording.
-    const auto testo = comune::mac_in_pc(voce->testo());
+    const auto testo = parole::del_computer(voce->testo());
     if (!comune::chiedi_conferma(app, tr("Installo sul tuo Mac?", "Install on your Mac?"), testo,
                                  tr("Installa", "Install"), tr("Non adesso", "Not now")))
         return json{{"ok", false}, {"annullato", true}};

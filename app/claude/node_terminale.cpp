@@ -72,7 +72,7 @@ Esito<json> collega_node_terminale(std::string_view home, std::string_view carte
 
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(interno::bin_supporto(home)), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     PROVA(copia_se_diverso(interno::node_supporto(home), *incorporato));
     PROVA(privato::crea_cartella_privata(comune::cartella_supporto(home)));
     PROVA(privato::scrivi_file_privato(script, testo_script_node(interno::bin_supporto(home), interno::cartella_python_app())));

@@ -113,7 +113,7 @@ Esito<std::string> collega_path_utente(std::string_view home, const std::optiona
         if (!incorporato) return errore(TipoErrore::Sistema, interno::node_app_mancante());
         std::error_code ec;
         std::filesystem::create_directories(percorsi::percorso_fs(bin), ec);
-        if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+        if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
         PROVA(copia_se_diverso(interno::node_supporto(home), *incorporato));
     }
 

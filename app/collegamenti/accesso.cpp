@@ -86,7 +86,7 @@ Esito<std::optional<int>> controlla_turno(const ConPosto& posto, std::uint64_t t
     Esito<std::optional<int>> esito = std::optional<int>{};
     posto([&](PostoAccesso& p) {
         if (!p.figlio || p.turno != turno) {
-            esito = errore(TipoErrore::Annullato, "annullato");
+            esito = errore(TipoErrore::Annullato, std::string(tr("Annullato.", "Cancelled.")));
             return;
         }
         // An error of the query counts as still running.

@@ -107,6 +107,8 @@ Esito<json> collegamento_autorizza(Custodito<Autorizzazione>& autorizzazione, st
 Esito<void> collegamento_annulla(Custodito<Autorizzazione>& autorizzazione);
 Esito<json> collegamento_conferma(guscio::Applicazione& app, std::string cartella, std::string fornitore,
                                   std::string azione, std::optional<json> valori);
+// `azione` "token-sviluppatore" or "token" (the developer token, on the module's input) or "app"
+// (the project key's text, in a private file that is removed after the module's run).
 Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione,
                                  std::optional<json> valori, std::vector<std::string> segreti);
 

@@ -5,17 +5,20 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
+#include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/fornitori/fornitori.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
+#include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace vrk::collegamenti {
 
@@ -149,6 +152,73 @@ void nascondi_segreto(json& valore, std::string_view segreto) {
         for (auto& elemento : valore) nascondi_segreto(elemento, segreto);
 }
 
+// The project key pasted as the text of the file Google Cloud gives: a JSON object, not larger
+// than such a file ever is.
+constexpr std::size_t massima_chiave_incollata = 64 * 1024;
+
+bool chiave_progetto_valida(std::string_view testo_chiave) {
+    if (testo_chiave.empty() || testo_chiave.size() > massima_chiave_incollata) return false;
+    const auto valore = analizza_json(testo_chiave);
+    return valore && valore->is_object() && !valore->empty();
+}
+
+// A private file with the pasted key for the module's "client --da", removed with its owner: the
+// module takes the key only from a file, and the key must not stay on the disk after the run.
+class FileChiave {
+public:
+    static Esito<FileChiave> scrivi(std::string_view contenuto) {
+        const auto cartella = percorsi::unisci_percorso(comune::cartella_supporto(percorsi::cartella_home()), {"temporanei"});
+        PROVA(privato::crea_cartella_privata(cartella));
+        FileChiave file(percorsi::unisci_percorso(cartella, {"chiave-google-" + std::to_string(::getpid()) + ".json"}));
+        // A file left by a run that was killed would refuse the private creation.
+        std::error_code ec;
+        std::filesystem::remove(percorsi::percorso_fs(file.m_percorso), ec);
+        PROVA_ASSEGNA(fd, privato::crea_file_privato(file.m_percorso));
+        PROVA(scrivi_tutto(fd.get(), contenuto));
+        return file;
+    }
+    FileChiave(FileChiave&& altro) noexcept : m_percorso(std::exchange(altro.m_percorso, {})) {}
+    FileChiave& operator=(FileChiave&&) = delete;
+    ~FileChiave() {
+        if (m_percorso.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(percorsi::percorso_fs(m_percorso), ec);
+    }
+    const std::string& percorso() const { return m_percorso; }
+
+private:
+    explicit FileChiave(std::string percorso) : m_percorso(std::move(percorso)) {}
+    std::string m_percorso;
+};
+
+// The pasted developer token, on the module's standard input only.
+Esito<json> salva_token(const ModuloGoogle& modulo, const fornitori::Segreto& token) {
+    if (!token_valido(token.vista()))
+        return risultato_errore(tr("Incolla il token sviluppatore copiato da Google Ads, senza spazi.",
+                                   "Paste the developer token copied from Google Ads, with no spaces."));
+    const auto ingresso = token.con_a_capo();
+    const std::vector<std::string> argomenti = {"token-sviluppatore", "--sostituisci"};
+    PROVA_ASSEGNA(rapporto, esegui_google(modulo, argomenti, ingresso.vista(), 90));
+    nascondi_segreto(rapporto, token.vista());
+    return rapporto;
+}
+
+// The pasted project key, handed to the module as the key file it would have been given.
+Esito<json> salva_chiave_progetto(const ModuloGoogle& modulo, const fornitori::Segreto& chiave,
+                                  const std::optional<json>& valori) {
+    if (!chiave_progetto_valida(chiave.vista()))
+        return risultato_errore(tr("Questa non è la chiave del progetto: incolla tutto il testo del file scaricato da Google Cloud.",
+                                   "This isn’t the project key: paste the whole text of the file downloaded from Google Cloud."));
+    PROVA_ASSEGNA(file, FileChiave::scrivi(chiave.vista()));
+    std::vector<std::string> argomenti = {"client", "--da", file.percorso()};
+    // Only the exact word replaces a key that is already there.
+    if (valore_testo(valori, "sostituisci") == "si") argomenti.emplace_back("--sostituisci");
+    argomenti.emplace_back("--json");
+    PROVA_ASSEGNA(rapporto, esegui_google(modulo, argomenti, std::nullopt, 30));
+    nascondi_segreto(rapporto, chiave.vista());
+    return rapporto;
+}
+
 }  // namespace
 
 Esito<json> collegamento(std::string cartella, std::string fornitore, std::string azione, std::optional<json> valori) {
@@ -205,28 +275,29 @@ Esito<json> collegamento_file(guscio::Applicazione& app, std::string cartella) {
 }
 
 Esito<json> collegamento_segreto(std::string cartella, std::string fornitore, std::string azione,
-                                 std::optional<json>, std::vector<std::string> segreti) {
+                                 std::optional<json> valori, std::vector<std::string> segreti) {
     // Every pasted text is held in a buffer zeroed when the command ends, whatever road it takes.
     std::vector<fornitori::Segreto> custoditi;
     for (auto& s : segreti) {
         custoditi.emplace_back(testo::taglia(s));
         fornitori::cancella_testo(s);
     }
-    if (fornitore != "google" || azione != "token-sviluppatore") return azione_non_permessa();
+    // "token" is what a guided step that pastes a token sends; for Google that token is the
+    // developer token. "app" pastes the project key in place of choosing its file.
+    const bool token = azione == "token-sviluppatore" || azione == "token";
+    if (fornitore != "google" || (!token && azione != "app")) return azione_non_permessa();
     PROVA_ASSEGNA(controllo, controlla_modulo(cartella, fornitore));
     if (const auto* presto = std::get_if<json>(&controllo)) return *presto;
     const auto& modulo = std::get<ModuloGoogle>(controllo);
-    if (custoditi.size() != 1 || !token_valido(custoditi.front().vista()))
-        return risultato_errore(tr("Incolla il token sviluppatore copiato da Google Ads, senza spazi.",
-                                   "Paste the developer token copied from Google Ads, with no spaces."));
-
-    const auto token = custoditi.front().vista();
-    // The token reaches the module on its standard input only, never on its command line.
-    const auto ingresso = custoditi.front().con_a_capo();
-    const std::vector<std::string> argomenti = {"token-sviluppatore", "--sostituisci"};
-    PROVA_ASSEGNA(rapporto, esegui_google(modulo, argomenti, ingresso.vista(), 90));
-    nascondi_segreto(rapporto, token);
-    if (rapporto["uscita"] == 0) rapporto["ok"] = true;
+    if (custoditi.size() != 1) {
+        if (token)
+            return risultato_errore(tr("Incolla il token sviluppatore copiato da Google Ads, senza spazi.",
+                                       "Paste the developer token copied from Google Ads, with no spaces."));
+        return risultato_errore(tr("Questa non è la chiave del progetto: incolla tutto il testo del file scaricato da Google Cloud.",
+                                   "This isn’t the project key: paste the whole text of the file downloaded from Google Cloud."));
+    }
+    PROVA_ASSEGNA(rapporto, token ? salva_token(modulo, custoditi.front()) : salva_chiave_progetto(modulo, custoditi.front(), valori));
+    if (const json* uscita = membro(rapporto, "uscita"); uscita && *uscita == 0) rapporto["ok"] = true;
     return rapporto;
 }
 

@@ -32,6 +32,7 @@ constexpr Gestore tabella_gestori[] = {
     {"ambiente", lega<&applicazione::ambiente>},
     {"scegli_cartella", lega<&applicazione::scegli_cartella>},
     {"apri_cartella", lega<&applicazione::apri_cartella>},
+    {"cartella_controlla", lega<&applicazione::cartella_controlla>},
     {"apri_link", lega<&applicazione::apri_link>},
     {"app_leggi", lega<&applicazione::app_leggi>},
     {"app_salva", lega<&applicazione::app_salva>},

@@ -1,8 +1,10 @@
 #include "app/comandi/motore.hpp"
 
 #include "app/collegamenti/collegamenti.hpp"
+#include "app/comune/log.hpp"
 #include "app/higgsfield/higgsfield.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,13 @@ struct Lavoro {
     guscio::Chiamata chiamata;
 };
 
-void rispondi(guscio::Risposta& risposta, Esito<json>&& esito) {
-    if (esito)
-        risposta.risolvi(std::move(*esito));
-    else
-        risposta.rifiuta(json(std::move(esito).error().messaggio));
+void rispondi(const Comando& comando, guscio::Risposta& risposta, Esito<json>&& esito) {
+    if (esito) return risposta.risolvi(std::move(*esito));
+    auto errore = std::move(esito).error();
+    // The customer reads their own words; the system's go to the technical log for support.
+    if (!errore.dettaglio.empty())
+        comune::scrivi_avviso(std::string(comando.nome) + ": " + errore.dettaglio, percorsi::cartella_home());
+    risposta.rifiuta(json(std::move(errore.messaggio)));
 }
 
 // Runs one call to its reply: records and arguments first (the first failure is the reply and
@@ -39,15 +43,17 @@ void rispondi(guscio::Risposta& risposta, Esito<json>&& esito) {
 void esegui(StatoMotore& stato, const Comando& comando, guscio::Chiamata& chiamata) {
     try {
         auto valori = leggi_argomenti(comando, chiamata.corpo);
-        if (!valori) return rispondi(chiamata.risposta, std::unexpected(std::move(valori).error()));
+        if (!valori) return rispondi(comando, chiamata.risposta, std::unexpected(std::move(valori).error()));
         Contesto contesto{stato.app, stato.registro, *valori};
-        rispondi(chiamata.risposta, stato.gestori[posizione(comando)].legame.esegui(contesto));
+        rispondi(comando, chiamata.risposta, stato.gestori[posizione(comando)].legame.esegui(contesto));
     } catch (const std::exception& eccezione) {
         // Bodies return their errors as values; an exception here is a fault of ours (or memory
         // running out). The customer gets a rejection, and the window stays up.
-        std::fprintf(stderr, "Velandrino VRK77: command %s ended with an exception: %s\n",
-                     std::string(comando.nome).c_str(), eccezione.what());
-        chiamata.risposta.rifiuta(json(std::string(tr("Errore interno: ", "Internal error: ")) + eccezione.what()));
+        comune::scrivi_avviso(std::string(comando.nome) + " ended with an exception: " + eccezione.what(),
+                              percorsi::cartella_home());
+        chiamata.risposta.rifiuta(json(std::string(
+            tr("Qualcosa è andato storto dentro l'app: riprova; se succede ancora, manda il rapporto a VRK dalla Casa.",
+               "Something went wrong inside the app: try again; if it happens again, send the report to VRK from Home."))));
     }
 }
 

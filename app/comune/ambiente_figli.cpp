@@ -1,12 +1,19 @@
 #include "app/comune/ambiente_figli.hpp"
 
 #include "app/comune/file.hpp"
+#include "app/comune/processo.hpp"
 #include "app/comune/programmi.hpp"
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/cerca.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/testo.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
+#include <mutex>
 
 namespace vrk::comune {
 
@@ -66,6 +73,24 @@ std::vector<std::string> candidati_git_bash(std::optional<std::string_view> riso
 
 namespace posix {
 
+std::string locale_da_elenco(std::string_view elenco, bool inglese) {
+    // "it_IT.UTF-8" and "it_IT.utf8" name the same locale; `locale -a` prints the second form.
+    const auto normale = [](std::string_view nome) {
+        std::string uscita;
+        for (char c : testo::taglia(nome))
+            if (c != '-') uscita += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return uscita;
+    };
+    std::vector<std::string> presenti;
+    for (auto riga : testo::righe(elenco)) presenti.push_back(normale(riga));
+    const auto c_e = [&](std::string_view nome) { return std::ranges::find(presenti, normale(nome)) != presenti.end(); };
+    const auto preferiti = inglese ? std::vector<std::string_view>{"en_US.UTF-8", "en_GB.UTF-8"}
+                                   : std::vector<std::string_view>{"it_IT.UTF-8"};
+    for (auto nome : preferiti)
+        if (c_e(nome)) return std::string(nome);
+    return "C.UTF-8";
+}
+
 std::string path_figlio(std::span<const std::string> programmi, std::span<const std::string> extra,
                         std::string_view attuale) {
     return componi_path_figlio(
@@ -80,6 +105,34 @@ std::vector<std::string> cartelle_extra_claude(std::string_view risorse) {
 
 }  // namespace posix
 
+namespace {
+
+// At most this long for the list of locales; a machine that does not answer gets C.UTF-8.
+constexpr std::uint64_t secondi_locale = 5;
+
+// `locale -a` of this run, by program: asked once, as every child would otherwise ask again.
+std::string elenco_locale() {
+    const auto programma = variabile_di_prova("VRK_LOCALE").value_or("/usr/bin/locale");
+    static std::mutex guardia;
+    static std::map<std::string, std::string, std::less<>> elenchi;
+    const std::lock_guard blocca(guardia);
+    if (const auto trovato = elenchi.find(programma); trovato != elenchi.end()) return trovato->second;
+    const processo::DescrizioneComando comando{.programma = programma, .argomenti = {"-a"}, .console = processo::Console::Nascosta};
+    const auto uscita = esegui_processo(comando, std::nullopt, secondi_locale);
+    return elenchi.emplace(programma, uscita && uscita->codice == 0 ? uscita->uscita : std::string()).first->second;
+}
+
+}  // namespace
+
+namespace windows {
+// The Kit's scripts print Italian texts; the interface language travels in VRK_LINGUA.
+std::string locale_dei_figli() { return "it_IT.UTF-8"; }
+}  // namespace windows
+
+namespace posix {
+std::string locale_dei_figli() { return locale_da_elenco(elenco_locale(), inglese()); }
+}  // namespace posix
+
 void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
                    std::span<const std::string> programmi, std::span<const std::string> cartelle_extra) {
     for (const auto& voce : processo::ambiente_attuale()) {
@@ -92,8 +145,14 @@ void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
     comando.imposta.emplace_back(variabile_home, home);
     comando.imposta.emplace_back("PATH", path);
     comando.imposta.emplace_back("NO_COLOR", "1");
-    // The Kit's scripts print Italian texts; the interface language travels in VRK_LINGUA.
-    comando.imposta.emplace_back("LANG", "it_IT.UTF-8");
+    comando.imposta.emplace_back("LANG", locale_dei_figli());
+    // LANGUAGE was set for the application's own dialogs; a child keeps the customer's.
+    if (traduzioni_di_sistema_cambiate()) {
+        if (auto language = language_del_cliente())
+            comando.imposta.emplace_back("LANGUAGE", std::move(*language));
+        else
+            comando.togli.emplace_back("LANGUAGE");
+    }
     comando.imposta.emplace_back("PYTHONUTF8", "1");
     comando.console = processo::Console::Nascosta;
     comando.imposta.emplace_back("VRK_LINGUA", inglese() ? "en" : "it");

@@ -32,6 +32,11 @@ std::vector<std::string> candidati_git_bash(std::optional<std::string_view> riso
 
 VRK_OSPITE_POSIX namespace posix {
 
+// The UTF-8 locale a child gets, from the lines of `locale -a`: the interface language's own
+// (it_IT, or en_US then en_GB) when the machine has it, else C.UTF-8, which every glibc since 2.35
+// has built in. A locale the machine lacks would make every Perl-based program print a warning.
+std::string locale_da_elenco(std::string_view elenco, bool inglese);
+
 // Children read the home folder from HOME on POSIX systems.
 inline constexpr std::string_view variabile_home = "HOME";
 std::string path_figlio(std::span<const std::string> programmi, std::span<const std::string> cartelle_extra,
@@ -44,9 +49,18 @@ inline std::vector<std::string> candidati_git_bash(std::optional<std::string_vie
 
 }  // namespace posix
 
+// The LANG of every child: on Windows it_IT.UTF-8; on POSIX systems `locale_da_elenco` over the
+// machine's `locale -a`, asked once per run (in dry-run mode VRK_LOCALE names the program).
+VRK_OSPITE_WINDOWS namespace windows {
+std::string locale_dei_figli();
+}
+VRK_OSPITE_POSIX namespace posix {
+std::string locale_dei_figli();
+}
+
 // Removes KIT_* variables, NODE_OPTIONS and the ANTHROPIC_ key, address and token; sets the home
-// variable, PATH (see path_figlio, with the application's PATH), NO_COLOR, LANG, PYTHONUTF8, the
-// hidden console and VRK_LINGUA after the interface language.
+// variable, PATH (see path_figlio, with the application's PATH), NO_COLOR, LANG (locale_dei_figli),
+// PYTHONUTF8, the hidden console and VRK_LINGUA after the interface language.
 void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
                    std::span<const std::string> programmi, std::span<const std::string> cartelle_extra);
 

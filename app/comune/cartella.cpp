@@ -156,16 +156,18 @@ namespace pp = percorsi::posix;
 
 namespace {
 
-// Where the folder lies: the root and a folder directly in it (/Lavoro, as a drive root and
-// C:\Lavoro on Windows), the home itself, the system folders, the home's reserved folders and,
-// in dry-run mode, anything outside the home.
+// Where the folder lies: the system folders, the root and a folder directly in it (/Lavoro, as a
+// drive root and C:\Lavoro on Windows), the home itself, the home's reserved folders and, in
+// dry-run mode, anything outside the home. The system folders come first: most of them lie
+// directly in the root, and "/etc" is refused for being a system folder, not for not being the
+// home.
 Esito<> giudica_posto(const std::vector<std::string>& componenti, const std::vector<std::string>& componenti_home,
                       bool a_secco, const percorsi::AmbienteUtente& ambiente) {
+    for (const auto& sistema : pp::cartelle_sistema(ambiente))
+        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
     if (componenti.size() <= 1) return rifiuto(Messaggio::M3);
     if (componenti == componenti_home) return rifiuto(Messaggio::M3);
 
-    for (const auto& sistema : pp::cartelle_sistema(ambiente))
-        if (dentro_posix(componenti, sistema)) return rifiuto(Messaggio::M4, sistema);
     for (auto riservata : pp::cartelle_sensibili) {
         auto sotto = componenti_home;
         sotto.emplace_back(riservata);

@@ -1,8 +1,8 @@
 #include "app/comune/conferma.hpp"
 
 #include "app/comune/log.hpp"
-#include "app/comune/parole_linux.hpp"
 #include "piattaforma/ambiente.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <algorithm>
@@ -23,10 +23,10 @@ bool chiedi_conferma(guscio::Applicazione& app, std::string_view titolo, std::st
                      std::string_view etichetta_ok, std::string_view etichetta_annulla) {
     // The boxes' texts were written for the Mac; this computer is a PC, and Linux has its own words.
     guscio::RichiestaConferma richiesta{
-        .titolo = parole_del_computer(titolo),
-        .testo = parole_del_computer(testo),
-        .etichetta_ok = parole_del_computer(etichetta_ok),
-        .etichetta_annulla = parole_del_computer(etichetta_annulla),
+        .titolo = parole::del_computer(titolo),
+        .testo = parole::del_computer(testo),
+        .etichetta_ok = parole::del_computer(etichetta_ok),
+        .etichetta_annulla = parole::del_computer(etichetta_annulla),
     };
     if (const auto risposta = risposta_automatica()) {
         scrivi_log_installer("conferma nativa «" + richiesta.titolo + "»: risposta automatica " +

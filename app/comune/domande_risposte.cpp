@@ -118,7 +118,7 @@ Esito<RisultatoRisposte> esegui_con_risposte(const processo::DescrizioneComando&
             sessione.termina();
             sessione.chiudi();
             sessione.concludi();
-            return errore(TipoErrore::TempoScaduto, std::string(processo::testo_tempo_scaduto));
+            return errore(TipoErrore::TempoScaduto, processo::testo_tempo_scaduto());
         }
         std::this_thread::sleep_for(40ms);
     }

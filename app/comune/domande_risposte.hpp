@@ -33,7 +33,7 @@ struct RisultatoRisposte {
 // Runs the command in the invisible terminal (batch programs refused) and types each answer when
 // the text after the previous answer shows its prompt. Typed answers read "[nascosto]" in the
 // returned text. Errors: Avvio "Il modulo non parte: ..." / "The module doesn’t start: ...";
-// TempoScaduto "tempo scaduto" (the program killed), with the time-out rule of the runner.
+// TempoScaduto in the runner's words (the program killed), with the time-out rule of the runner.
 Esito<RisultatoRisposte> esegui_con_risposte(const processo::DescrizioneComando& comando,
                                              std::span<const AttesaRisposta> risposte, std::uint64_t secondi);
 

@@ -47,7 +47,7 @@ constexpr std::string_view prefisso_avviso = "cartella fidata per Claude Code no
 // The process's markings share one temporary name, so they take turns.
 std::mutex g_marcatura;
 
-std::string testo_errno(int numero) { return Errore::da_errno("", numero).messaggio; }
+std::string testo_errno(int numero) { return Errore::da_errno("", numero).dettaglio; }
 
 struct StatoFile {
     bool presente = false;

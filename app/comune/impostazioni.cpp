@@ -22,9 +22,15 @@ Esito<> modifica_impostazioni(const std::string& file, const std::function<void(
     // stale copy, and the temporary beside the file is never written by two at once.
     const auto bersaglio = percorsi::percorso_fs(file);
     if (bersaglio.has_parent_path()) PROVA(privato::crea_cartella_privata(percorsi::testo_fs(bersaglio.parent_path())));
-    auto blocco = BloccoFile::prendi(file + ".lock", attesa_blocco);
+    const auto file_blocco = file + ".lock";
+    auto blocco = BloccoFile::prendi(file_blocco, attesa_blocco);
     if (!blocco) {
-        if (blocco.error().tipo != TipoErrore::TempoScaduto) return std::unexpected(std::move(blocco).error());
+        // A lock file that is a link or a folder: the customer hears which file, in their words.
+        if (blocco.error().tipo != TipoErrore::TempoScaduto)
+            return std::unexpected(Errore::nel_fare(std::string(tr("a salvare le impostazioni dell'app (il file ",
+                                                                   "save the app’s settings (the file ")) +
+                                                        file_blocco + ")",
+                                                    blocco.error().codice, "open " + file_blocco));
         return errore(TipoErrore::TempoScaduto, std::string(tr("Ci sta mettendo troppo: riprova tra poco.",
                                                    "It’s taking too long: try again in a moment.")));
     }

@@ -23,7 +23,8 @@ Esito<UscitaProcesso> esegui_processo(const DescrizioneComando& comando, std::op
     auto esito = processo::esegui(comando, {.ingresso = ingresso, .limite = limite, .annullamento = annullamento});
     if (!esito) {
         auto e = std::move(esito).error();
-        if (e.tipo == TipoErrore::Avvio) e.messaggio = "non parte: " + e.messaggio;
+        if (e.tipo == TipoErrore::Avvio)
+            e.messaggio = std::string(tr("Il programma non parte: ", "The program doesn’t start: ")) + e.messaggio + ".";
         return std::unexpected(std::move(e));
     }
     return UscitaProcesso{
@@ -131,7 +132,9 @@ DescrizioneComando comando_segui_url(std::string_view url) {
 }  // namespace posix
 
 Esito<> segui_url_con_curl(std::string_view url) {
-    if (!e_http(url)) return errore(TipoErrore::Argomenti, "IndirizzoNonAmmesso");
+    if (!e_http(url))
+        return errore(TipoErrore::Argomenti, std::string(tr("Questo indirizzo non si apre: non è un indirizzo web.",
+                                                            "This address doesn’t open: it isn’t a web address.")));
     using namespace std::chrono_literals;
     PROVA_ASSEGNA(figlio, processo::Figlio::avvia(posix::comando_segui_url(url),
                                                   {processo::Flusso::Nullo, processo::Flusso::Eredita,

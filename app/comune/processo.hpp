@@ -32,8 +32,9 @@ struct UscitaProcesso {
 
 // Runs the command with `ingresso` on its standard input (the null device without it) and a
 // time-out in whole seconds that expires only when the elapsed time is strictly greater. Errors
-// (callers test the kind): Avvio "non parte: <system text>"; TempoScaduto "tempo scaduto", the
-// child's group killed and reaped; Annullato; Sistema when waiting for the child failed.
+// (callers test the kind), in the customer's words: Avvio "Il programma non parte: <why>.";
+// TempoScaduto, the child's group killed and reaped; Annullato; Sistema when waiting for the child
+// failed.
 Esito<UscitaProcesso> esegui_processo(const DescrizioneComando& comando, std::optional<std::string_view> ingresso,
                                       std::uint64_t secondi,
                                       const processo::Annullamento* annullamento = nullptr);

@@ -50,6 +50,9 @@ std::optional<std::string> versione_claude(std::string_view home, const std::str
 // This system's name and version, as `macos` shows it (Windows: the answer of "ver"; POSIX
 // systems: os-release and the kernel).
 std::optional<std::string> descrizione_di_questo_sistema();
+// The processor as this machine reports it: "x86_64", "aarch64" (Windows: "x86_64", "ARM64",
+// "x86"); "?" when the system does not say.
+std::string processore_di_questo_computer();
 
 // VRK_PASSO's form: an optional "+" and decimal digits, 0 to 255.
 std::optional<int> passo_iniziale(std::string_view testo);

@@ -8,10 +8,10 @@
 #include "app/comune/cartella.hpp"
 #include "app/comune/file.hpp"
 #include "app/comune/impostazioni.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
@@ -108,7 +108,7 @@ std::vector<std::string> argomenti_ascolto(std::string_view modello, bool modo_a
 
 json testi_ascolto() {
     json oggetto = json::object();
-    for (const auto& voce : testi) oggetto[std::string(voce.chiave)] = comune::mac_in_pc(voce.testo());
+    for (const auto& voce : testi) oggetto[std::string(voce.chiave)] = parole::del_computer(voce.testo());
     return oggetto;
 }
 

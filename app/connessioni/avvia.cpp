@@ -65,7 +65,7 @@ std::string auth_url_da_risposta(const json& risposta) {
 
 Esito<> apri_indirizzo(std::string_view indirizzo) {
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open " + std::string(indirizzo) + " (collegamento)");
+        comune::scrivi_log_installer(apri::riga_apertura(indirizzo) + " (collegamento)");
         return {};
     }
     return apri::apri_indirizzo(indirizzo);

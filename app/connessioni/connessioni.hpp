@@ -135,8 +135,9 @@ std::string riga_richiesta_controllo(std::string_view id, const json& richiesta)
 json richiesta_mcp_call(std::string_view server, std::string_view strumento, const json& argomenti);
 
 // The structured result of an `mcp_call` answer: its `structuredContent`, else its text when that
-// is a JSON object. Fails with the error of a failed control response (a text as it is, anything
-// else as JSON), "isError <the first 120 characters>" for a tool error, or "risposta non leggibile".
+// is a JSON object. Fails with a sentence for the customer and, in `dettaglio`, the error of a
+// failed control response (a text as it is, anything else as JSON), "isError <the first 120
+// characters>" for a tool error, or "risposta non leggibile".
 Esito<json> leggi_risultato_strumento_mcp(const json& risposta);
 
 // ---------------------------------------------------------------------------------------------

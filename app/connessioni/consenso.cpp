@@ -37,11 +37,13 @@ void variabili_a_secco(processo::DescrizioneComando& comando) {
     comando.imposta.emplace_back("INSTALLA_SENZA_RETE", "1");
 }
 
+// The Kit's own installer step belongs to the customer's Kit, which this computer does not have:
+// no update of the application brings it.
 constexpr Testo installatore_assente{
-    "L'installatore dei moduli del Kit («installa.mjs») non c'è ancora in questa app: l'installazione arriva "
-    "con un aggiornamento. Intanto la chat, la posta, il calendario e le altre funzioni dell'app funzionano.",
-    "The Kit’s module installer (“installa.mjs”) isn’t in this app yet: the installation comes with an "
-    "update. Meanwhile the chat, email, calendar and the app’s other features work."};
+    "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli. "
+    "Intanto la chat, la posta, il calendario e le altre funzioni dell'app funzionano.",
+    "The part of the Kit that installs modules isn’t on this computer, so I can’t install modules from here. "
+    "Meanwhile the chat, email, calendar and the app’s other features work."};
 
 json rapporto_assente(std::string messaggio) {
     return {{"messaggio", std::move(messaggio)},

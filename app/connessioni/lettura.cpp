@@ -60,7 +60,7 @@ EsitoLettura lettura_con_claude(std::string_view cartella, std::string_view chia
     const auto risposte = chiama_claude_una_volta(cartella, richieste, secondi_lettura, non_ancora_collegato);
     if (!risposte) return {"da-fare", std::nullopt};
     const auto risultato = leggi_risultato_strumento_mcp((*risposte)[0]);
-    if (!risultato) return {lettura_da_fallimento(risultato.error().messaggio), std::nullopt};
+    if (!risultato) return {lettura_da_fallimento(risultato.error().dettaglio), std::nullopt};
     if (chiave == "gmail") return {"ok", email_dai_messaggi(risultato->value("threads", json()))};
     const json calendari = risposte->size() > 1 ? leggi_risultato_strumento_mcp((*risposte)[1]).value_or(json::object())
                                                 : json::object();

@@ -120,8 +120,11 @@ Esito<Figlio> avvia_claude(std::string_view cartella) {
         return errore(TipoErrore::Avvio, std::string(tr("Claude non parte: ", "Claude doesn’t start: ")) + avviato.error().messaggio);
     Fd ingresso = std::move(avviato->ingresso());
     Fd uscita = std::move(avviato->uscita());
-    if (!ingresso) return errore(TipoErrore::Sistema, "stdin");
-    if (!uscita) return errore(TipoErrore::Sistema, "stdout");
+    if (!ingresso || !uscita)
+        return std::unexpected(Errore{TipoErrore::Sistema,
+                                      std::string(tr("Claude non parte: non riesco a parlargli. Riprova tra poco.",
+                                                     "Claude doesn’t start: I can’t talk to it. Try again in a moment.")),
+                                      0, ingresso ? "stdout" : "stdin"});
 
     auto [mittente, ricevente] = comune::crea_canale<std::string>();
     try {
@@ -200,8 +203,16 @@ json richiesta_mcp_call(std::string_view server, std::string_view strumento, con
 }
 
 Esito<json> leggi_risultato_strumento_mcp(const json& risposta) {
+    // What went wrong stays for the readers of `dettaglio` and the technical log; the customer
+    // reads one sentence.
+    const auto fallito = [](TipoErrore tipo, std::string dettaglio) {
+        return std::unexpected(Errore{tipo,
+                                      std::string(tr("Il collegamento non ha risposto come doveva: riprova tra poco.",
+                                                     "The connection didn’t answer as it should: try again in a moment.")),
+                                      0, std::move(dettaglio)});
+    };
     if (const json* e = membro(risposta, "errore"))
-        return errore(TipoErrore::Figlio, e->is_string() ? e->get<std::string>() : testo_json(*e));
+        return fallito(TipoErrore::Figlio, e->is_string() ? e->get<std::string>() : testo_json(*e));
 
     std::string testo;
     if (const json* contenuto = membro(risposta, "content")) {
@@ -213,11 +224,11 @@ Esito<json> leggi_risultato_strumento_mcp(const json& risposta) {
         }
     }
     if (const json* e = membro(risposta, "isError"); e && *e == true)
-        return errore(TipoErrore::Figlio, "isError " + std::string(testo::primi_caratteri(testo, interno::massimo_testo_errore)));
+        return fallito(TipoErrore::Figlio, "isError " + std::string(testo::primi_caratteri(testo, interno::massimo_testo_errore)));
     if (const json* strutturato = membro(risposta, "structuredContent"); strutturato && strutturato->is_object())
         return *strutturato;
     if (auto oggetto = analizza_json(testo); oggetto && oggetto->is_object()) return std::move(*oggetto);
-    return errore(TipoErrore::Formato, "risposta non leggibile");
+    return fallito(TipoErrore::Formato, "risposta non leggibile");
 }
 
 Esito<std::vector<json>> chiama_claude_una_volta(std::string_view cartella, std::span<const json> richieste,

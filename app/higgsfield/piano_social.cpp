@@ -170,7 +170,7 @@ Esito<void> social_apri(std::string cartella) {
     const auto social = percorsi::unisci_percorso(qui.cartella, {"social"});
     PROVA(crea_cartelle(social));
     if (e_a_secco()) {
-        comune::scrivi_log_installer("/usr/bin/open '" + social + "' (Finder)");
+        comune::scrivi_log_installer(apri::riga_apertura(social));
         return {};
     }
     return apri::apri_con_sistema(social);

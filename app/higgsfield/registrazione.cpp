@@ -4,12 +4,12 @@
 
 #include "app/comune/ambiente_figli.hpp"
 #include "app/comune/file.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 
@@ -147,7 +147,7 @@ std::optional<Ambito> ambito_higgsfield(std::string_view home, std::string_view 
 }
 
 std::string claude_non_trovato() {
-    return comune::mac_in_pc(tr("Claude non si trova sul Mac.", "Claude isn’t on this Mac."));
+    return parole::del_computer(tr("Claude non si trova sul Mac.", "Claude isn’t on this Mac."));
 }
 
 Esito<processo::DescrizioneComando> comando_claude_mcp(std::string_view cartella, std::string_view home,
@@ -185,7 +185,7 @@ bool gancio_presente(const json& voci) {
 Esito<> crea_cartelle(const std::string& percorso) {
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(percorso), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     return {};
 }
 
@@ -200,10 +200,17 @@ Esito<Gancio> metti_gancio_higgsfield(std::string_view cartella) {
     if (const json* prima = membro(ganci, "PreToolUse"); prima && gancio_presente(*prima)) return Gancio::GiaPresente;
     if (ganci.is_null()) ganci = json::object();
     // Nothing is written over a shape this merge does not know.
-    if (!ganci.is_object()) return errore(TipoErrore::Formato, "hooks non è un oggetto: lasciate com'erano");
+    const auto forma_sconosciuta = [] {
+        return errore(TipoErrore::Formato,
+                      std::string(tr("Nelle impostazioni di Claude della cartella i controlli prima degli strumenti hanno una "
+                                     "forma che non conosco: le lascio com'erano.",
+                                     "In the folder’s Claude settings, the checks before tools have a shape I don’t know: "
+                                     "I’m leaving them as they were.")));
+    };
+    if (!ganci.is_object()) return forma_sconosciuta();
     json& elenco = ganci["PreToolUse"];
     if (elenco.is_null()) elenco = json::array();
-    if (!elenco.is_array()) return errore(TipoErrore::Formato, "hooks.PreToolUse non è un elenco: lasciate com'erano");
+    if (!elenco.is_array()) return forma_sconosciuta();
     elenco.push_back(voce_gancio());
 
     PROVA(crea_cartelle(cartella_claude));

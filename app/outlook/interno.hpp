@@ -5,6 +5,7 @@
 
 #include "app/comune/processo.hpp"
 #include "app/fornitori/fornitori.hpp"
+#include "guscio/guscio.hpp"
 #include "piattaforma/esito.hpp"
 #include "piattaforma/json.hpp"
 
@@ -14,6 +15,11 @@
 #include <utility>
 
 namespace vrk::outlook {
+
+// The two commands that turn something on through the script, with the script's time-out (the
+// commands give theirs: 30 and 60 seconds).
+Esito<json> azioni_con_limite(guscio::Applicazione& app, std::string cartella, bool accende, std::uint64_t secondi);
+Esito<json> risposte_facili_con_limite(guscio::Applicazione& app, std::string cartella, json impostazioni, std::uint64_t secondi);
 
 // home/.config/dorvanta/segreti/outlook.json, written by the Kit script after a sign-in.
 std::string file_accesso_outlook(std::string_view home);

@@ -195,6 +195,10 @@ Esito<json> risposte_facili_stato(std::string cartella) {
 }
 
 Esito<json> risposte_facili_imposta(guscio::Applicazione& app, std::string cartella, json impostazioni) {
+    return risposte_facili_con_limite(app, std::move(cartella), std::move(impostazioni), secondi_imposta);
+}
+
+Esito<json> risposte_facili_con_limite(guscio::Applicazione& app, std::string cartella, json impostazioni, std::uint64_t secondi) {
     const auto home = percorsi::cartella_home();
     PROVA_ASSEGNA(valida, comune::valida_cartella(cartella, home, e_a_secco()));
     const auto script = trova_script_risposte(valida);
@@ -209,9 +213,16 @@ Esito<json> risposte_facili_imposta(guscio::Applicazione& app, std::string carte
     const std::vector<std::string> argomenti = {"risposte-facili", "imposta", "--file", file};
     const comune::AttesaRisposta risposte[] = {{"per confermare", "SI"}};
     auto esito = comune::esegui_programma_kit(comune::argomenti_python(*script, argomenti), risposte, home, valida,
-                                              secondi_imposta, variabili);
+                                              secondi, variabili);
     // The settings live in the script's own files; this copy only carried them across.
     (void)::unlink(file.c_str());
+    // The script may have saved them before it stopped answering: the customer looks first.
+    if (!esito && esito.error().tipo == TipoErrore::TempoScaduto)
+        esito.error().messaggio = tr(
+            "Le risposte facili ci stanno mettendo troppo: potrebbero essere già accese con queste scelte. Guarda la scheda "
+            "«Risposte facili» tra poco e, se non lo sono, riprova.",
+            "Easy replies are taking too long: they may already be on with these choices. Look at the “Easy replies” card "
+            "in a moment and, if they aren’t, try again.");
     if (!esito) return std::unexpected(std::move(esito).error());
     return json{{"ok", esito->codice == 0},
                 {"messaggio", fornitori::ultima_riga_utile(esito->testo, home)},

@@ -4,12 +4,12 @@
 
 #include "app/comune/conferma.hpp"
 #include "app/comune/file.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "app/comune/redazione.hpp"
 #include "app/connessioni/connessioni.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <array>
@@ -17,20 +17,6 @@
 namespace vrk::pannello::interno {
 
 namespace {
-
-struct Sostituzione {
-    std::string_view mac;
-    std::string_view pc;
-};
-constexpr auto parole_pc = std::to_array<Sostituzione>({
-    {"sul tuo Mac", "sul tuo PC"},
-    {"on your Mac", "on your PC"},
-    {"servizi del Mac", "servizi del PC"},
-    {"Mac services", "PC services"},
-    {"riaccendi il Mac", "riaccendi il PC"},
-    {"turn the Mac back on", "turn the PC back on"},
-    {"una conferma del Mac", "una conferma del PC"},
-});
 
 constexpr Testo niente_da_riavviare{"Non c'è niente da riavviare: premi «Accendi il Velandrino».",
                                     "There’s nothing to restart: press “Turn on Velandrino”."};
@@ -41,12 +27,6 @@ constexpr Testo non_ripartiti{"Non sono ripartiti tutti: premi «Accendi il Vela
 constexpr std::size_t massimo_riga_log = 240;
 
 }  // namespace
-
-std::string testo_per_pc(std::string_view testo) {
-    std::string risultato(testo);
-    for (const auto& riga : parole_pc) risultato = testo::sostituisci_tutto(risultato, riga.mac, riga.pc);
-    return risultato;
-}
 
 void conta_riavvio(ConteggioRiavvio& conteggio, const std::optional<json>& risposta) {
     if (!risposta) {
@@ -124,7 +104,7 @@ EsitoLaunchctl launchctl(std::initializer_list<std::string> argomenti) {
 }  // namespace
 
 Esito<json> velandrino_spegni(guscio::Applicazione& app) {
-    if (!comune::chiedi_conferma(app, titolo_spegni(), testo_per_pc(testo_spegni()), tr("Spegni", "Turn off"),
+    if (!comune::chiedi_conferma(app, titolo_spegni(), parole::del_computer(testo_spegni()), tr("Spegni", "Turn off"),
                                  tr("Lascia acceso", "Keep it on")))
         return annullato();
     bool ok = true;
@@ -175,11 +155,11 @@ Esito<json> velandrino_accendi(guscio::Applicazione& app, std::string cartella) 
         return json{{"ok", false}, {"motivo", "collega-prima"}, {"messaggio", bot_da_collegare()}};
     if (!comune::strumenti_presenti()) return json{{"ok", false}, {"motivo", "strumenti-apple"}};
     if (auto impossibile = connessioni::installazione_impossibile()) return std::move(*impossibile);
-    const auto testo = testo_per_pc(testo_accendi());
+    const auto testo = parole::del_computer(testo_accendi());
     if (!comune::chiedi_conferma(app, titolo_accendi(), testo, tr("Accendi", "Turn on"), tr("Non adesso", "Not now")))
         return annullato();
     // The consent is the text exactly as the box showed it.
-    PROVA_ASSEGNA(risposta, connessioni::telegram_attiva_servizi(app, accettata, comune::mac_in_pc(testo)));
+    PROVA_ASSEGNA(risposta, connessioni::telegram_attiva_servizi(app, accettata, parole::del_computer(testo)));
     if (risposta.is_object()) risposta["stato"] = stato_servizi();
     return risposta;
 }

@@ -5,12 +5,12 @@
 #include "app/pannello/pannello.hpp"
 
 #include "app/comune/conferma.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -22,6 +22,9 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace vrk::pannello::interno {
 
@@ -52,7 +55,35 @@ bool testo_uguale(const json& oggetto, std::string_view chiave, std::string_view
     return valore && valore->is_string() && valore->get_ref<const std::string&>() == atteso;
 }
 
+// The background runs this process started that have not ended yet, by work folder. Never
+// destroyed: the threads that wait for the runs may outlive the static destructors at exit.
+struct CorseInCorso {
+    std::mutex mutex;
+    std::map<std::string, unsigned> per_cartella;
+};
+CorseInCorso& corse_in_corso() {
+    static auto* corse = new CorseInCorso;
+    return *corse;
+}
+
+void segna_corsa(const std::string& cartella, bool inizia) {
+    auto& corse = corse_in_corso();
+    std::lock_guard blocco(corse.mutex);
+    if (inizia) {
+        ++corse.per_cartella[cartella];
+        return;
+    }
+    if (auto voce = corse.per_cartella.find(cartella); voce != corse.per_cartella.end() && --voce->second == 0)
+        corse.per_cartella.erase(voce);
+}
+
 }  // namespace
+
+bool corsa_in_corso(std::string_view cartella) {
+    auto& corse = corse_in_corso();
+    std::lock_guard blocco(corse.mutex);
+    return corse.per_cartella.contains(std::string(cartella));
+}
 
 Esito<std::vector<std::string>> argomenti_azione(std::string_view azione, std::span<const std::string> pezzi) {
     if (azione == "stato" || azione == "ferma") return std::vector<std::string>{std::string(azione)};
@@ -108,7 +139,7 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
     const auto cartella_log = percorsi::unisci_percorso(cartella, {".vrk", "costruzione"});
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(cartella_log), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
     auto log = disco::apri_aggiunta(file, 0600);
     if (!log) return errore(TipoErrore::Sistema, std::strerror(log.error().codice), log.error().codice);
@@ -122,8 +153,15 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
         return errore(TipoErrore::Avvio, std::string(tr("la costruzione non parte: ", "the build doesn’t start: ")) +
                                              figlio.error().messaggio);
     // The build outlives the command; it is stopped through the script's own "ferma". The child
-    // keeps its copy of the log, ours closes here.
-    figlio->lascia_andare();
+    // keeps its copy of the log, ours closes here. A thread of its own waits for it, so that a
+    // second start can tell that this one still runs.
+    const std::string chiave(cartella);
+    segna_corsa(chiave, true);
+    std::thread([figlio = std::move(*figlio), chiave]() mutable {
+        // A failed wait must not end the build through the owner's destructor.
+        if (!figlio.attendi()) figlio.lascia_andare();
+        segna_corsa(chiave, false);
+    }).detach();
     return {};
 }
 
@@ -159,6 +197,24 @@ constexpr double massimo_minuti = 2000;
 constexpr auto azioni_costruzione = std::to_array<std::string_view>({"stato", "ferma", "continua", "rimanda", "rifai-pezzo"});
 
 json motore_assente() { return {{"motore", "assente"}}; }
+
+// Whether a build already runs in the folder: one this process started that has not ended, or
+// one the script reports as running (started before the application was last opened). A state
+// that cannot be read does not stop the start: the script itself is the last judge.
+bool costruzione_gia_in_corso(const std::string& script, std::string_view cartella) {
+    if (corsa_in_corso(cartella)) return true;
+    const std::string argomenti[] = {"stato"};
+    auto comando = comando_costruzione(script, cartella, percorsi::cartella_home(), argomenti);
+    if (!comando) return false;
+    auto uscita = comune::esegui_processo(*comando, std::nullopt, secondi_costruzione);
+    if (!uscita) return false;
+    const auto rapporto = comune::leggi_json_uscita(uscita->uscita);
+    if (!rapporto) return false;
+    const json* stato = membro(*rapporto, "stato");
+    const json& base = stato && stato->is_object() ? *stato : *rapporto;
+    const json* corre = membro(base, "in_esecuzione");
+    return corre && *corre == true;
+}
 
 // The dispatcher reads every number as a double; these two are whole minutes that fit 32 bits.
 Esito<std::uint32_t> minuti(double valore, std::string_view chiave) {
@@ -254,10 +310,12 @@ Esito<json> costruzione_avvia(guscio::Applicazione& app, std::string cartella, s
         return errore(TipoErrore::Argomenti, std::string(tr("Azione non permessa.", "Action not allowed.")));
     const auto script = script_costruzione(accettata);
     if (!script) return motore_assente();
+    // A second start while one runs would have two Claude Code runs write the same files.
+    if (costruzione_gia_in_corso(*script, accettata)) return json{{"in_corso", true}};
 
     const bool aggiungi = azione == "aggiungi";
     // The consent records the text exactly as the box shows it.
-    const auto testo = comune::mac_in_pc(testo_conferma(azione, accettata, funzioni.size(), claude, tuoi));
+    const auto testo = parole::del_computer(testo_conferma(azione, accettata, funzioni.size(), claude, tuoi));
     if (!comune::chiedi_conferma(app, aggiungi ? tr("Aggiungo le funzioni nuove?", "Shall I add the new features?")
                                                : tr("Costruisco il tuo sistema?", "Shall I build your system?"),
                                  testo, aggiungi ? tr("Aggiungi", "Add") : tr("Costruisci", "Build"),

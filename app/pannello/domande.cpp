@@ -221,7 +221,7 @@ Esito<json> domande_salva(std::string cartella, std::string pezzo, std::vector<j
     const auto base = cartella_pezzo(accettata, pezzo);
     std::error_code ec;
     std::filesystem::create_directories(percorsi::percorso_fs(base), ec);
-    if (ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     json_ordinato file_json;
     file_json["formato"] = "risposte/1";
     file_json["pezzo"] = pezzo;

@@ -5,10 +5,10 @@
 #include "app/pannello/pannello.hpp"
 
 #include "app/comune/conferma.hpp"
-#include "app/comune/parole_pc.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <array>
@@ -170,7 +170,7 @@ struct Passo {
 
 Esito<json> conferma_e_esegui(guscio::Applicazione& app, std::string_view cartella, const std::string& modulo,
                               const Passo& passo, std::vector<std::string> azione) {
-    const auto testo = comune::mac_in_pc(passo.testo);
+    const auto testo = parole::del_computer(passo.testo);
     if (!comune::chiedi_conferma(app, passo.titolo, testo, passo.conferma, tr("Non adesso", "Not now"))) return annullato();
     json record = {{"azione", passo.azione_consenso}, {"cartella", cartella}, {"testo", testo},
                    {"livello", "L1"}, {"routine", passo.routine}};

@@ -67,6 +67,16 @@ std::string bersaglio_launchd(std::string_view etichetta);
 // home/.velandrino-nessun-servizio/<label>.plist
 std::string definizione_launchd(std::string_view home, std::string_view etichetta);
 
+// The test log's line for a launchctl call of dry-run mode: the call that this system's own
+// service manager would get in its place (POSIX: systemctl --user on the label's unit; Windows:
+// schtasks on the label's task); a call with no counterpart, as it was given.
+VRK_OSPITE_WINDOWS namespace windows {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti);
+}  // namespace windows
+VRK_OSPITE_POSIX namespace posix {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti);
+}  // namespace posix
+
 struct StatoServizio {
     bool installato = false;
     bool caricato = false;
@@ -120,8 +130,6 @@ std::string unita_systemd(std::string_view home, std::string_view etichetta);
 ServiziInstallati servizi_definiti(std::string_view home);
 ServiziInstallati servizi_definiti(std::string_view home, const std::optional<json>& stato_tutti);
 
-// The Mac wording of the services' confirm texts turned into the PC's.
-std::string testo_per_pc(std::string_view testo);
 
 // How a restart went: each service restarted, failed, or neither (turned off, not installed).
 struct ConteggioRiavvio {
@@ -176,6 +184,8 @@ Esito<processo::DescrizioneComando> comando_costruzione(const std::string& scrip
                                                         std::string_view home, std::span<const std::string> argomenti);
 // Starts the command with both outputs appended to .vrk/costruzione/app-uscite.log and lets it run.
 Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, std::string_view cartella);
+// Whether a run that avvia_costruzione_in_fondo started for the folder has not ended yet.
+bool corsa_in_corso(std::string_view cartella);
 
 // A consent file path that the panel script gave: inside the work folder, component by component,
 // with no ".." component that could lead out of it.

@@ -114,6 +114,8 @@ Esito<json> autonomia_alza(guscio::Applicazione& app, std::string cartella);
 Esito<json> domande_leggi(std::string cartella, std::string pezzo);
 Esito<json> domande_salva(std::string cartella, std::string pezzo, std::vector<json> risposte);
 Esito<json> costruzione(std::string cartella, std::string azione, std::vector<std::string> argomenti);
+// {motore: "assente"}, {annullato: true}, {avviato: <azione>} once started, or {in_corso: true}
+// when a build already runs in the folder (nothing more is started).
 Esito<json> costruzione_avvia(guscio::Applicazione& app, std::string cartella, std::string azione, double minutiClaude,
                               double minutiTuoi, std::vector<std::string> funzioni);
 Esito<json> benvenuto(std::string cartella, std::vector<std::string> argomenti, std::optional<std::string> testo);

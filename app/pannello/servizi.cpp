@@ -60,9 +60,7 @@ EsitoLaunchctl esegui_launchctl(std::span<const std::string> argomenti) {
     if (!e_a_secco()) return {113, std::string(non_disponibile())};
     const auto programma = comune::variabile_di_prova_piena("VRK_LAUNCHCTL");
     if (!programma) {
-        std::string riga = "launchctl";
-        for (const auto& argomento : argomenti) riga += " " + argomento;
-        comune::scrivi_log_installer(riga);
+        comune::scrivi_log_installer(interno::riga_servizi_a_secco(argomenti));
         return {113, ""};
     }
     processo::DescrizioneComando comando{.programma = *programma, .argomenti = {argomenti.begin(), argomenti.end()}};
@@ -86,6 +84,56 @@ std::string bersaglio_launchd(std::string_view etichetta) {
 std::string definizione_launchd(std::string_view home, std::string_view etichetta) {
     return percorsi::unisci_percorso(home, {cartella_definizioni, std::string(etichetta) + ".plist"});
 }
+
+namespace {
+
+// The label a launchctl argument names: the end of "gui/501/<label>", or the name of
+// "<folder>/<label>.plist".
+std::string etichetta_di(std::string_view argomento) {
+    auto nome = argomento.substr(argomento.rfind('/') + 1);
+    if (nome.ends_with(".plist")) nome.remove_suffix(6);
+    return std::string(nome);
+}
+
+struct Verbo {
+    std::string_view launchctl, sistema;
+};
+
+std::string riga_a_secco(std::span<const std::string> argomenti, std::span<const Verbo> verbi, std::string_view programma,
+                         std::string (*bersaglio)(std::string_view etichetta)) {
+    std::string riga = "launchctl";
+    for (const auto& argomento : argomenti) riga += " " + argomento;
+    if (argomenti.empty()) return riga;
+    for (const auto& verbo : verbi) {
+        if (verbo.launchctl != argomenti.front()) continue;
+        std::string uscita = std::string(programma) + " " + std::string(verbo.sistema);
+        if (argomenti.size() > 1 && argomenti.back() != dominio_launchd) uscita += " " + bersaglio(etichetta_di(argomenti.back()));
+        return uscita;
+    }
+    return riga;
+}
+
+}  // namespace
+
+namespace windows {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti) {
+    constexpr Verbo verbi[] = {{"print", "/Query"}, {"print-disabled", "/Query"}, {"bootstrap", "/Run"},
+                               {"kickstart", "/Run"}, {"bootout", "/End"}, {"disable", "/Change /DISABLE"}};
+    return riga_a_secco(argomenti, verbi, "schtasks", [](std::string_view etichetta) {
+        return "/TN " + std::string(etichetta);
+    });
+}
+}  // namespace windows
+
+namespace posix {
+std::string riga_servizi_a_secco(std::span<const std::string> argomenti) {
+    constexpr Verbo verbi[] = {{"print", "status"},     {"print-disabled", "list-unit-files"}, {"bootstrap", "start"},
+                               {"kickstart", "restart"}, {"bootout", "stop"},                 {"disable", "disable"}};
+    return riga_a_secco(argomenti, verbi, "systemctl --user", [](std::string_view etichetta) {
+        return std::string(etichetta) + ".service";
+    });
+}
+}  // namespace posix
 
 std::string unita_systemd(std::string_view home, std::string_view etichetta) {
     const auto cartelle = percorsi::cartelle_con_home(std::string(home));

@@ -31,16 +31,6 @@ struct Coda {
     std::size_t righe;
 };
 
-// The processor family of this build, as the first entry names it.
-constexpr std::string_view famiglia_processore =
-#if defined(__x86_64__) || defined(_M_X64)
-    "Intel (x86_64)";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    "ARM (aarch64)";
-#else
-    "altro";
-#endif
-
 struct ParolaStato {
     std::string_view file, mostrata;
 };
@@ -79,10 +69,14 @@ std::vector<std::string> righe_versione(std::string_view home, const json& impos
     return {
         "app: " + std::string(VRK_VERSIONE),
         "claude: " + versione_claude.value_or("-"),
-        "mac: " + std::string(famiglia_processore),
+        // The key stays as readers of earlier reports know it; the value is this machine's.
+        "mac: " + comune::processore_di_questo_computer(),
         std::string("lingua: ") + (inglese() ? "en" : "it") + "  auto: " + (automatico ? automatico->dump() : "true") +
             "  cervello: " + (modello && modello->is_string() ? modello->get<std::string>() : "sonnet"),
         "quando: " + tempo::adesso_locale(tempo::Formato::ConFuso),
+        // Which system the report comes from, and its version: support reads Linux and Windows
+        // reports alike.
+        "sistema: " + std::string(comune::sistema) + " · " + comune::descrizione_di_questo_sistema().value_or("?"),
     };
 }
 
@@ -169,7 +163,7 @@ std::vector<Voce> componi_rapporto(std::string_view cartella, std::string_view h
 
     const json collegamenti = connessioni::leggi_collegamenti(home);
     std::vector<Voce> voci = {
-        {std::string(tr("Versione dell'app e del Mac", "App and Mac version")), "versione.txt", righe_versione(home, impostazioni)},
+        {std::string(tr("Versione dell'app e del sistema", "App and system version")), "versione.txt", righe_versione(home, impostazioni)},
         {std::string(tr("Log degli errori", "Error log")), "errori.txt", std::move(righe_errori)},
         {std::string(tr("Registro delle approvazioni", "Approvals log")), "approvazioni.md",
          coda_del_file(pp::unisci_percorso(cartella, {"registro", "approvazioni.md"}), 200, home)},

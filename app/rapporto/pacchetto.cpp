@@ -218,7 +218,10 @@ Esito<json> rapporto_prepara(guscio::Applicazione& app, std::string cartella_dat
     }
 
     const fs::path rapporti = percorso_fs(cartella) / "rapporti";
-    if (fs::create_directories(rapporti, ec); ec) return errore(TipoErrore::Sistema, ec.message(), ec.value());
+    if (fs::create_directories(rapporti, ec); ec)
+        return std::unexpected(Errore::nel_fare(tr("a creare la cartella «rapporti» nella cartella del tuo sistema",
+                                                    "create the “rapporti” folder in your system’s folder"),
+                                                 ec, "create_directories rapporti"));
     const auto zip = rapporti / percorso_fs(nome.nome + ".zip");
     PROVA(comprimi_privato(preparazione, zip));
 

@@ -12,6 +12,7 @@
 #include "app/ricomincia/interno.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
 
@@ -97,7 +98,7 @@ Esito<json> ricomincia_da_capo(guscio::Applicazione& app, chat::Chat& chat, aggi
                                   .dominio = dominio_launchd()});
     if (!esito) {
         auto e = std::move(esito).error();
-        e.messaggio = chat::regole::parole_pc(e.messaggio);
+        e.messaggio = parole::del_computer(e.messaggio);
         return std::unexpected(std::move(e));
     }
     azzera_chat(chat);

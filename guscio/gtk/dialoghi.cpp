@@ -211,6 +211,7 @@ std::vector<std::string> DialoghiGtk::scegli_file(const RichiestaFile& richiesta
 void DialoghiGtk::messaggio_async(const std::string& titolo, const std::string& testo, GtkMessageType tipo,
                                   std::move_only_function<void()> chiuso) {
     assert(sul_thread_ui());
+    allinea_traduzioni_di_sistema();
     if (m_chiuso) return chiuso();
     GtkWidget* box = gtk_message_dialog_new(m_genitore, GTK_DIALOG_DESTROY_WITH_PARENT, tipo, GTK_BUTTONS_OK, "%s",
                                             testo.c_str());
@@ -223,6 +224,7 @@ void DialoghiGtk::messaggio_async(const std::string& titolo, const std::string& 
 
 void DialoghiGtk::conferma_async(const RichiestaConferma& richiesta, std::move_only_function<void(bool)> risposta) {
     assert(sul_thread_ui());
+    allinea_traduzioni_di_sistema();
     if (m_chiuso) return risposta(false);
     GtkWidget* box = gtk_message_dialog_new(m_genitore, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", richiesta.testo.c_str());
@@ -249,6 +251,7 @@ void DialoghiGtk::conferma_async(const RichiestaConferma& richiesta, std::move_o
 void DialoghiGtk::scegli_async(const RichiestaScelta& richiesta,
                                std::move_only_function<void(std::vector<std::string>)> risposta) {
     assert(sul_thread_ui());
+    allinea_traduzioni_di_sistema();
     if (m_chiuso) return risposta({});
     const bool salva = richiesta.tipo == TipoScelta::Salva;
     GtkFileChooserNative* scelta = gtk_file_chooser_native_new(

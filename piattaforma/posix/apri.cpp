@@ -53,6 +53,8 @@ Esito<> con_xdg_open(const std::string& indirizzo, std::string_view motivo_gio) 
 
 }  // namespace
 
+std::string riga_apertura(std::string_view cosa) { return "xdg-open '" + std::string(cosa) + "'"; }
+
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     PROVA_ASSEGNA(indirizzo, indirizzo_di(percorso_o_indirizzo));
     std::string motivo;

@@ -134,7 +134,7 @@ Esito<> scrivi_entro(int fd, std::string_view dati, std::chrono::steady_clock::t
         if (scritti < 0 && errno != EAGAIN) return errore_errno("write", errno);
         const auto resta =
             std::chrono::duration_cast<std::chrono::milliseconds>(scadenza - std::chrono::steady_clock::now());
-        if (resta.count() <= 0) return errore(TipoErrore::TempoScaduto, std::string(processo::testo_tempo_scaduto));
+        if (resta.count() <= 0) return errore(TipoErrore::TempoScaduto, processo::testo_tempo_scaduto());
         pollfd attesa{fd, POLLOUT, 0};
         if (::poll(&attesa, 1, static_cast<int>(resta.count())) < 0 && errno != EINTR) return errore_errno("poll", errno);
     }

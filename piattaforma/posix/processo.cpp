@@ -34,10 +34,16 @@ namespace {
 constexpr auto attesa_termine = 300ms;
 constexpr auto drenaggio = 200ms;
 
+// Why a program did not start, for the caller's "… non parte: " sentence.
 Errore errore_avvio(int numero) {
-    auto e = Errore::da_errno("", numero);
-    e.tipo = TipoErrore::Avvio;
-    return e;
+    std::string perche;
+    if (numero == ENOENT)
+        perche = tr("non si trova", "it can’t be found");
+    else if (numero == EACCES || numero == EPERM)
+        perche = tr("il sistema non lo lascia partire", "the system doesn’t let it start");
+    else
+        perche = motivo_di_sistema(numero);
+    return Errore{TipoErrore::Avvio, std::move(perche), numero, Errore::da_errno("posix_spawn", numero).dettaglio};
 }
 
 int codice_da_stato(int stato) {
@@ -355,7 +361,7 @@ void scrivi_disponibile(Fd& fd, std::string_view dati, std::size_t& scritti) {
 }
 
 std::unexpected<Errore> tempo_scaduto() {
-    return errore(TipoErrore::TempoScaduto, std::string(testo_tempo_scaduto));
+    return errore(TipoErrore::TempoScaduto, testo_tempo_scaduto());
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ private:
 
 } // namespace
 
+std::string riga_apertura(std::string_view cosa) { return "ShellExecute open '" + std::string(cosa) + "'"; }
+
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     const Apartamento apartamento;
     const std::wstring testo = win::largo(percorso_o_indirizzo);

@@ -343,7 +343,7 @@ Esito<> scrivi_entro(int fd, std::string_view dati, std::chrono::steady_clock::t
     // cannot cancel it, the thread is let go with what it owns; it ends when the reader does.
     ::CancelSynchronousIo(filo.get());
     ::WaitForSingleObject(filo.get(), 1000);
-    return errore(TipoErrore::TempoScaduto, std::string(processo::testo_tempo_scaduto));
+    return errore(TipoErrore::TempoScaduto, processo::testo_tempo_scaduto());
 }
 
 } // namespace vrk::disco

@@ -469,7 +469,7 @@ std::shared_ptr<Lettura> leggi_in_thread(Fd fd) {
 }
 
 std::unexpected<Errore> tempo_scaduto() {
-    return errore(TipoErrore::TempoScaduto, std::string(testo_tempo_scaduto));
+    return errore(TipoErrore::TempoScaduto, testo_tempo_scaduto());
 }
 
 } // namespace

@@ -267,6 +267,8 @@ const FRASI_ERRORE = [
   { classe: 'piano', frasi: ['pro or max', 'subscription required', 'no active subscription', 'does not have access to claude code', 'upgrade to claude pro', 'free plan'] },
   { classe: 'accesso', frasi: ['invalid api key', 'please run /login', 'not logged in', 'oauth token', 'authentication_error', 'failed to authenticate', 'invalid x-api-key', 'api error: 401', 'api error: 403'] },
   { classe: 'senza-claude', frasi: ['enotfound', 'econnrefused', 'econnreset', 'etimedout', 'getaddrinfo', 'unable to connect', 'fetch failed', 'network error', 'connection error', 'socket hang up'] },
+  // Anthropic's side busy or failing (an overloaded model answers 529): not a time-out.
+  { classe: 'servizio', frasi: ['overloaded', 'api error: 5', 'internal server error', 'service unavailable', 'bad gateway'] },
 ];
 
 function classeErrore(testo) {

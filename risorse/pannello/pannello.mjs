@@ -270,6 +270,24 @@ const COMANDI = {
   'stripe-chiave': (t) => stripeChiave(t),
 };
 
+// Why a file could not be saved, and what to do, by the system's name for the failure.
+const MOTIVI = {
+  EACCES: ['il sistema non dà il permesso. Controlla i permessi della cartella e riprova.', 'the system doesn’t give permission. Check the folder’s permissions and try again.'],
+  EPERM: ['il sistema non lo permette. Controlla i permessi della cartella e riprova.', 'the system doesn’t allow it. Check the folder’s permissions and try again.'],
+  EEXIST: ['c\'è già qualcosa con quel nome. Sposta o rinomina quello che c\'è al suo posto e riprova.', 'something with that name is already there. Move or rename what is in its place and try again.'],
+  ENOTDIR: ['al posto di una cartella c\'è un file. Sposta o rinomina quello che c\'è al suo posto e riprova.', 'there is a file where a folder should be. Move or rename what is in its place and try again.'],
+  EISDIR: ['al posto di un file c\'è una cartella. Sposta o rinomina quello che c\'è al suo posto e riprova.', 'there is a folder where a file should be. Move or rename what is in its place and try again.'],
+  ELOOP: ['al suo posto c\'è un collegamento. Sposta o rinomina quello che c\'è al suo posto e riprova.', 'there is a link in its place. Move or rename what is in its place and try again.'],
+  ENOSPC: ['il disco è pieno. Libera un po\' di spazio sul disco e riprova.', 'the disk is full. Free some space on the disk and try again.'],
+  EROFS: ['il disco è in sola lettura. Usa una cartella su un disco dove si può scrivere.', 'the disk is read-only. Use a folder on a disk that can be written to.'],
+  ENOENT: ['la cartella non c\'è. Controlla che ci sia ancora e riprova.', 'the folder isn’t there. Check that it’s still there and try again.'],
+};
+function motivoDiSistema(nome) {
+  const voce = Object.hasOwn(MOTIVI, String(nome)) ? MOTIVI[nome] : null;
+  if (voce) return tr(voce[0], voce[1]);
+  return tr('il sistema non l\'ha permesso. Riprova; se succede ancora, manda il rapporto a VRK dalla Casa.', 'the system didn’t allow it. Try again; if it happens again, send the report to VRK from Home.');
+}
+
 const comando = process.argv[2] || '';
 let risultato;
 let codice = 0;
@@ -281,8 +299,10 @@ try {
     risultato = { ok: false, errore: e.message, ...e.altro };
     codice = e.codice;
   } else {
-    // A system failure (disk full, permissions) says what failed, never what was pasted.
-    risultato = { ok: false, errore: tr('Non sono riuscito a salvare: ', 'I couldn’t save: ') + (e && e.code ? e.code : tr('errore del sistema', 'system error')) };
+    // A system failure (disk full, permissions) says what failed in the customer's words, never
+    // what was pasted; the system's own name for it goes to standard error, for the log.
+    risultato = { ok: false, errore: tr('Non sono riuscito a salvare: ', 'I couldn’t save: ') + motivoDiSistema(e && e.code) };
+    process.stderr.write(`pannello ${comando}: ${(e && e.code) || 'errore'}\n`);
     codice = 1;
   }
 }

@@ -94,7 +94,7 @@ describe('connessione_avvia', () => {
         { modo: caso.modo, stato: 'in-corso' });
       const log = casa.logInstaller();
       assert.equal(log.length, 1);
-      assert.ok(log[0].endsWith(` AVREBBE ESEGUITO: /usr/bin/open ${caso.indirizzo} (collegamento)`), log[0]);
+      assert.ok(log[0].endsWith(` AVREBBE ESEGUITO: xdg-open '${caso.indirizzo}' (collegamento)`), log[0]);
       assert.equal(casa.collegamenti(), null);
     });
   }

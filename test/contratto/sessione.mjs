@@ -55,7 +55,8 @@ export function ambienteFiglio(home, extra = {}) {
     PATH: process.env.PATH ?? '/usr/bin:/bin',
     HOME: home,
     TMPDIR: temporanea,
-    LANG: 'it_IT.UTF-8',
+    // The application gives a locale the machine has; Debian's default has C.UTF-8.
+    LANG: 'C.UTF-8',
     NO_COLOR: '1',
     PYTHONUTF8: '1',
     CLAUDE_CODE_DISABLE_AUTO_MEMORY: '1',

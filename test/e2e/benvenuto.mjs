@@ -1,8 +1,9 @@
 // A new user's whole first run in the real window, in dry-run mode with a temporary home: the
 // Claude screen with the real Claude Code (offline, against the fake Messages API), the folder,
 // the first message read by Claude through the application's own welcome module, the questions,
-// the features, the start screen and the home. Walked once in Italian and once in English, with
-// a picture of every screen.
+// the features, the start screen, the build started on the test build engine and the live build,
+// then the home at the window's two sizes. Walked once in Italian and once in English, with a
+// picture of every screen.
 //   node benvenuto.mjs <application> <WebKitWebDriver> <output folder> <Claude Code cache>
 // Exit status 77 when the real Claude Code is not installed (see test/contratto).
 import assert from 'node:assert/strict';
@@ -31,6 +32,23 @@ const MESSAGGI = {
   en: 'I am Mario, a plumber. Every day I answer many customer emails (mario@example.com) and in the evening I write quotes and invoices.',
 };
 
+// What the test build engine reports once it works: the live build's pieces, in the walk's language.
+const IN_CORSO = Object.fromEntries(['it', 'en'].map((l) => [l, {
+  formato: 'costruzione-risposta/1',
+  stato: {
+    formato: 'costruzione-stato/1',
+    stato: 'in-corso',
+    in_esecuzione: true,
+    adesso: l === 'en' ? 'Claude is writing your email rules' : 'Claude scrive le regole della posta',
+    avanzamento: { percentuale: 40 },
+    pezzi: [
+      { id: 'mappa', titolo: l === 'en' ? 'Your map' : 'La tua mappa', stato: 'fatto' },
+      { id: 'posta-regole', titolo: l === 'en' ? 'Your email rules' : 'Le regole della posta', stato: 'in-corso' },
+      { id: 'posta-1', titolo: l === 'en' ? 'Connect your email' : 'Collega la posta', stato: 'in-attesa' },
+    ],
+  },
+}]));
+
 async function cammina(lingua) {
   const prova = mkdtempSync(join(tmpdir(), 'vrk-e2e-benvenuto-'));
   const scenario = join(prova, 'scenario.json');
@@ -45,6 +63,10 @@ async function cammina(lingua) {
   writeFileSync(firmato, `#!/bin/sh\nexport ANTHROPIC_BASE_URL=http://127.0.0.1:${api.porta} ANTHROPIC_API_KEY=test ` +
     `CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 CLAUDE_CODE_MAX_RETRIES=1\nexec '${claude}' "$@"\n`, { mode: 0o755 });
   const driver = new Driver(webdriver, programma, foto_dir, {
+    // The build engine is the customer's Kit's: the walk starts the test one, and the native
+    // confirm box is answered yes as a customer would.
+    VRK_COSTRUZIONE: join(finti, 'costruzione.mjs'),
+    VRK_AUTO: 'conferma-si',
     VRK_CLAUDE_BIN: firmato,
     VRK_KIT_CLIENT: join(finti, 'kit.mjs'),
     VRK_STARTER_DIR: join(finti, 'starter'),
@@ -119,11 +141,40 @@ async function cammina(lingua) {
     assert.deepEqual(piano.passi.map((p) => p.id), ['posta-1', 'calendario-1', 'posta-2']);
     assert.ok(!JSON.stringify(piano).includes('mario@'), 'the e-mail address was saved');
 
-    await premi('#btn-avvio-casa');
+    // The build: the start screen offers it, one press starts the engine once, and the live build
+    // shows what the engine reports.
+    assert.equal(await driver.esegui(`return document.getElementById('avvio-azioni').hidden || document.getElementById('btn-costruisci').disabled;`), false);
+    await clic('#btn-costruisci');
+    await su('costruzione');
+    writeFileSync(scenario, JSON.stringify({ costruzione: { stato: { stdout: IN_CORSO[lingua] } } }));
+    await quando(`return document.querySelector('#pezzi [data-pezzo="posta-regole"] .pz-corso') !== null && document.getElementById('percento').textContent === '40%';`);
+    await attendi(400);
+    await foto('8-costruzione');
+    const corse = readFileSync(registro, 'utf8').split('\n').filter(Boolean).map((r) => JSON.parse(r))
+      .filter((r) => r.programma === 'costruzione.mjs' && r.argv[0] === 'costruisci');
+    assert.equal(corse.length, 1, 'the engine started once');
+
+    await premi('#btn-costr-casa');
     await su('casa');
     await quando(`return document.getElementById('casa-stato') && document.getElementById('casa-stato').textContent.trim() !== '';`);
-    await attendi(500);
-    await foto('8-casa');
+    await attendi(800);
+    for (const [larghezza, altezza] of [[1120, 760], [980, 680]]) {
+      await driver.richiesta('POST', driver.s('/window/rect'), { width: larghezza, height: altezza });
+      await attendi(800);
+      await foto(`9-casa-${larghezza}x${altezza}`);
+      // The home's cards lie in flowing columns: no card has a hole above it in its column.
+      const buchi = await driver.esegui(`const g = document.querySelector('[data-schermata="casa"] .casa-griglia');
+        const c = [...g.children].filter((x) => !x.hidden && getComputedStyle(x).display !== 'none').map((x) => x.getBoundingClientRect());
+        return c.map((a) => { const s = c.filter((b) => b !== a && b.top >= a.bottom - 1 && b.left < a.right - 1 && b.right > a.left + 1);
+          return s.length ? Math.min(...s.map((b) => b.top)) - a.bottom : 0; }).filter((h) => h > 34).length;`);
+      assert.equal(buchi, 0, `holes in the home at ${larghezza}×${altezza}`);
+    }
+    // The cards of the Kit's links, with no installer in this build: what they say before any press.
+    await driver.esegui(`document.getElementById('casa-fatture').scrollIntoView({ block: 'start' }); return null;`);
+    await attendi(300);
+    await foto('10-casa-kit');
+    assert.equal(await driver.esegui(`return [...document.querySelectorAll('[data-schermata="casa"] button')]
+      .filter((b) => b.offsetParent !== null && /^(Installa|Install)\b/.test(b.textContent.trim())).length;`), 0);
     assert.ok(await driver.chiudi_dalla_pagina(), 'the window is still open');
     riuscito = true;
   } catch (e) {

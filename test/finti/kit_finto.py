@@ -17,7 +17,7 @@
 #                       and one when it ends: {"evento":"fine","pid":N,"risposte":[...],
 #                       "richiesta":PATH or null,"codice":N}. A run that is killed writes no "fine".
 #                       `ingresso` is the standard input read to its end when it is not a terminal;
-#                       `file` the text of the file after "--file" (with its mode).
+#                       `file` the text of the file after "--file" or "--da" (with its mode).
 #
 # A step (every member optional), done in this order:
 #   "ritardo": S              sleep S seconds first
@@ -101,9 +101,10 @@ def stampa(valore):
 
 
 def file_argomento(argomenti):
-    if "--file" not in argomenti:
+    opzione = next((o for o in ("--file", "--da") if o in argomenti), None)
+    if opzione is None:
         return None, None
-    i = argomenti.index("--file")
+    i = argomenti.index(opzione)
     if i + 1 >= len(argomenti):
         return None, None
     try:

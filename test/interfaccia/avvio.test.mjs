@@ -2,7 +2,7 @@
 // report as the fake bridge gives them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -164,7 +164,7 @@ describe('start-up decision', () => {
       assert.equal(await p.pagina.locator('#btn-accedi').innerText(), 'Ricollega Claude');
       assert.equal(await p.pagina.locator('#btn-avanti').isDisabled(), true);
       collegato = true;
-      await p.pagina.click('#btn-ricontrolla');
+      await ricontrolla(p);
       await p.aspetta(() => !document.getElementById('btn-avanti').disabled);
       await p.pagina.click('#btn-avanti');
       assert.equal(await schermata(p), 'casa');
@@ -191,10 +191,12 @@ describe('navigation', () => {
       // A step whose video is not in the index shows neither the video nor its link.
       await p.pagina.evaluate(() => { delete window.VIDEO_PASSI['passo-2-it']; });
       // Enter on a focused button presses only that button.
-      await p.pagina.focus('#btn-ricontrolla');
+      await p.pagina.focus('#btn-cambia-account');
       await p.pagina.keyboard.press('Enter');
       await calma(p);
       assert.equal(await schermata(p), 'claude');
+      assert.equal(await p.visibile('#cambio-account'), true);
+      await p.pagina.click('#btn-annulla-cambio');
       await p.aspetta(() => !document.getElementById('btn-avanti').disabled);
       // Enter in the sign-in code field is not Next.
       await p.pagina.evaluate(() => {

@@ -34,13 +34,13 @@ function varianti(M) {
       { stato: 'spento' }, { stato: 'da-accendere' }, { stato: 'da-collegare' }, { stato: M },
     ],
     fatture_stato: [
-      { stato: 'collegato', azienda: M, token: true, ultima: { quando: '2025-03-01T10:05:00', facoltativi: [M] }, da_aggiornare: true },
-      { stato: 'da-riprovare', motivo: 'permessi', token: true, ultima: { mancano: [M, M] } },
-      { stato: 'da-riprovare', motivo: 'permessi', token: true, ultima: { mancano: [M] } },
+      { stato: 'collegato', azienda: M, token: true, ultimo: { quando: '2025-03-01T10:05:00', facoltativi: [M] }, da_aggiornare: true },
+      { stato: 'da-riprovare', motivo: 'permessi', token: true, ultimo: { mancano: [M, M] } },
+      { stato: 'da-riprovare', motivo: 'permessi', token: true, ultimo: { mancano: [M] } },
       { stato: 'scegli-azienda', token: true },
-      { stato: 'da-riprovare', motivo: 'salvataggio', ultima: { dettaglio: M } },
+      { stato: 'da-riprovare', motivo: 'salvataggio', ultimo: { motivo: M } },
       { stato: 'da-installare' }, { stato: 'servono-freni' }, { stato: 'da-collegare' },
-      ...['vuoto', 'stripe', 'corto', 'caratteri', 'token', 'nessuna-azienda', 'rete', 'fermo', 'verifica', M].map((motivo) => ({ stato: 'da-riprovare', motivo, token: true, ultima: { dettaglio: M } })),
+      ...['vuoto', 'stripe', 'corto', 'caratteri', 'token', 'nessuna-azienda', 'rete', 'fermo', 'verifica', M].map((motivo) => ({ stato: 'da-riprovare', motivo, token: true, ultimo: { motivo: M } })),
     ],
     whatsapp_stato: [
       { stato: 'avvertenza' }, { stato: 'librerie', motivo: 'installazione', dettaglio: M }, { stato: 'librerie' },

@@ -19,16 +19,26 @@ after(async () => {
 
 const FINITA = () => costruzione({ stato: 'completata' }, { finita: true });
 
+const ACCESO = 'Attivo: nella cartella del tuo sistema Claude fa da solo le cose sicure.';
+const SPENTO = 'Spento: Claude ti chiede conferma a ogni comando fuori dalla lista.';
+const SOLA_LETTURA = 'Sui tuoi account resta tutto in sola lettura: niente parte senza il tuo ok.';
+const CONFERMATI = 'Sui tuoi account agisce solo dentro i livelli e i tetti che hai confermato, con il registro di ogni azione.';
+
 test('autonomy and model: a failed read shows the switch on and "Equilibrato"; each change is sent', async () => {
   let impostazioni = () => { throw new Rifiuto('Impostazioni illeggibili.'); };
-  const p = await apriCasa(browser, server.url, { impostazioni_app: (a) => impostazioni(a) });
+  const dati = { dati: datiBenvenuto() };
+  const p = await apriCasa(browser, server.url, { impostazioni_app: (a) => impostazioni(a) }, dati);
   try {
     const stato = () => p.pagina.evaluate(() => [
       document.getElementById('auto-interruttore').getAttribute('aria-checked'),
       document.getElementById('auto-stato').textContent,
       document.querySelector('input[name="modello"]:checked').value,
     ]);
-    assert.deepEqual(await stato(), ['true', 'Attivo. Claude non ti chiede più conferma per le azioni sicure.', 'sonnet']);
+    // One state, one line: the card says nothing else about what Claude may do.
+    const righeDiStato = () => p.pagina.evaluate(() => [...document.querySelectorAll('#casa-autonomia p')]
+      .filter((e) => e.offsetParent !== null && /^(Attivo|Spento|Sola lettura|Livelli e tetti)/.test(e.textContent)).length);
+    assert.deepEqual(await stato(), ['true', ACCESO + ' ' + SOLA_LETTURA, 'sonnet']);
+    assert.equal(await righeDiStato(), 1);
     assert.equal(await p.testo('#casa-autonomia h3'), 'Autonomia');
 
     // The switch follows the answer; a failure puts it back and says why.
@@ -36,7 +46,7 @@ test('autonomy and model: a failed read shows the switch on and "Equilibrato"; e
     await p.pagina.click('#auto-interruttore');
     await calma(p);
     assert.deepEqual(p.ultima('impostazioni_app').argomenti, { auto: false });
-    assert.deepEqual((await stato()).slice(0, 2), ['false', 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.']);
+    assert.deepEqual((await stato()).slice(0, 2), ['false', SPENTO + ' ' + SOLA_LETTURA]);
     impostazioni = () => { throw new Rifiuto('Non salvato.'); };
     await p.pagina.click('#auto-interruttore');
     await calma(p);
@@ -53,11 +63,13 @@ test('autonomy and model: a failed read shows the switch on and "Equilibrato"; e
     assert.equal(await p.testo('#modello-esito'), 'Modello non salvato.');
     assert.equal((await stato())[2], 'opus');
 
-    // A saved model is preselected at the next drawing.
+    // A saved model is preselected at the next drawing; caps confirmed change the same line.
     impostazioni = () => ({ auto: false, modello: 'haiku' });
+    dati.dati = datiBenvenuto({ tetti: { confermati: true, sopra_l0: true, freni: true } });
     await p.pagina.evaluate(() => window.VRK.vai('casa'));
     await quieta(p);
-    assert.deepEqual(await stato(), ['false', 'Spento. Claude ti chiede conferma a ogni comando fuori dalla lista.', 'haiku']);
+    assert.deepEqual(await stato(), ['false', SPENTO + ' ' + CONFERMATI, 'haiku']);
+    assert.equal(await righeDiStato(), 1);
     assert.equal(await p.pagina.locator('.autonomia-operativa').count(), 2);
     assert.deepEqual(p.errori, []);
   } finally {

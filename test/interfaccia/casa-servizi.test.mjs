@@ -117,7 +117,7 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
   try {
     const scheda = () => p.pagina.evaluate(() => {
       const s = document.getElementById('casa-fatture');
-      return [...s.querySelectorAll('p, summary, button, li')].filter((e) => e.id !== 'fic-esito').map((e) => e.textContent);
+      return [...s.querySelectorAll('p, summary, button, li')].filter((e) => !e.closest('#fic-esito')).map((e) => e.textContent);
     });
     assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Da riprovare', 'etichetta giallo']);
     const primaDelToken = await scheda();
@@ -145,7 +145,7 @@ test('"Fatture in Cloud": a token refused before saving, a link, a company to ch
     await calma(p, 5);
     assert.deepEqual(await testoEClasse(p, 'fic-etichetta'), ['Scegli l\'azienda', 'etichetta giallo']);
     await p.pagina.check('#casa-fatture input[type="radio"][value="22"]');
-    fatture = { stato: 'collegato', azienda: 'Due spa', token: true, ultima: { quando: '2025-03-03T08:15:00' } };
+    fatture = { stato: 'collegato', azienda: 'Due spa', token: true, ultimo: { quando: '2025-03-03T08:15:00' } };
     await clicca(p, '#casa-fatture', 'Collega questa');
     await calma(p, 5);
     assert.deepEqual(p.ultima('fatture_verifica').argomenti, { cartella: CARTELLA, azienda: 22 });

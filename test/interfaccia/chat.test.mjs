@@ -211,6 +211,10 @@ describe('cards', () => {
       await premi('p1', 'Sì, questa volta');
       assert.deepEqual((await conversazione(p)).at(-1), ['msg-claude attesa chat-indicatore', 'Claude sta lavorando...']);
       await premi('p2', 'Sì, sempre');
+      // Only the answer given keeps the chosen look.
+      assert.deepEqual(await p.pagina.evaluate(() => [...document.querySelectorAll('.chat-permesso[data-id="p2"] button')]
+        .map((b) => [b.textContent, b.className.split(' ')[0], b.getAttribute('aria-pressed')])), [
+        ['Sì, questa volta', 'secondario', 'false'], ['Sì, sempre per questo', 'primario', 'true'], ['No', 'secondario', 'false']]);
       await premi('p3', 'No');
       await premi('p9', 'No');
       const risposte = p.chiamate.filter((c) => c.nome === 'chat_rispondi').map((c) => c.argomenti);

@@ -2,7 +2,7 @@
 // failed test, stale answers, the sign-in with its polling and fallback, the code field, install.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -59,7 +59,7 @@ describe('the Claude check', () => {
     },
     {
       nome: 'Claude Code missing',
-      amb: { claude: false, login: false, piano_claude: '', prova_claude: null },
+      amb: { claude: null, login: false, piano_claude: '', prova_claude: null },
       attesa: {
         claude: 'no non c\'è ancora: lo installo io, ci vuole circa un minuto', login: 'boh dopo l\'installazione',
         piano: 'boh lo vedo dopo l\'accesso', avanti: false,
@@ -166,18 +166,19 @@ describe('the Claude check', () => {
     let lento = null;
     const p = await avvia({ ambiente: () => ambiente() });
     try {
+      // With a paid plan there is no «Ricontrolla» to press: the checks start as a redraw starts them.
       p.gestori.ambiente = () => new Promise((fatto) => { lento = fatto; });
-      await p.pagina.click('#btn-ricontrolla');
+      await p.pagina.evaluate(() => { window.VRK.quando.claude(); });
       await p.aspetta(() => document.querySelector('#riga-claude .dettaglio').textContent === 'controllo...');
-      p.gestori.ambiente = () => ambiente({ claude: false, login: false, prova_claude: null });
-      await p.pagina.click('#btn-ricontrolla');
+      p.gestori.ambiente = () => ambiente({ claude: null, login: false, prova_claude: null });
+      await p.pagina.evaluate(() => { window.VRK.quando.claude(); });
       await p.aspetta(() => document.querySelector('#riga-claude .spia').classList.contains('no'));
       lento(ambiente());
       await calma(p, 5);
       const dopo = await schermo(p);
       assert.equal(dopo.claude.startsWith('no '), true);
       assert.equal(dopo.avanti, false);
-      assert.equal(await p.pagina.evaluate(() => window.VRK.stato.amb.claude), false);
+      assert.equal(await p.pagina.evaluate(() => window.VRK.stato.amb.claude), null);
     } finally {
       await p.chiudi();
     }
@@ -205,7 +206,7 @@ describe('the Claude check', () => {
   test('a failed environment report shows the error and keeps Next off', async () => {
     const p = await avvia({ ambiente: () => { throw new Rifiuto('il processo non risponde'); } });
     try {
-      await p.pagina.click('#btn-ricontrolla');
+      await ricontrolla(p);
       await p.aspetta(() => document.getElementById('claude-esito').textContent.startsWith('Controllo non riuscito'));
       const s = await schermo(p);
       assert.equal(s.aiuto, 'aiuto errore | Controllo non riuscito: il processo non risponde');
@@ -218,7 +219,7 @@ describe('the Claude check', () => {
 
   test('a failed install stays readable after the check that follows', async () => {
     const p = await avvia({
-      ambiente: () => ambiente({ claude: false, login: false, prova_claude: null }),
+      ambiente: () => ambiente({ claude: null, login: false, prova_claude: null }),
       installa_claude: () => { throw new Rifiuto('rete assente'); },
     });
     try {

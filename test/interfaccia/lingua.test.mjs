@@ -2,7 +2,7 @@
 // English walk through the screens that leaves no text of theirs without its English.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, Rifiuto, testiSotto, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -116,6 +116,31 @@ describe('tt and tts', () => {
         assert.match(r.terminale, atteso.terminale, sistema);
         assert.deepEqual(r.comando, atteso.comando, sistema);
         assert.equal(r.installa, 'Lo installo io: un pulsante e una conferma del ' + (sistema === 'macos' ? 'Mac.' : 'PC.'), sistema);
+      } finally {
+        await p.chiudi();
+      }
+    }
+  });
+
+  test('the report opens a message in the customer’s own mail program on every PC, and in Mail on the Mac', async () => {
+    const ATTESA = 'Preparo lo zip e il messaggio in Mail. Se il Mac ti chiede il permesso di usare Mail, premi «Consenti».';
+    for (const sistema of ['linux', 'windows', 'macos']) {
+      const p = await avvia({}, { sistema });
+      try {
+        const r = await p.pagina.evaluate((attesa) => {
+          const bottone = () => document.getElementById('btn-rapporto-prepara').textContent;
+          const testi = [tt(attesa), bottone()];
+          window.LINGUA.imposta('en');
+          testi.push(tt(attesa), bottone());
+          window.LINGUA.imposta('it');
+          return testi;
+        }, ATTESA);
+        if (sistema === 'macos') {
+          assert.ok(r.every((t) => /\bMail\b/.test(t)), r.join(' | '));
+        } else {
+          assert.deepEqual(r, ['Preparo lo zip e apro un messaggio nuovo nella tua posta.', 'Prepara il messaggio',
+            'Preparing the zip and opening a new message in your email.', 'Prepare the message'], sistema);
+        }
       } finally {
         await p.chiudi();
       }
@@ -248,7 +273,7 @@ describe('English walk', () => {
       // The Claude screen in its states.
       const stati = [
         { login: false, prova_claude: null },
-        { claude: false, login: false, prova_claude: null, piano_claude: '' },
+        { claude: null, login: false, prova_claude: null, piano_claude: '' },
         { login: false, accesso_scaduto: true },
         { piano_claude: 'team' },
         { piano_claude: 'pro_plus' },
@@ -268,10 +293,10 @@ describe('English walk', () => {
         await calma(p);
       }
       p.gestori.ambiente = () => { throw new Rifiuto('x'); };
-      await p.pagina.click('#btn-ricontrolla');
+      await ricontrolla(p);
       await calma(p);
       p.gestori.installa_claude = () => { throw new Rifiuto('x'); };
-      p.gestori.ambiente = () => ambiente({ claude: false, login: false, prova_claude: null });
+      p.gestori.ambiente = () => ambiente({ claude: null, login: false, prova_claude: null });
       await p.pagina.evaluate(() => window.VRK.vai('claude'));
       await calma(p);
       await p.pagina.click('#btn-installa-claude');

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
+import { apri, benvenuto, CARTELLA, clicca, costruzione, datiBenvenuto, funzione, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -295,7 +295,7 @@ test('later cards, the phone card, the links summary and the operational home', 
   const stato = {
     dati: datiBenvenuto({
       collegamenti: [
-        { id: 'telegram', nome: 'Telegram', per: [], stato: 'fatto', guida: 'telegram', ponte: true },
+        { id: 'telegram', nome: 'Telegram', per: [], stato: 'fatto', guida: 'telegram' },
         { id: 'stripe', nome: 'Stripe', per: [], stato: 'a-meta', guida: 'stripe' },
       ],
     }),
@@ -307,7 +307,14 @@ test('later cards, the phone card, the links summary and the operational home', 
     node_terminale: () => ({ serve: false }),
   }, SOLO_PANNELLO);
   try {
-    assert.deepEqual(await testiDi(p, '#casa-dopo button'), ['I collegamenti', 'Aggiungi funzioni', 'La sera e il mattino']);
+    // The link state says the bridge is there.
+    await p.pagina.evaluate(() => {
+      window.CASA052 = { stato: { telegram: { collegato: true, ponte: true } } };
+      return window.PANNELLO.ridisegnaCasa();
+    });
+    await calma(p);
+    // Nothing more can be added and the evening card is not there: the card offers neither.
+    assert.deepEqual(await testiDi(p, '#casa-dopo button:not([hidden])'), ['I collegamenti']);
     assert.deepEqual(await testiDi(p, '#casa-collegamenti li'), ['Telegram Collegato', 'Stripe Quasi fatto']);
     assert.deepEqual(await testiDi(p, '#casa-telefono p'), ['Scrivi al tuo bot su Telegram: il messaggio arriva al tuo sistema, anche ad app chiusa.']);
     assert.ok(p.chiamate.some((c) => c.nome === 'node_terminale'));
@@ -320,7 +327,6 @@ test('later cards, the phone card, the links summary and the operational home', 
       window.CASA059 = { apri: (q) => window.__aperte.push(q) };
       window.CASA052 = { casa: (costr, dati) => window.__aperte.push('casa ' + costr.stato + ' ' + dati.collegamenti.length) };
     });
-    stato.dati.collegamenti[0].ponte = false;
     await p.pagina.evaluate(() => window.PANNELLO.ridisegnaCasa());
     await calma(p);
     assert.deepEqual(await testiDi(p, '#casa-dopo div.azioni button'), ['I collegamenti', 'Higgsfield e social', 'Siti e database', 'Posta Outlook']);
@@ -358,8 +364,13 @@ test('later cards, the phone card, the links summary and the operational home', 
     assert.deepEqual(await testiDi(p, '#casa-collegamenti p'), ['Nessun collegamento per le funzioni scelte.']);
     await clicca(p, '#casa-telefono', 'Aggiungi Telegram');
     await p.aspetta(() => window.VRK.stato.schermata === 'scelte' && window.PANNELLO.modoAggiungi === true);
-    await p.pagina.evaluate(() => { window.PANNELLO.modoAggiungi = false; window.VRK.vai('casa'); });
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'casa' && window.PANNELLO.modoAggiungi === false);
+    // A feature that can be added: the card and the link offer it.
+    stato.dati.funzioni = [funzione('telegram', { nome: 'Segretario su Telegram' })];
+    await p.pagina.evaluate(() => window.PANNELLO.ridisegnaCasa());
     await calma(p);
+    assert.deepEqual(await testiDi(p, '#casa-aggiungi button'), ['Aggiungi']);
     await clicca(p, '#casa-dopo', 'Aggiungi funzioni');
     await p.aspetta(() => window.VRK.stato.schermata === 'scelte' && window.PANNELLO.modoAggiungi === true);
     assert.deepEqual(p.errori, []);

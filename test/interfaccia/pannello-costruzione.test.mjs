@@ -4,8 +4,8 @@
 // installation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { avviaBrowser, avviaServer, calma, Rifiuto } from './supporto.mjs';
-import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
+import { avviaBrowser, avviaServer, calma, registrata, Rifiuto } from './supporto.mjs';
+import { apri, benvenuto, bottoni, CARTELLA, clicca, costruzione, datiBenvenuto, funzione, testiDi, SOLO_PANNELLO } from './pannello-dati.mjs';
 
 let server;
 let browser;
@@ -64,13 +64,13 @@ test('the build start: plan, missing engine, Apple tools, each answer of the sta
       esito: ['', 'aiuto'],
     });
 
-    // Each answer of the start, the confirm box being native.
+    // Each answer of the start as the native side gives it, the confirm box being native.
     const casi = [
-      [() => ({ annullato: true }), ['Va bene: quando vuoi, premi di nuovo.', 'aiuto']],
-      [() => ({ avviato: false, errore: 'Cartella bloccata.' }), ['Non è partita: Cartella bloccata.', 'aiuto errore']],
-      [() => ({ avviato: false }), ['Non è partita: riprova tra poco.', 'aiuto errore']],
+      [() => registrata('costruzione_avvia', 'annullato'), ['Va bene: quando vuoi, premi di nuovo.', 'aiuto']],
       [() => { throw new Rifiuto('Azione non permessa.'); }, ['Non è partita: Azione non permessa.', 'aiuto errore']],
-      [() => ({ motore: 'assente' }), ['', 'aiuto']],
+      [() => { throw new Rifiuto('invalid args `minutiClaude` for command `costruzione_avvia`: invalid value: 1.5, expected u32'); },
+        ['Non è partita: riprova tra poco.', 'aiuto errore']],
+      [() => registrata('costruzione_avvia', 'motore'), ['', 'aiuto']],
     ];
     for (const [risposta, atteso] of casi) {
       avviata = risposta;
@@ -80,9 +80,33 @@ test('the build start: plan, missing engine, Apple tools, each answer of the sta
     }
     assert.deepEqual(p.ultima('costruzione_avvia').argomenti,
       { cartella: CARTELLA, azione: 'costruisci', minutiClaude: 20, minutiTuoi: 6, funzioni: [] });
-    const senza = await avvio(p);
-    assert.equal(senza.bottone, 'Costruisci il mio sistema (spento)');
-    assert.match(senza.motore, /^La costruzione automatica arriva con il prossimo aggiornamento del Kit/);
+
+    // Without the engine the screen says so at its top and its main button is the way on: no
+    // button offers a build that cannot start, and the chip, title and guide agree.
+    const senza = await p.pagina.evaluate(() => {
+      const schermo = document.querySelector('[data-schermata="avvio"]');
+      const visibili = [...schermo.querySelectorAll('button')].filter((b) => b.offsetParent !== null && !b.closest('.strumenti-apple'));
+      return {
+        titolo: document.getElementById('titolo-avvio').textContent,
+        chip: document.getElementById('stato-chip-testo').textContent,
+        guida: document.getElementById('guida-riga').textContent,
+        primo: schermo.querySelector('h1').nextElementSibling.id,
+        bottoni: visibili.map((b) => [b.textContent, b.className]),
+        inVista: (() => {
+          const b = document.getElementById('btn-avvio-vai-casa').getBoundingClientRect();
+          return b.bottom <= document.getElementById('scena').getBoundingClientRect().bottom;
+        })(),
+      };
+    });
+    assert.deepEqual(senza, {
+      titolo: 'Le tue scelte sono salvate.',
+      chip: 'Scelte salvate',
+      guida: 'Le tue scelte sono salvate: la costruzione arriva con il prossimo aggiornamento del Kit. Intanto premi «Vai alla casa».',
+      primo: 'avvio-motore',
+      bottoni: [['Vai alla casa', 'primario']],
+      inVista: true,
+    });
+    assert.match((await avvio(p)).motore, /^La costruzione automatica arriva con il prossimo aggiornamento del Kit/);
 
     // The engine is back, the tools are there; a failed check counts as present too.
     motore = {};
@@ -90,6 +114,21 @@ test('the build start: plan, missing engine, Apple tools, each answer of the sta
     await p.pagina.evaluate(() => window.VRK.vai('avvio'));
     await calma(p);
     assert.deepEqual([(await avvio(p)).strumenti, (await avvio(p)).bottone], [0, 'Costruisci il mio sistema']);
+    assert.deepEqual([await p.testo('#titolo-avvio'), await p.testo('#stato-chip-testo'), await p.testo('#guida-riga')],
+      ['Ora Claude costruisce il tuo sistema.', 'Pronti', 'Premi «Costruisci il mio sistema»: Claude lavora da solo.']);
+
+    // Started: the native side answers the action it started, and the live build opens.
+    avviata = () => registrata('costruzione_avvia', 'avviato');
+    await p.pagina.click('#btn-costruisci');
+    await p.aspetta(() => window.VRK.stato.schermata === 'costruzione');
+    // A build already running answers so, and the press leads to it as well.
+    avviata = () => registrata('costruzione_avvia', 'in_corso');
+    await p.pagina.evaluate(() => window.VRK.vai('avvio'));
+    await calma(p);
+    await p.pagina.click('#btn-costruisci');
+    await p.aspetta(() => window.VRK.stato.schermata === 'costruzione');
+    await p.pagina.evaluate(() => window.VRK.vai('avvio'));
+    await calma(p);
 
     // Add mode: only the new features' steps, the add action, and add mode ends with the start.
     await p.pagina.evaluate(() => {
@@ -101,7 +140,7 @@ test('the build start: plan, missing engine, Apple tools, each answer of the sta
     const aggiunta = await avvio(p);
     assert.deepEqual([aggiunta.claude, aggiunta.te, aggiunta.passi, aggiunta.bottone], [
       'Lavoro di Claude0 minuti', 'Tempo tuo5 minutiin 1 passo, quando te lo chiede', ['Scegli il logo (circa 5 minuti)'], 'Aggiungi le funzioni nuove']);
-    avviata = () => ({ avviato: true });
+    avviata = () => registrata('costruzione_avvia', 'avviato');
     await p.pagina.click('#btn-costruisci');
     await p.aspetta(() => window.VRK.stato.schermata === 'costruzione');
     assert.deepEqual(p.ultima('costruzione_avvia').argomenti,
@@ -233,7 +272,7 @@ test('the live build in each state', async () => {
       },
       {
         nome: 'stopped for the plan limits',
-        risposta: costruzione({ stato: 'fermata', motivo: 'limiti', avanzamento: { percentuale: 12.4 }, pezzi: [pezzo('a', 'errore', { errore: '' }), pezzo('posta-1', 'in-attesa', { in_arrivo: true }), pezzo('x', 'strano', { messaggio: 'Dopo la posta' })] }),
+        risposta: costruzione({ stato: 'fermata', motivo: 'limiti', avanzamento: { percentuale: 12.4 }, pezzi: [pezzo('a', 'errore', { errore: '' }), pezzo('posta-1', 'in-attesa', { in_arrivo: { versione: '0.6.0' } }), pezzo('x', 'strano', { messaggio: 'Dopo la posta' })] }),
         atteso: {
           percento: '12%', barra: '12%', adesso: 'Il tuo piano Claude ha finito i messaggi per ora.', gira: false, occhiello: 'La costruzione',
           chip: ['In pausa', 'stato-chip attesa'],
@@ -552,6 +591,48 @@ test('Pausa azioni: each answer of the STOP', async () => {
       assert.deepEqual([await p.testo('#costr-esito'), await p.pagina.getAttribute('#costr-esito', 'class')], atteso);
     }
     assert.deepEqual(p.ultima('stop_accendi').argomenti, { cartella: CARTELLA, livello: 'azioni' });
+    assert.deepEqual(p.errori, []);
+  } finally {
+    await p.chiudi();
+  }
+});
+
+test('back home from the features ends add mode: the build that follows is the first one, with every link', async () => {
+  const stato = {
+    dati: datiBenvenuto({
+      funzioni: [funzione('posta', { nome: 'Posta e calendario' })],
+      scelte: ['posta'],
+      confermate: true,
+      collegamenti: ['posta', 'calendario', 'telegram', 'stripe'].map((id) => ({ id, nome: id, per: ['Posta e calendario'], stato: 'da-fare' })),
+      piano: { passi: PIANO },
+    }),
+  };
+  const p = await apri(browser, server.url, 'casa', {
+    benvenuto: benvenuto(stato),
+    costruzione: () => costruzione(),
+    costruzione_avvia: () => registrata('costruzione_avvia', 'annullato'),
+  });
+  try {
+    await p.aspetta(() => document.getElementById('btn-rivedi-funzioni') !== null);
+    await p.pagina.click('#btn-rivedi-funzioni');
+    await p.aspetta(() => window.VRK.stato.schermata === 'scelte' && window.PANNELLO.modoAggiungi === true);
+    await calma(p);
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'casa');
+    assert.equal(await p.pagina.evaluate(() => window.PANNELLO.modoAggiungi), false);
+    await clicca(p, '#casa-stato', 'Costruisci il mio sistema');
+    await p.aspetta(() => window.VRK.stato.schermata === 'avvio');
+    await calma(p);
+    assert.equal(await p.testo('#btn-costruisci'), 'Costruisci il mio sistema');
+    await p.pagina.click('#btn-costruisci');
+    await calma(p);
+    assert.deepEqual(p.ultima('costruzione_avvia').argomenti, { cartella: CARTELLA, azione: 'costruisci', minutiClaude: 20, minutiTuoi: 6, funzioni: [] });
+    // Back to the connections screen: the links of the chosen features, not "nothing to connect".
+    await p.pagina.click('#btn-indietro');
+    await p.aspetta(() => window.VRK.stato.schermata === 'scelte');
+    await p.pagina.evaluate(() => window.VRK.vai('collegamenti'));
+    await calma(p, 5);
+    assert.equal(await p.pagina.locator('#elenco-collegamenti .collegamento').count(), 4);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();

@@ -127,7 +127,7 @@ export function testiDi(p, selettore) {
 // The buttons under `selettore` as "label" or "label (spento)".
 export function bottoni(p, selettore) {
   return p.pagina.evaluate((s) => [...document.querySelectorAll(s + ' button')]
-    .filter((b) => !b.hidden && b.offsetParent !== null)
+    .filter((b) => !b.hidden && b.offsetParent !== null && !b.classList.contains('chiudi-esito'))
     .map((b) => b.textContent.trim() + (b.disabled ? ' (spento)' : '')), selettore);
 }
 

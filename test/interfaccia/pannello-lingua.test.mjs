@@ -19,7 +19,7 @@ after(async () => {
 const serve = (id, azione, altro = {}) => ({ id, titolo: id, stato: 'serve-da-te', serve_da_te: { minuti: 2, dove: ['pannello', 'browser', 'telefono'], cosa: 'x', passi: ['y'], azione, rimandabile: true, ...altro } });
 
 const PEZZI = [
-  { id: 'e', titolo: 'e', stato: 'errore' }, { id: 'c', titolo: 'c', stato: 'in-corso' }, { id: 'posta', titolo: 'p', stato: 'in-attesa', in_arrivo: true },
+  { id: 'e', titolo: 'e', stato: 'errore' }, { id: 'c', titolo: 'c', stato: 'in-corso' }, { id: 'posta', titolo: 'p', stato: 'in-attesa', in_arrivo: { versione: '0.6.0' } },
   { id: 'f', titolo: 'f', stato: 'fatto' }, { id: 's', titolo: 's', stato: 'saltato' },
   serve('a1', { tipo: 'collega', fornitore: 'posta' }), serve('a2', { tipo: 'collega', fornitore: 'calendario' }),
   serve('a3', { tipo: 'collega', fornitore: 'telegram' }), serve('a4', { tipo: 'collega', fornitore: 'fax' }),
@@ -59,7 +59,7 @@ test('every text of the panel has its English', async () => {
       collegamenti: [
         { id: 'telegram', nome: 'T', per: ['x'], stato: 'da-fare', guida: 'telegram' },
         { id: 'tg2', nome: 'T2', per: [], stato: 'a-meta', guida: 'telegram' },
-        { id: 'tg3', nome: 'T3', per: [], stato: 'fatto', guida: 'telegram', ponte: true },
+        { id: 'tg3', nome: 'T3', per: [], stato: 'fatto', guida: 'telegram' },
         { id: 'stripe', nome: 'S', per: [], stato: 'da-fare', guida: 'stripe' },
         { id: 'st2', nome: 'S2', per: [], stato: 'fatto', guida: 'stripe' },
         { id: 'google', nome: 'G', per: [], stato: 'fatto', guida: 'google' },
@@ -91,7 +91,7 @@ test('every text of the panel has its English', async () => {
       return { ok: true, dati: stato.dati };
     },
     costruzione: (a) => (a.azione === 'stato' ? costr : {}),
-    costruzione_avvia: () => ({ avviato: false }),
+    costruzione_avvia: () => { throw new Rifiuto('invalid args `minutiClaude` for command `costruzione_avvia`: invalid value: 1.5, expected u32'); },
     stop_stato: () => ({ livello }),
     stop_accendi: () => ({ ok: true, freni: 'assenti' }),
     stop_spegni: () => ({ ok: true }),
@@ -215,7 +215,7 @@ test('every text of the panel has its English', async () => {
     await calma(p);
     await clicca(p, '#casa-autonomia', 'Raise the level');
     await calma(p);
-    stato.dati.collegamenti = [{ id: 'telegram', stato: 'fatto', ponte: false }];
+    stato.dati.collegamenti = [{ id: 'telegram', stato: 'fatto' }];
     stato.dati.tetti = { confermati: true, sopra_l0: false };
     stato.dati.nome = '';
     await giro(() => window.PANNELLO.ridisegnaCasa());

@@ -70,7 +70,7 @@ const PEZZI = [
     azione: { tipo: 'guarda', cartella: 'listini' }, rimandabile: true,
   } },
   { id: 'preventivi', titolo: 'Le bozze dei preventivi', stato: 'in-attesa', messaggio: 'Dopo il listino' },
-  { id: 'posta-1', titolo: 'La posta del mattino', stato: 'in-attesa', in_arrivo: true },
+  { id: 'posta-1', titolo: 'La posta del mattino', stato: 'in-attesa', in_arrivo: { versione: '0.6.0' } },
 ];
 
 const DOCUMENTO = {

@@ -110,7 +110,7 @@ test('no element and no script comes out of any data field of the panel', async 
       return { ok: true, dati: stato.dati };
     },
     costruzione: (a) => (a.azione === 'stato' ? COSTRUZIONE : rifiuta()),
-    costruzione_avvia: () => ({ avviato: false, errore: MALE }),
+    costruzione_avvia: () => { throw new Rifiuto(MALE); },
     stop_stato: () => ({ livello: 'tutto' }),
     stop_accendi: () => ({ ok: false, messaggio: MALE }),
     stop_spegni: () => ({ terminale: true, messaggio: MALE }),
@@ -120,7 +120,7 @@ test('no element and no script comes out of any data field of the panel', async 
     strumenti_apple: () => false,
     apri_cartella: rifiuta,
     impara: rifiuta,
-    collega: (a) => (a.azione === 'telegram-codice' ? { codice: MALE, minuti: MALE }
+    collega: (a) => (a.azione === 'telegram-codice' ? { codice: MALE, minuti: 30 }
       : a.azione === 'stripe-chiave' ? { ok: true, modalita: MALE, mancano: [MALE] }
         : { ok: false, errore: MALE, codice: MALE }),
     collegamento: (a) => google[a.azione](a.valori),

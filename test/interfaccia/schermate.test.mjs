@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, cartellaSchermate } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, cartellaSchermate, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -65,7 +65,7 @@ for (const lingua of ['it', 'en']) {
         await p.pagina.click('#btn-aggiorna-dopo');
 
         p.gestori.ambiente = () => ambiente();
-        await p.pagina.click('#btn-ricontrolla');
+        await ricontrolla(p);
         await p.aspetta(() => !document.getElementById('btn-avanti').disabled);
         file.push(await scatta(p, `claude-pronto-${lingua}-${misura}`));
         await p.pagina.click('#btn-avanti');

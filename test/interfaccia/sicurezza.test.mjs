@@ -2,7 +2,7 @@
 // made from it and no script of it runs, whether it comes in an answer or in a rejection.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, MALE, osservatoreMarkup, Rifiuto } from './supporto.mjs';
+import { ambiente, apriPagina, avviaBrowser, avviaServer, calma, MALE, osservatoreMarkup, Rifiuto, ricontrolla } from './supporto.mjs';
 
 let server;
 let browser;
@@ -86,13 +86,13 @@ test('no element and no script comes out of any data field', async () => {
     await calma(p);
     await p.pagina.click('#btn-privacy-claude');
     await calma(p);
-    amb = ambiente({ claude: false, login: false, prova_claude: null });
-    await p.pagina.click('#btn-ricontrolla');
+    amb = ambiente({ claude: null, login: false, prova_claude: null });
+    await ricontrolla(p);
     await calma(p);
     await p.pagina.click('#btn-installa-claude');
     await calma(p);
     amb = ambiente({ login: false, prova_claude: null, account: MALE });
-    await p.pagina.click('#btn-ricontrolla');
+    await ricontrolla(p);
     await calma(p);
     await p.pagina.click('#btn-accedi');
     await calma(p);
@@ -108,7 +108,7 @@ test('no element and no script comes out of any data field', async () => {
     await p.pagina.click('#btn-finestra-accesso');
     await calma(p);
     p.gestori.ambiente = rifiuta;
-    await p.pagina.click('#btn-ricontrolla');
+    await ricontrolla(p);
     await calma(p);
 
     // The folder screen: every log line, the chosen folder, the footer's folder link.

@@ -218,6 +218,102 @@ export function rifiutoDelDispatcher(nome, argomenti) {
 // A handler's refusal: the page's call rejects with this text.
 export class Rifiuto extends Error {}
 
+// ---- Native answers ----------------------------------------------------------------------------
+
+// What the native side answered to the page's commands, recorded before the page tests through
+// the headless runner with the project's fakes (registra_risposte.mjs). Every answer a test's
+// handler gives is checked against the shapes recorded for its command: a key the native side
+// never sends, or a value of another type, fails the test, so that the page cannot be tested
+// against answers that only the tests give.
+function caricaRisposte() {
+  const file = process.env.VRK_RISPOSTE_NATIVE || join(process.env.VRK_CARTELLA_BUILD || join(RADICE, 'build', 'ci'), 'risposte-native.json');
+  if (!existsSync(file)) {
+    if (process.env.VRK_RISPOSTE_NATIVE) throw new Error('risposte native non registrate: ' + file);
+    console.error('pagina: ' + file + ' non c\'è: le risposte dei test non sono confrontate con quelle native');
+    return null;
+  }
+  return JSON.parse(readFileSync(file, 'utf8')).comandi;
+}
+const RISPOSTE = caricaRisposte();
+
+function tipoJson(v) {
+  if (v === null) return 'null';
+  if (Array.isArray(v)) return 'array';
+  return typeof v;
+}
+
+function unisciForma(forma, v) {
+  const f = forma ?? { tipi: new Set(), chiavi: new Map(), elementi: null };
+  const t = tipoJson(v);
+  f.tipi.add(t);
+  if (t === 'object') for (const [k, x] of Object.entries(v)) f.chiavi.set(k, unisciForma(f.chiavi.get(k), x));
+  if (t === 'array') for (const x of v) f.elementi = unisciForma(f.elementi, x);
+  return f;
+}
+
+const FORME = new Map(Object.entries(RISPOSTE ?? {}).map(([nome, voci]) =>
+  [nome, voci.filter((v) => v.ok).reduce((f, v) => unisciForma(f, v.valore), null)]));
+// Commands recorded only in states without their Kit module (which is not part of this build):
+// the keys of the module's own reports are not known, so only the types of the known ones are
+// checked.
+const PARZIALI = new Set(Object.entries(RISPOSTE ?? {}).filter(([, voci]) => voci.every((v) => !v.ok || v.senza_modulo)).map(([nome]) => nome));
+
+// Keys of states that the recording cannot reach on this machine, with the reason; a test may
+// answer them.
+const FUORI_REGISTRAZIONE = new Set([
+  // An update is downloaded and installed only where the releases publish an installer (Windows).
+  'aggiornamento_stato.fase.motivo', 'aggiornamento_stato.fase.totale', 'aggiornamento_stato.fase.fatti',
+  'aggiornamento_installa.occupato', 'aggiornamento_installa.avviato', 'aggiornamento_installa.annullato',
+  // On Windows the brakes' confirmation is typed in a terminal window.
+  'stop_spegni.terminale', 'stop_spegni.messaggio',
+  // Asked only on a computer without a Node of its own, which the test machine always has.
+  'node_terminale_collega.annullato',
+  // Reports of the Kit's Telegram bridge and Supabase module, which are not part of this build.
+  'velandrino_accendi.vocali', 'supabase_collega.tabelle',
+  // A start again refused while the chat answers or an update installs.
+  'ricomincia_da_capo.motivo',
+]);
+
+// A null stands for "not there" on both sides; a key only ever recorded as null says nothing of
+// its type.
+function confrontaForma(forma, v, dove, differenze, parziale) {
+  const t = tipoJson(v);
+  if (t === 'null' || (forma.tipi.size === 1 && forma.tipi.has('null'))) return;
+  if (!forma.tipi.has(t)) {
+    differenze.push(`${dove}: ${t}, the native side sends ${[...forma.tipi].join(' or ')}`);
+    return;
+  }
+  // An object only ever recorded empty is a map whose keys are data.
+  if (t === 'object' && forma.chiavi.size) {
+    for (const [k, x] of Object.entries(v)) {
+      const sua = forma.chiavi.get(k);
+      if (sua) confrontaForma(sua, x, `${dove}.${k}`, differenze, parziale);
+      else if (!parziale && !FUORI_REGISTRAZIONE.has(`${dove}.${k}`)) differenze.push(`${dove}.${k}: never sent by the native side`);
+    }
+  }
+  if (t === 'array' && forma.elementi) v.forEach((x, i) => confrontaForma(forma.elementi, x, `${dove}[${i}]`, differenze, parziale));
+}
+
+// What is wrong with a handler's answer to `nome` against the recorded answers (none recorded:
+// nothing to say).
+export function fuoriForma(nome, valore) {
+  const forma = FORME.get(nome);
+  if (!forma || valore === null || valore === undefined) return [];
+  const differenze = [];
+  confrontaForma(forma, valore, nome, differenze, PARZIALI.has(nome));
+  return differenze;
+}
+
+// A recorded answer of `nome`: the first that `scelta` accepts (a function of the answer, or the
+// name of a key it has), as the native side gave it.
+export function registrata(nome, scelta = () => true) {
+  if (!RISPOSTE) throw new Error('risposte native non registrate');
+  const prova = typeof scelta === 'string' ? (v) => v !== null && typeof v === 'object' && scelta in v : scelta;
+  const voce = (RISPOSTE[nome] ?? []).find((v) => v.ok && prova(v.valore));
+  if (!voce) throw new Error(`nessuna risposta registrata di ${nome} per ${scelta}`);
+  return structuredClone(voce.valore);
+}
+
 function ponteNellaPagina() {
   const ascoltatori = new Map();
   let prossimo = 1;
@@ -272,6 +368,8 @@ export async function apriPagina(browser, url, opzioni = {}) {
   const errori = [];
   // A call that the dispatcher would reject is a disagreement between the page and the table.
   const rifiutiTabella = [];
+  // Answers of the test's handlers in shapes the native side never gives.
+  const formeErrate = [];
   pagina.on('pageerror', (e) => errori.push(String(e)));
   pagina.on('console', (m) => {
     // The bridge's own directive is unknown to browsers, which say so and ignore it.
@@ -287,6 +385,7 @@ export async function apriPagina(browser, url, opzioni = {}) {
     const gestore = gestori[nome];
     try {
       const valore = gestore ? await gestore(argomenti || {}) : null;
+      if (!opzioni.formeLibere) formeErrate.push(...fuoriForma(nome, valore));
       return { valore: valore === undefined ? null : valore };
     } catch (e) {
       return { errore: e instanceof Error ? e.message : String(e) };
@@ -312,11 +411,13 @@ export async function apriPagina(browser, url, opzioni = {}) {
     testo: (selettore) => pagina.locator(selettore).first().innerText(),
     visibile: (selettore) => pagina.locator(selettore).first().isVisible(),
     rifiutiTabella,
+    formeErrate,
     chiudi: async () => {
       await contesto.close();
       if (rifiutiTabella.length && !opzioni.rifiutiAttesi) {
         throw new Error('calls the dispatcher would reject: ' + rifiutiTabella.join('; '));
       }
+      if (formeErrate.length) throw new Error('answers the native side never gives: ' + [...new Set(formeErrate)].join('; '));
     },
     aspetta: (condizione, arg) => aspetta(pagina, condizione, arg),
   };
@@ -337,6 +438,13 @@ export async function aspetta(pagina, condizione, arg, limite = 5000) {
     if (Date.now() > fine) throw new Error('condizione mai vera: ' + condizione + ' (ultimo: ' + ultimo + ')');
     await new Promise((r) => setTimeout(r, 20));
   }
+}
+
+// The Claude check run again: with «Ricontrolla» when the screen shows it (the subscription note
+// hides with a paid plan), else as a redraw of the screen runs it.
+export async function ricontrolla(p) {
+  if (await p.visibile('#btn-ricontrolla')) await p.pagina.click('#btn-ricontrolla');
+  else await p.pagina.evaluate(() => { window.VRK.quando.claude(); });
 }
 
 // Lets pending bridge answers and the page's promise chains settle.
@@ -406,7 +514,7 @@ export function ambiente(altro = {}) {
     node: '/usr/bin/node',
     node_ok: true,
     node_origine: 'sistema',
-    claude: true,
+    claude: '2.1.358 (Claude Code)',
     login: true,
     piano_claude: 'pro',
     account: 'm***o@esempio.it',

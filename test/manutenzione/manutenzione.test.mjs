@@ -37,12 +37,15 @@ class Server {
   chiudi() { this.figlio?.kill(); }
 }
 
-// A HOME of its own for each test, in dry-run mode, with the test server as the update source.
+// A HOME of its own for each test, in dry-run mode, with the test server as the update source. The
+// installation takes the Windows road (VRK_AGGIORNA_DA_QUI), where the application installs a
+// release itself; this system's own road is tested with the switch cleared.
 function casa(server, extra = {}) {
   const home = cartellaTemporanea('manutenzione');
   const ambiente = {
     PATH: process.env.PATH, HOME: home, TMPDIR: path.join(home, 'tmp'), VRK_INSTALLER_DRY_RUN: '1', VRK_LINGUA: 'it',
-    VRK77_AGGIORNA_URL: `${server.base}/download/versione.json`, VRK77_FIRMA_RADICI: path.join(firmato, 'radici.pem'), ...extra,
+    VRK77_AGGIORNA_URL: `${server.base}/download/versione.json`, VRK77_FIRMA_RADICI: path.join(firmato, 'radici.pem'),
+    VRK_AGGIORNA_DA_QUI: '1', ...extra,
   };
   fs.mkdirSync(ambiente.TMPDIR);
   const supporto = path.join(home, '.velandrino-supporto');
@@ -203,6 +206,23 @@ describe('the update through the runner', { timeout: 120000 }, () => {
     corsa.termina();
   });
 
+  test('on this system a new version is installed outside the app: the commands say so and nothing downloads', async () => {
+    const c = casa(server, { VRK_AGGIORNA_DA_QUI: '' });
+    pubblica();
+    const prima = server.richieste().length;
+    const corsa = c.corsa('aggiornamento_stato', { forza: true }, { attendi: 'mai', piu: { VRK_AUTO: 'conferma-si' } });
+    const stato = (await corsa.riga((r) => 'ok' in r && !('comando' in r))).ok;
+    assert.deepEqual([stato.esito, stato.dove, stato.motivo_manuale], ['disponibile', 'manuale', 'sistema']);
+    const frase = 'C\'è la versione 0.5.14: su questo sistema si installa fuori dall\'app, come gli altri programmi. La cartella del tuo sistema e i collegamenti restano come sono.';
+    for (const nome of ['aggiornamento_installa', 'aggiornamento_scarica']) {
+      corsa.chiama(nome);
+      assert.equal((await corsa.risposta_di(nome)).errore, frase, nome);
+    }
+    corsa.termina();
+    assert.equal(c.leggi('installer-stub.log'), '');
+    assert.deepEqual(server.richieste().slice(prima).map((r) => r.percorso), ['/download/versione.json']);
+  });
+
   test('download in the browser, postpone', async () => {
     const c = casa(server);
     pubblica();
@@ -213,7 +233,7 @@ describe('the update through the runner', { timeout: 120000 }, () => {
     corsa.chiama('aggiornamento_scarica');
     assert.equal((await corsa.risposta_di('aggiornamento_scarica')).ok, null);
     corsa.termina();
-    assert.match(c.leggi('installer-stub.log'), /\/usr\/bin\/open 'http:\/\/127\.0\.0\.1:\d+\/download\/Velandrino-VRK77-Windows\.exe'/);
+    assert.match(c.leggi('installer-stub.log'), /xdg-open 'http:\/\/127\.0\.0\.1:\d+\/download\/Velandrino-VRK77-Windows\.exe'/);
 
     assert.deepEqual((await c.comando('aggiornamento_rimanda', { versione: '1.4' })).ok, { ok: true });
     assert.equal(c.stato().rimandata.versione, '1.4');
@@ -279,7 +299,7 @@ describe('report, errors, start again', { timeout: 120000 }, () => {
   });
 
   test('while Claude answers in the chat, no update and no start again', async () => {
-    const chat = preparaChat({ claude: path.join(FINTI, 'claude'), extra: { VRK77_AGGIORNA_URL: `${server.base}/download/versione.json` } });
+    const chat = preparaChat({ claude: path.join(FINTI, 'claude'), extra: { VRK77_AGGIORNA_URL: `${server.base}/download/versione.json`, VRK_AGGIORNA_DA_QUI: '1' } });
     pubblica();
     const corsa = chat.turno('scenario-lento');
     await corsa.evento((e) => e.tipo === 'testo');

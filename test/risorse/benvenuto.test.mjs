@@ -98,6 +98,7 @@ const CLAUDE = [
   { caso: 'a good reading', corpo: risultato({ type: 'result', is_error: false, result: 'Ecco:\n```json\n' + JSON.stringify(LETTURA) + '\n```' }), origine: 'claude', errore: undefined },
   { caso: 'the plan is used up', corpo: risultato({ type: 'result', is_error: true, result: 'API Error: 429 {"type":"error","error":{"type":"rate_limit_error"}}' }) + 'process.exitCode = 1;', origine: 'regole', errore: 'limite' },
   { caso: 'signed out', corpo: risultato({ type: 'result', is_error: true, result: 'Invalid API key · Please run /login' }) + 'process.exitCode = 1;', origine: 'regole', errore: 'accesso' },
+  { caso: 'the model overloaded', corpo: risultato({ type: 'result', is_error: true, result: 'API Error: 529 {"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}' }) + 'process.exitCode = 1;', origine: 'regole', errore: 'servizio' },
   { caso: 'offline', corpo: 'process.stderr.write("fetch failed: ECONNREFUSED\\n"); process.exitCode = 1;', origine: 'regole', errore: 'senza-claude' },
   { caso: 'not the JSON asked for', corpo: risultato({ type: 'result', is_error: false, result: 'Certo! Sei una commercialista.' }), origine: 'regole', errore: 'formato' },
   { caso: 'not installed', programma: '/dev/null/claude-non-installato', origine: 'regole', errore: 'senza-claude' },

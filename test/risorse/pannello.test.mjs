@@ -72,6 +72,21 @@ test('the Telegram key, code and chat land in the bridge settings, keeping the o
   assert.deepEqual(pannello(luogo, 'collegamenti').risposta.telegram, { chiave: true, chat: true, bot: '@il_tuo_bot' });
 });
 
+test('a file that cannot be saved is told in the customer’s words, the system’s name only on standard error', () => {
+  const luogo = casa();
+  // A file where the bridge's folder should be.
+  fs.mkdirSync(path.join(luogo.home, 'dorvanta'));
+  fs.writeFileSync(path.join(luogo.home, 'dorvanta', 'telegram'), '');
+  for (const [lingua, inizio] of [['it', 'Non sono riuscito a salvare: '], ['en', 'I couldn’t save: ']]) {
+    const r = esegui('pannello/pannello.mjs', ['telegram-chiave'], { home: luogo.home, ingresso: CHIAVE + '\n', ambiente: { COLLEGA_FINTO: '1', VRK_LINGUA: lingua } });
+    assert.deepEqual([r.codice, r.risposta.ok], [1, false]);
+    assert.ok(r.risposta.errore.startsWith(inizio), r.risposta.errore);
+    assert.doesNotMatch(r.risposta.errore, /\bE[A-Z]{3,}\b/);
+    assert.match(r.risposta.errore, /riprova|try again|Usa una cartella|Use a folder/);
+    assert.match(r.stderr, /pannello telegram-chiave: E[A-Z]+/);
+  }
+});
+
 test('only a restricted Stripe key is kept', () => {
   const luogo = casa();
   const file = path.join(luogo.home, 'dorvanta', 'stripe', 'config.env');
@@ -118,7 +133,9 @@ test('an installation without the Kit installer is reported before any confirm, 
   const r = comando(luogo, 'installa_modulo', { cartella: luogo.cartella, modulo: 'impara' }, { VRK_AUTO: 'conferma-si' });
   assert.equal(r.risposta.ok.ok, false);
   assert.equal(r.risposta.ok.motivo, 'in-arrivo');
-  assert.match(r.risposta.ok.messaggio, /«installa\.mjs»/);
+  // What is missing and what still works, with no file name the customer would have to look for.
+  assert.match(r.risposta.ok.messaggio, /^La parte del Kit che installa i moduli non c'è su questo computer.* Intanto la chat/);
+  assert.doesNotMatch(r.risposta.ok.messaggio, /installa\.mjs|aggiornamento/);
   assert.equal(fs.existsSync(path.join(luogo.cartella, '.vrk', 'consensi')), false);
 });
 

@@ -1,8 +1,9 @@
 // The installation's contact with the system on POSIX systems: there is no Windows version to
-// test, a running program's file refuses writing with ETXTBSY, and the installer starts as a
-// program of its own.
+// test, a new version is installed outside the application, a running program's file refuses
+// writing with ETXTBSY, and the installer starts as a program of its own.
 #include "app/aggiornamento/interno.hpp"
 
+#include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/fd.hpp"
 
@@ -15,6 +16,10 @@
 namespace vrk::aggiornamento {
 
 std::optional<std::string> versione_di_questo_windows() { return std::nullopt; }
+
+// Tests of dry-run mode take the Windows road through the installer's proofs with
+// VRK_AGGIORNA_DA_QUI=1.
+bool si_installa_da_qui() { return variabile_di_prova("VRK_AGGIORNA_DA_QUI") == "1"; }
 
 bool programma_in_uso(const std::string& percorso) {
     struct stat info{};

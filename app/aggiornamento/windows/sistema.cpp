@@ -70,6 +70,8 @@ Esito<win::Handle> apri_voce(const std::string& percorso, DWORD accesso, DWORD c
 
 } // namespace
 
+bool si_installa_da_qui() { return true; }
+
 std::optional<std::string> versione_di_questo_windows() {
     return windows::versione_windows(testo_registro(L"CurrentBuildNumber"),
                                      numero_registro(L"CurrentMajorVersionNumber"),

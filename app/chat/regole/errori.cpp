@@ -1,10 +1,11 @@
 // Claude Code's failures sorted into a few classes with a sentence the customer can act on, the
-// last failure kept for the diagnostics page, and the PC wording of the chat's events.
+// last failure kept for the diagnostics page, and the chat's events in this computer's words.
 #include "app/chat/regole/interno.hpp"
 
 #include "app/comune/log.hpp"
 #include "app/comune/redazione.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/privato.hpp"
 #include "piattaforma/tempo.hpp"
@@ -60,20 +61,6 @@ inline constexpr auto frasi_errore = std::to_array<FraseErrore>({
     {"errore", {"Claude non è riuscito a rispondere: riprova tra poco.", "Claude couldn’t answer: try again in a moment."}},
 });
 
-struct ParolePc {
-    std::string_view mac;
-    std::string_view pc;
-};
-
-inline constexpr auto parole_per_pc = std::to_array<ParolePc>({
-    {"Chiudi le finestre del Finder che la mostrano", "Chiudi le finestre di Esplora file che la mostrano"},
-    {"Close the Finder windows that show it", "Close the File Explorer windows that show it"},
-    {"(impostazioni del Mac, chiavi o freni)", "(impostazioni del PC, chiavi o freni)"},
-    {"(Mac settings, keys or guardrails)", "(PC settings, keys or guardrails)"},
-    {"questa azione va confermata sul Mac.", "questa azione va confermata sul PC."},
-    {"this action needs to be confirmed on the Mac.", "this action needs to be confirmed on the PC."},
-});
-
 constexpr std::string_view nome_ultimo_errore = "ultimo-errore.json";
 
 bool contiene_una(std::string_view testo, std::span<const std::string_view> frasi) {
@@ -108,15 +95,9 @@ bool e_rifiuto_auto_mode(std::string_view minuscolo) noexcept {
     return contiene(minuscolo, "auto mode") && contiene_una(minuscolo, frasi_auto_mode);
 }
 
-std::string parole_pc(std::string_view testo) {
-    std::string uscita(testo);
-    for (const auto& voce : parole_per_pc) uscita = testo::sostituisci_tutto(uscita, voce.mac, voce.pc);
-    return uscita;
-}
-
 void emetti_eventi_chat(const std::function<void(const json&)>& emettitore, std::vector<json> eventi) {
     for (auto& evento : eventi) {
-        if (auto testo = campo_testo(evento, "testo")) evento["testo"] = parole_pc(*testo);
+        if (auto testo = campo_testo(evento, "testo")) evento["testo"] = parole::del_computer(*testo);
         emettitore(evento);
     }
 }

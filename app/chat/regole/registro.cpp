@@ -5,6 +5,7 @@
 #include "app/chat/regole/percorsi.hpp"
 
 #include "app/comune/redazione.hpp"
+#include "piattaforma/parole.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/tempo.hpp"
 #include "piattaforma/testo.hpp"
@@ -146,11 +147,11 @@ void scrivi_registro_approvazioni(std::string_view cartella, std::string_view ho
     if (errore) return;
     std::string riga = "- " + quando();
     for (const auto& campo : {campo_registro(home, strumento, limite_strumento), campo_registro(home, descrizione, limite_cosa),
-                              campo_registro(home, decisione, limite_decisione)}) {
+                              campo_registro(home, parole::del_computer(decisione), limite_decisione)}) {
         riga += separatore_campi;
         riga += campo;
     }
-    riga += " · deciso da: " + campo_registro(home, chi, limite_chi) + "\n";
+    riga += " · deciso da: " + campo_registro(home, parole::del_computer(chi), limite_chi) + "\n";
     aggiungi_a_file(percorsi::unisci_percorso(cartella_registro, {"approvazioni.md"}), intestazione, riga);
 }
 

@@ -307,9 +307,7 @@ bool e_rifiuto_auto_mode(std::string_view minuscolo) noexcept;
 // Replaces ultimo-errore.json in the support folder; never fails towards the caller.
 void salva_ultimo_errore(std::string_view home, std::string_view dove, std::string_view motivo,
                          std::string_view messaggio);
-// The six Mac phrases in their PC wording.
-std::string parole_pc(std::string_view testo);
-// Emits the events in order, each `testo` in PC wording first.
+// Emits the events in order, each `testo` in this computer's words first.
 void emetti_eventi_chat(const std::function<void(const json&)>& emettitore, std::vector<json> eventi);
 
 // ---------------------------------------------------------------------------------------------

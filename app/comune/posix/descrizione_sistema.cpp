@@ -14,4 +14,10 @@ std::optional<std::string> descrizione_di_questo_sistema() {
                                       nomi.sysname, nomi.release);
 }
 
+std::string processore_di_questo_computer() {
+    struct utsname nomi{};
+    if (::uname(&nomi) != 0 || nomi.machine[0] == '\0') return "?";
+    return nomi.machine;
+}
+
 }  // namespace vrk::comune

@@ -2,6 +2,7 @@
 #include "app/comune/rapporto_ambiente.hpp"
 #include "piattaforma/percorsi.hpp"
 #include "piattaforma/testo.hpp"
+#include "piattaforma/windows/sistema.hpp"
 
 namespace vrk::comune {
 
@@ -20,6 +21,19 @@ std::optional<std::string> descrizione_di_questo_sistema() {
     const auto uscita = esegui_processo(comando, std::nullopt, secondi_ver);
     if (!uscita || uscita->codice != 0) return std::nullopt;
     return windows::descrizione_sistema(testo::taglia(uscita->uscita));
+}
+
+std::string processore_di_questo_computer() {
+    // The machine's own processor, also under a 32-bit or emulated process.
+    SYSTEM_INFO info{};
+    ::GetNativeSystemInfo(&info);
+    switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64: return "x86_64";
+    case PROCESSOR_ARCHITECTURE_ARM64: return "ARM64";
+    case PROCESSOR_ARCHITECTURE_INTEL: return "x86";
+    case PROCESSOR_ARCHITECTURE_ARM: return "ARM";
+    default: return "?";
+    }
 }
 
 }  // namespace vrk::comune

@@ -43,7 +43,7 @@ int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
     return ::rename(da.c_str(), a.c_str()) == 0 ? 0 : errno;
 }
 
-std::string descrizione_errore(int numero) { return Errore::da_errno("", numero).messaggio; }
+std::string descrizione_errore(int numero) { return motivo_di_sistema(numero); }
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     const auto ambiente = percorsi::cerca_cartelle_programmi();

@@ -71,9 +71,7 @@ std::string icona_collegamento() {
     return "folder";
 }
 
-std::string errore_di(std::string_view cosa, int numero) {
-    return "errore: " + std::string(cosa) + ": " + Errore::da_errno("", numero).messaggio;
-}
+std::string errore_di(int numero) { return "errore: " + motivo_di_sistema(numero); }
 
 }  // namespace
 
@@ -98,7 +96,7 @@ std::string fai_collegamento(std::string_view cartella) {
     const auto temporaneo = file + ".velandrino-" + std::to_string(::getpid());
     ::unlink(temporaneo.c_str());
     Fd fd(::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-    if (!fd) return errore_di("open", errno);
+    if (!fd) return errore_di(errno);
     const auto dati = posix::testo_collegamento(cartella, icona_collegamento());
     // Desktops start an entry only when it is executable: it must be so to open the folder.
     const bool scritto = ::write(fd.get(), dati.data(), dati.size()) == static_cast<ssize_t>(dati.size()) &&
@@ -106,7 +104,7 @@ std::string fai_collegamento(std::string_view cartella) {
     if (!scritto || ::rename(temporaneo.c_str(), file.c_str()) != 0) {
         const int numero = errno;
         ::unlink(temporaneo.c_str());
-        return errore_di("scrittura", numero);
+        return errore_di(numero);
     }
     return esito;
 }

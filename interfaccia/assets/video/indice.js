@@ -4,10 +4,8 @@
 window.VIDEO_PASSI = {
   'passo-1-it': { secondi: 6 },
   'passo-2-it': { secondi: 14 },
-  'passo-3-it': { secondi: 8 },
-  'passo-4-it': { secondi: 9 },
+  'passo-3-it': { secondi: 10 },
   'passo-1-en': { secondi: 6 },
   'passo-2-en': { secondi: 14 },
-  'passo-3-en': { secondi: 8 },
-  'passo-4-en': { secondi: 9 },
+  'passo-3-en': { secondi: 10 },
 };

@@ -86,7 +86,9 @@ TEST_F(Stato, GliEsitiDelControllo) {
         const auto r = *aggiornamento_stato(aggiornamento, true);
         EXPECT_EQ(r["esito"], caso.esito);
         EXPECT_EQ(r["rilascio"].is_object(), caso.rilascio);
-        EXPECT_EQ(r["dove"], caso.esito == "disponibile" ? "qui" : "");
+        // This system installs a newer release outside the application.
+        EXPECT_EQ(r["dove"], caso.esito == "disponibile" ? "manuale" : "");
+        EXPECT_EQ(r["motivo_manuale"], caso.esito == "disponibile" ? json("sistema") : json(nullptr));
         if (caso.esito == "su-windows") {
             EXPECT_EQ(registro(), "");
         } else if (!caso.riga.empty()) {
@@ -171,7 +173,39 @@ TEST_F(Stato, AppenaAggiornataERimandata) {
     EXPECT_TRUE((*aggiornamento_stato(aggiornamento, false))["appena_aggiornata"].is_null());
 }
 
+// The releases carry this system no installer: download and install say so, in the banner's
+// words, and ask nothing.
+TEST_F(Stato, SuQuestoSistemaSiInstallaFuoriDallApp) {
+    prova::DialoghiFinti dialoghi;
+    prova::EventiFinti eventi;
+    guscio::Applicazione app{dialoghi, eventi, std::nullopt};
+    chat::Chat chat;
+    EXPECT_EQ(*aggiornamento_installa(app, chat, aggiornamento), json({{"niente", true}}));
+    EXPECT_EQ(aggiornamento_scarica(aggiornamento).error().messaggio,
+              "Su questo sistema le versioni nuove si installano fuori dall'app, come gli altri programmi: la cartella del tuo "
+              "sistema e i collegamenti restano come sono.");
+
+    pubblica(manifesto("0.5.14"));
+    const auto stato = *aggiornamento_stato(aggiornamento, true);
+    EXPECT_EQ(stato["dove"], "manuale");
+    const std::string it = "C'è la versione 0.5.14: su questo sistema si installa fuori dall'app, come gli altri programmi. "
+                           "La cartella del tuo sistema e i collegamenti restano come sono.";
+    EXPECT_EQ(aggiornamento_installa(app, chat, aggiornamento).error().messaggio, it);
+    EXPECT_EQ(aggiornamento_scarica(aggiornamento).error().messaggio, it);
+    {
+        prova::LinguaTemporanea inglese(true);
+        EXPECT_EQ(aggiornamento_installa(app, chat, aggiornamento).error().messaggio,
+                  "Version 0.5.14 is out: on this system it’s installed outside the app, like your other programs. Your "
+                  "system’s folder and connections stay as they are.");
+    }
+    EXPECT_TRUE(dialoghi.conferme().empty());
+    EXPECT_TRUE(std::holds_alternative<fase::Ferma>(aggiornamento.stato->blocca()->fase));
+    EXPECT_EQ(prova::leggi_file(casa / "installer-stub.log").value_or(""), "");
+}
+
+// The Windows road, which this system's tests take with VRK_AGGIORNA_DA_QUI.
 TEST_F(Stato, ScaricaNelBrowser) {
+    VariabileTemporanea da_qui("VRK_AGGIORNA_DA_QUI", "1");
     // No manifest yet: the Mac package at the default address, which the test base refuses.
     pubblica(manifesto("0.5.14"));
     auto esito = aggiornamento_scarica(aggiornamento);
@@ -183,10 +217,9 @@ TEST_F(Stato, ScaricaNelBrowser) {
     EXPECT_EQ(esito.error().messaggio, "Su Windows questa parte non c'è ancora.");
 
     pubblica(manifesto("0.5.14"));
-    (void)aggiornamento_stato(aggiornamento, true);
-    ASSERT_TRUE(aggiornamento_scarica(aggiornamento));
-    const auto stub = prova::leggi_file(casa / "installer-stub.log").value_or("");
-    EXPECT_NE(stub.find("/usr/bin/open '" + server.base() + "/download/Velandrino-VRK77-Windows.exe'"), std::string::npos) << stub;
+    EXPECT_EQ((*aggiornamento_stato(aggiornamento, true))["dove"], "qui");
+    ASSERT_TRUE(aggiornamento_scarica(aggiornamento));    const auto stub = prova::leggi_file(casa / "installer-stub.log").value_or("");
+    EXPECT_NE(stub.find("xdg-open '" + server.base() + "/download/Velandrino-VRK77-Windows.exe'"), std::string::npos) << stub;
     EXPECT_NE(registro().find("scaricamento del DMG aperto nel browser"), std::string::npos);
     {
         prova::LinguaTemporanea inglese(true);
@@ -207,6 +240,7 @@ public:
 
 class Installa : public Stato {
 protected:
+    VariabileTemporanea da_qui{"VRK_AGGIORNA_DA_QUI", "1"};
     DialoghiComandati dialoghi;
     prova::EventiFinti eventi;
     guscio::Applicazione app{dialoghi, eventi, std::nullopt};

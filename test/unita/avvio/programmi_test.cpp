@@ -124,7 +124,7 @@ TEST_F(Programmi, ProvaScrivaniaEApriCartella) {
     uscita = esegui({"--prova-apri-cartella", lavoro.string()});
     EXPECT_EQ(uscita.codice, 0);
     EXPECT_EQ(uscita.uscita, "ok\n");
-    EXPECT_NE(leggi_file(casa / comune::nome_log_installer)->find("/usr/bin/open '" + lavoro.string() + "' (Finder)"),
+    EXPECT_NE(leggi_file(casa / comune::nome_log_installer)->find("xdg-open '" + lavoro.string() + "'"),
               std::string::npos);
     uscita = esegui({"--prova-apri-cartella"});
     EXPECT_EQ(uscita.codice, 3);
@@ -405,8 +405,8 @@ TEST_F(Comandi, CartelleELink) {
     EXPECT_EQ(chiama("apri_link", {{"url", "https://console.cloud.google.com/apis credentials"}}),
               (json{{"errore", "Link non permesso."}}));
     const auto registro = *leggi_file(casa / comune::nome_log_installer);
-    EXPECT_NE(registro.find("/usr/bin/open '" + lavoro.string() + "' (Finder)"), std::string::npos);
-    EXPECT_NE(registro.find("/usr/bin/open 'https://nodejs.org/it/download'\n"), std::string::npos);
+    EXPECT_NE(registro.find("xdg-open '" + lavoro.string() + "'"), std::string::npos);
+    EXPECT_NE(registro.find("xdg-open 'https://nodejs.org/it/download'\n"), std::string::npos);
     EXPECT_EQ(registro.find("altro"), std::string::npos);
 }
 

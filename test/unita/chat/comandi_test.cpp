@@ -18,7 +18,7 @@ using interno::LinguaTemporanea;
 using prova::CartellaTemporanea;
 using prova::VariabileTemporanea;
 
-constexpr std::string_view claude_assente = "Claude non si trova sul Mac: installalo dal passo «Claude».";
+constexpr std::string_view claude_assente = "Claude non si trova sul PC: installalo dal passo «Claude».";
 constexpr std::string_view cartella_assente = "La cartella del sistema non c'è più.";
 
 class Comandi : public ::testing::Test {
@@ -162,7 +162,7 @@ TEST_F(Comandi, ApriRegistro) {
     prova::scrivi_file(home / "installer-stub.log", "");
     ASSERT_TRUE(chat_apri_registro(lavoro.string()).has_value());
     const auto log = prova::leggi_file(home / "installer-stub.log").value_or("");
-    EXPECT_TRUE(log.ends_with(" AVREBBE ESEGUITO: /usr/bin/open -e '" + (lavoro / "registro" / "approvazioni.md").string() +
+    EXPECT_TRUE(log.ends_with(" AVREBBE ESEGUITO: xdg-open '" + (lavoro / "registro" / "approvazioni.md").string() +
                               "' (registro delle approvazioni)\n"))
         << log;
 }
@@ -181,11 +181,11 @@ TEST_F(Comandi, ConfermaDiUnAzioneFermata) {
     const Caso casi[] = {
         {"controls removed", "invia\tla\nmail\x7F a Anna\u0085", true,
          "Claude si è fermato davanti a questa azione: invialamail a Anna. Confermi che può farla, una volta?",
-         "Confermo dal Mac: puoi fare questa azione, una volta: invialamail a Anna"},
+         "Confermo dal PC: puoi fare questa azione, una volta: invialamail a Anna"},
         {"cut to 300 characters", mille, true, "Claude si è fermato davanti a questa azione: " + trecento + ". Confermi che può farla, una volta?",
-         "Confermo dal Mac: puoi fare questa azione, una volta: " + trecento},
-        {"only control characters", "\n\t\r", true, generico, "Confermo dal Mac: puoi fare l'azione su cui ti eri fermato, una volta."},
-        {"nothing", std::nullopt, true, generico, "Confermo dal Mac: puoi fare l'azione su cui ti eri fermato, una volta."},
+         "Confermo dal PC: puoi fare questa azione, una volta: " + trecento},
+        {"only control characters", "\n\t\r", true, generico, "Confermo dal PC: puoi fare l'azione su cui ti eri fermato, una volta."},
+        {"nothing", std::nullopt, true, generico, "Confermo dal PC: puoi fare l'azione su cui ti eri fermato, una volta."},
         {"the customer says no", "invia la mail", false, "Claude si è fermato davanti a questa azione: invia la mail. Confermi che può farla, una volta?", ""},
     };
     for (const auto& caso : casi) {

@@ -110,7 +110,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
         {"another tool", "Edit", {{"file_path", (lavoro / "a.md").string()}}, "ok", false, "a.md · consentito · deciso da: regola interna di Claude Code o della chat", false},
         {"refused by a rule", "Bash", {{"command", "rm -rf x"}}, "Permission to use Bash has been denied.", true, "rm -rf x · negato · deciso da: regola fissa della chat (vietato sempre)", false},
         {"stopped by the automatic mode", "Bash", {{"command", "curl x"}}, json::array({{{"type", "text"}, {"text", "Auto mode blocked this"}}}), true,
-         "curl x · fermato, da confermare sul Mac · deciso da: auto mode di Claude Code (azione rischiosa)", true},
+         "curl x · fermato, da confermare sul PC · deciso da: auto mode di Claude Code (azione rischiosa)", true},
         {"a failure of the command itself", "Bash", {{"command", "false"}}, "Exit code 1", true, "false · consentito · deciso da: Claude Code da solo (per lui è un comando di sola lettura)", false},
     };
     for (const auto& caso : casi) {
@@ -121,7 +121,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
         EXPECT_TRUE(righe.ends_with(std::string(caso.riga) + "\n")) << righe;
         if (caso.conferma)
             EXPECT_EQ(eventi, (std::vector<json>{{{"cosa", "curl x"}, {"scheda", false},
-                                                  {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}}));
+                                                  {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}}));
         else
             EXPECT_TRUE(eventi.empty());
         EXPECT_TRUE(stato.strumenti_in_corso.empty());
@@ -135,7 +135,7 @@ TEST_F(Flusso, EsitiDecisiDaClaudeCode) {
 // The application's hook refused the call before Claude Code ran it: in the result as the real
 // CLI writes it (its mark and lead, or, by exit status, the hook's command in brackets).
 TEST_F(Flusso, RifiutiDelGancio) {
-    const std::string motivo = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+    const std::string motivo = "Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.";
     const auto con_segno = [&](std::string_view id, std::string_view lead, json contenuto) {
         auto m = esito_strumento(id, std::move(contenuto), true);
         m["tool_result_meta"] = {{{"id", id}, {"refused_by", "hook"},
@@ -152,13 +152,13 @@ TEST_F(Flusso, RifiutiDelGancio) {
     const Caso casi[] = {
         {"a read, marked by the CLI", assistente("m", {uso("toolu_r", "Read", {{"file_path", chiave}})}),
          con_segno("toolu_r", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo),
-         "Read · ~/.ssh/id_rsa · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "Read · ~/.ssh/id_rsa · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"a command, by the lead alone", assistente("m", {uso("toolu_b", "Bash", {{"command", "cat ~/.netrc"}})}),
          esito_strumento("toolu_b", "PreToolUse:Bash hook error: " + motivo, true),
-         "cat ~/.netrc · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "cat ~/.netrc · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"by exit status", assistente("m", {uso("toolu_e", "Write", {{"file_path", (lavoro / "a.txt").string()}})}),
          con_segno("toolu_e", "PreToolUse:Write hook error: ", "PreToolUse:Write hook error: ['/opt/app/velandrino-giudice' '--cartella' '/x']: " + motivo + "\n"),
-         "a.txt · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.)"},
+         "a.txt · negato · deciso da: regola dell'app (Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.)"},
         {"a call never announced", json::object(), con_segno("toolu_z", "PreToolUse:Read hook error: ", "PreToolUse:Read hook error: " + motivo), ""},
     };
     for (const auto& caso : casi) {
@@ -223,7 +223,7 @@ TEST_F(Flusso, UnaDomandaDiAltriStrumentiNonOffreSempre) {
     const auto lotto = gestisci(richiesta("r-3", "mcp__posta__archive_thread", {{"id", "t1"}}, suggerimento_bash("ls")));
     ASSERT_EQ(lotto.eventi.size(), 2u);
     // Claude Code's own automatic mode asked: the page first says that it stopped.
-    EXPECT_EQ(lotto.eventi[0], (json{{"scheda", true}, {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}));
+    EXPECT_EQ(lotto.eventi[0], (json{{"scheda", true}, {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}));
     EXPECT_EQ(lotto.eventi[1]["tipo"], "permesso");
     EXPECT_EQ(lotto.eventi[1]["sempre"], false);
     EXPECT_TRUE(lotto.eventi[1]["regola"].is_null());
@@ -256,7 +256,7 @@ TEST_F(Flusso, FineDelTurno) {
         {"not logged in", {{"is_error", true}, {"result", "Not logged in · Please run /login"}, {"api_error_status", nullptr}, {"api_error", "no_credential"}}, false,
          {{{"messaggio", "L'accesso a Claude è scaduto o non è più valido: va ricollegato (un minuto, dal browser)."}, {"motivo", "accesso"}, {"ok", false}, {"tipo", "fine"}}}},
         {"the automatic mode stopped the turn", {{"is_error", true}, {"result", "Auto mode could not evaluate this action"}}, false,
-         {{{"scheda", false}, {"testo", "Mi fermo qui: questa azione va confermata sul Mac."}, {"tipo", "conferma-mac"}}, fine_ok}},
+         {{{"scheda", false}, {"testo", "Mi fermo qui: questa azione va confermata sul PC."}, {"tipo", "conferma-mac"}}, fine_ok}},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);

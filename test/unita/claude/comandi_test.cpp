@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -626,7 +627,7 @@ TEST_F(Comandi, AccessoConCodiceIncollato) {
     const auto log = log_installer();
     EXPECT_EQ(log.find(codice), std::string::npos);
     EXPECT_EQ(quante(log, "claude auth login --claudeai, nascosto (a secco: il Claude finto delle prove)"), 1u);
-    EXPECT_EQ(quante(log, "/usr/bin/open <link di accesso a Claude> (a secco: niente browser)"), 1u);
+    EXPECT_EQ(quante(log, "xdg-open '<link di accesso a Claude>' (a secco: niente browser)"), 1u);
 
     // Another account: signed out, and a new sign-in started, which a cancel ends.
     EXPECT_EQ(s.chiama("accesso_cambia").valore, "avviato");
@@ -724,14 +725,17 @@ TEST_F(Comandi, QuestoMac) {
     // named away.
     imposta("VRK_NASCONDI", "node");
     imposta("VRK_NODE_INCORPORATO", casa.testo() + "/nessun-node");
-    EXPECT_EQ(chiama("questo_mac").valore, "Questo PC: Intel (x86_64) · Node non trovato");
+    struct utsname nomi{};
+    ASSERT_EQ(::uname(&nomi), 0);
+    const std::string processore = nomi.machine;
+    EXPECT_EQ(chiama("questo_mac").valore, "Questo PC: " + processore + " · Node non trovato");
     // The application's Node in English, whose architecture run fails.
     eseguibile(casa / "app" / "node", "#!/bin/sh\n[ \"$1\" = --version ] && echo v22.1.0 && exit 0\nexit 1\n");
     imposta("VRK_NODE_INCORPORATO", (casa / "app" / "node").string());
     imposta("VRK_LINGUA", "en");
     const auto r = chiama("questo_mac");
-    EXPECT_EQ(r.valore, "This PC: Intel (x86_64) · Node v22.1.0 built in (?)");
-    EXPECT_NE(r.errori.find("This PC: Intel (x86_64) · Node v22.1.0 built in (?)\n"), std::string::npos);
+    EXPECT_EQ(r.valore, "This PC: " + processore + " · Node v22.1.0 built in (?)");
+    EXPECT_NE(r.errori.find("This PC: " + processore + " · Node v22.1.0 built in (?)\n"), std::string::npos);
 }
 
 TEST_F(Comandi, InstallazioniSimulate) {

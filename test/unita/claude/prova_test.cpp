@@ -118,7 +118,7 @@ TEST_F(ProvaClaude, Assente) {
     const auto esito = prova_claude_esegui(casa.testo());
     imposta_inglese(false);
     EXPECT_EQ(esito.esito, "assente");
-    EXPECT_EQ(esito.messaggio, "Claude isn’t installed on this Mac: install it from the “Claude” step.");
+    EXPECT_EQ(esito.messaggio, "Claude isn’t installed on this PC: install it from the “Claude” step.");
     EXPECT_EQ(leggi_file(ultimo), "{}");
     EXPECT_EQ(in_json(esito), (json{{"esito", "assente"}, {"messaggio", esito.messaggio}}));
 }

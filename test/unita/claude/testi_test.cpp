@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <string>
 
 namespace vrk::claude {
@@ -121,14 +123,22 @@ TEST(InstallaClaude, Comandi) {
     for (const auto* c : {&w, &p}) EXPECT_EQ(c->togli, (std::vector<std::string>{"ANTHROPIC_API_KEY", "CLAUDE_CONFIG_DIR"}));
 }
 
+// The processor as the machine reports it, never a fixed family: an ARM machine reads its own.
+std::string processore() {
+    struct utsname nomi{};
+    EXPECT_EQ(::uname(&nomi), 0);
+    return nomi.machine;
+}
+
 TEST(QuestoMac, Riga) {
     const comune::SceltaNode sistema{"/usr/bin/node", "v22.3.0", "sistema"};
     const comune::SceltaNode altro{"/x/node", "v20.19.3", "portatile"};
-    EXPECT_EQ(riga_macchina(sistema, "x64"), "Questo PC: Intel (x86_64) · Node v22.3.0 sistema (x64)");
-    EXPECT_EQ(riga_macchina(altro, std::nullopt), "Questo PC: Intel (x86_64) · Node v20.19.3 portatile (?)");
-    EXPECT_EQ(riga_macchina(std::nullopt, std::nullopt), "Questo PC: Intel (x86_64) · Node non trovato");
+    const auto questo = "Questo PC: " + processore();
+    EXPECT_EQ(riga_macchina(sistema, "x64"), questo + " · Node v22.3.0 sistema (x64)");
+    EXPECT_EQ(riga_macchina(altro, std::nullopt), questo + " · Node v20.19.3 portatile (?)");
+    EXPECT_EQ(riga_macchina(std::nullopt, std::nullopt), questo + " · Node non trovato");
     imposta_inglese(true);
-    EXPECT_EQ(riga_macchina(sistema, "x64"), "This PC: Intel (x86_64) · Node v22.3.0 from the PC (x64)");
+    EXPECT_EQ(riga_macchina(sistema, "x64"), "This PC: " + processore() + " · Node v22.3.0 from the PC (x64)");
     imposta_inglese(false);
 }
 

@@ -233,10 +233,59 @@ TEST_F(Google, TokenRifiutati) {
         EXPECT_EQ(*collegamento_segreto(lavoro(), "google", "token-sviluppatore", json::object(), segreti),
                   json({{"ok", false}, {"messaggio", "Incolla il token sviluppatore copiato da Google Ads, senza spazi."}}));
     }
-    EXPECT_EQ(collegamento_segreto(lavoro(), "google", "token", json::object(), {"x"}).error().messaggio, "Azione non permessa.");
+    EXPECT_EQ(*collegamento_segreto(lavoro(), "google", "token", json::object(), {"ab cd"}),
+              json({{"ok", false}, {"messaggio", "Incolla il token sviluppatore copiato da Google Ads, senza spazi."}}));
+    EXPECT_EQ(collegamento_segreto(lavoro(), "google", "chiave", json::object(), {"x"}).error().messaggio, "Azione non permessa.");
     EXPECT_EQ(collegamento_segreto(lavoro(), "vercel", "token-sviluppatore", json::object(), {"x"}).error().messaggio,
               "Azione non permessa.");
+    EXPECT_EQ(collegamento_segreto(lavoro(), "vercel", "app", json::object(), {"{}"}).error().messaggio, "Azione non permessa.");
     EXPECT_TRUE(avvii().empty());
+}
+
+// The three paste actions of the guided steps: the token of a step "token" is the developer token,
+// and the project key pasted on the step "chiave" reaches the module as its key file, private,
+// removed after the run.
+TEST_F(Google, AzioniIncollaDeiPassi) {
+    const std::string token = "AbCdEfGhIjKlMnOp123";
+    scenario({{"token-sviluppatore", {{"stdout", {{"ok", true}, {"messaggio", "Token salvato."}}}}}});
+    auto risposta = collegamento_segreto(lavoro(), "google", "token", json::object(), {token});
+    ASSERT_TRUE(risposta) << risposta.error().messaggio;
+    EXPECT_EQ(*risposta, json({{"ok", true}, {"messaggio", "Token salvato."}, {"uscita", 0}}));
+    EXPECT_EQ(argv(0), json({"token-sviluppatore", "--sostituisci"}));
+    EXPECT_EQ(avvii().at(0)["ingresso"], token + "\n");
+
+    const std::string chiave = R"({"installed":{"client_id":"123-abc.apps.googleusercontent.com","client_secret":"GOCSPX-segreta"}})";
+    scenario({{"client", {{"stdout", {{"ok", true}, {"messaggio", "Chiave del progetto salvata."}}}}}});
+    for (const auto& [valori, sostituisci] : {std::pair{json::object(), false}, std::pair{json{{"sostituisci", "si"}}, true},
+                                              std::pair{json{{"sostituisci", "sì"}}, false}}) {
+        SCOPED_TRACE(valori.dump());
+        const auto prima = avvii().size();
+        risposta = collegamento_segreto(lavoro(), "google", "app", valori, {"  " + chiave + "\n"});
+        ASSERT_TRUE(risposta) << risposta.error().messaggio;
+        EXPECT_EQ(*risposta, json({{"ok", true}, {"messaggio", "Chiave del progetto salvata."}, {"uscita", 0}}));
+        const auto avvio = avvii().at(prima);
+        const auto percorso = avvio["argv"][2].get<std::string>();
+        json attesi = {"client", "--da", percorso};
+        if (sostituisci) attesi.push_back("--sostituisci");
+        attesi.push_back("--json");
+        EXPECT_EQ(avvio["argv"], attesi);
+        EXPECT_EQ(avvio["file"], chiave) << "the module reads the key as it was pasted, trimmed";
+        EXPECT_EQ(avvio["modo_file"], "0600");
+        EXPECT_EQ(avvio["ingresso"], "") << "nothing on its input";
+        EXPECT_FALSE(std::filesystem::exists(percorso)) << "the key does not stay on the disk";
+        EXPECT_EQ(avvio.dump().find("GOCSPX"), avvio.dump().rfind("GOCSPX")) << "the secret is only in the file";
+    }
+
+    const std::string non_chiavi[] = {"json-della-chiave", "[1,2]", "{}", "{" + std::string(70000, ' ') + "}"};
+    const auto prima = avvii().size();
+    for (const auto& testo : non_chiavi) {
+        EXPECT_EQ(*collegamento_segreto(lavoro(), "google", "app", json::object(), {testo}),
+                  json({{"ok", false}, {"messaggio", "Questa non è la chiave del progetto: incolla tutto il testo del file scaricato da Google Cloud."}}))
+            << testo.substr(0, 20);
+    }
+    EXPECT_EQ(*collegamento_segreto(lavoro(), "google", "app", json::object(), {chiave, chiave}),
+              json({{"ok", false}, {"messaggio", "Questa non è la chiave del progetto: incolla tutto il testo del file scaricato da Google Cloud."}}));
+    EXPECT_EQ(avvii().size(), prima) << "a refused paste runs no module";
 }
 
 TEST_F(Google, TokenConUscitaDiversaDaZero) {

@@ -3,9 +3,11 @@
 #include "app/comandi/motore.hpp"
 #include "piattaforma/lingua.hpp"
 #include "supporto/guscio_finto.hpp"
+#include "supporto/supporto.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -191,20 +193,40 @@ TEST(Motore, ICorpiRicevonoIRecordDelMotoreVuoti) {
 }
 
 Esito<json> lancia(std::string) { throw std::runtime_error("guasto"); }
+Esito<json> cartella_al_posto_del_file(std::string) { return std::unexpected(Errore::da_errno("open", EISDIR)); }
 
-TEST(Motore, UnEccezioneDelCorpoDiventaUnRifiuto) {
-    Tabella tabella;
-    tabella.sostituisci({"lingua_salva", lega<&lancia>});
-    prova::GuscioFinto guscio;
-    Motore motore(guscio.app, tabella.righe());
-    ChiamataProva chiamata("lingua_salva", corpo(R"({"lingua":"it"})"));
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(motore.smista(chiamata.prendi()));
-    ::testing::internal::GetCapturedStderr();
-    const auto ricevuta = chiamata.attendi();
-    ASSERT_TRUE(ricevuta.has_value());
-    EXPECT_FALSE(ricevuta->riuscita);
-    EXPECT_EQ(ricevuta->valore, json("Errore interno: guasto"));
+// What fails inside a body reaches the customer in their words, and the system's words reach the
+// technical log, where support reads them.
+TEST(Motore, IlClienteLeggeLeSueParoleEIlLogQuelleDelSistema) {
+    prova::CasaProva casa;
+    prova::LinguaTemporanea italiano(false);
+    struct Caso {
+        Gestore corpo;
+        std::string rifiuto, nel_log;
+    } const casi[] = {
+        {{"lingua_salva", lega<&lancia>}, "Qualcosa è andato storto dentro l'app: riprova; se succede ancora, manda il rapporto a VRK dalla Casa.",
+         "lingua_salva ended with an exception: guasto"},
+        {{"lingua_salva", lega<&cartella_al_posto_del_file>},
+         "Non sono riuscito ad aprire un file: al posto di un file c'è una cartella. Sposta o rinomina quello che c'è al suo posto e riprova.",
+         "lingua_salva: open: Is a directory"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nel_log);
+        Tabella tabella;
+        tabella.sostituisci(caso.corpo);
+        prova::GuscioFinto guscio;
+        Motore motore(guscio.app, tabella.righe());
+        ChiamataProva chiamata("lingua_salva", corpo(R"({"lingua":"it"})"));
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(motore.smista(chiamata.prendi()));
+        const auto ricevuta = chiamata.attendi();
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ricevuta.has_value());
+        EXPECT_FALSE(ricevuta->riuscita);
+        EXPECT_EQ(ricevuta->valore, json(caso.rifiuto));
+        const auto log = prova::leggi_file(casa.casa / ".velandrino-supporto" / "avvisi.log").value_or("");
+        EXPECT_NE(log.find(caso.nel_log), std::string::npos) << log;
+    }
 }
 
 }  // namespace

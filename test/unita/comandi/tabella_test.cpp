@@ -12,8 +12,8 @@ namespace {
 
 // The folder picker waits for the customer, and the UI thread never waits: it runs as a task,
 // and so does every command that hands something to the system's opener.
-TEST(Tabella, CentoventiseiComandiDiCuiSediciPerSync) {
-    EXPECT_EQ(comandi.size(), 126u);
+TEST(Tabella, CentoventisetteComandiDiCuiSediciPerSync) {
+    EXPECT_EQ(comandi.size(), 127u);
     std::set<std::string_view> sync;
     for (const auto& c : comandi)
         if (c.modo == Modo::Sync) sync.insert(c.nome);

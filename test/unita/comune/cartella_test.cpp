@@ -176,6 +176,9 @@ TEST(CartellaPosix, Esempi) {
         {"/home/mario/com0", false, true, "/home/mario/com0"},
         {"/home/mario/Società", false, true, "/home/mario/Società"},
         {"/etc/velandrino", false, false, "Non posso installare in /etc."},
+        // A system folder directly in the root is refused as one, not as a folder in the root.
+        {"/etc", false, false, "Non posso installare in /etc."},
+        {"/usr/", false, false, "Non posso installare in /usr."},
         {"/usr/local/lavoro", false, false, "Non posso installare in /usr."},
         {"/var/tmp/x", false, false, "Non posso installare in /var."},
         {"/root/Progetto", false, false, "Non posso installare in /root."},

@@ -54,6 +54,35 @@ TEST(ModelloScelto, Casi) {
     EXPECT_EQ(modello_scelto(std::nullopt), "sonnet");
 }
 
+// A lock file that is a link or a folder stops the write with the file named and the reason in
+// the customer's words; the settings stay as they were.
+TEST(ModificaImpostazioni, UnBloccoCheNonSiApre) {
+    struct Caso {
+        bool cartella;
+        std::string perche;
+    } const casi[] = {
+        {false, "al suo posto c'è un collegamento"},
+        {true, "al posto di un file c'è una cartella"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.perche);
+        CartellaTemporanea c;
+        const auto file = (c / "app.json").string();
+        prova::scrivi_file(file, R"({"lingua":"it"})");
+        if (caso.cartella)
+            std::filesystem::create_directories(file + ".lock");
+        else
+            std::filesystem::create_symlink(c / "altrove", file + ".lock");
+        const auto esito = modifica_impostazioni(file, [](json& j) { j["auto"] = false; });
+        ASSERT_FALSE(esito);
+        EXPECT_EQ(esito.error().messaggio, "Non sono riuscito a salvare le impostazioni dell'app (il file " + file +
+                                               ".lock): " + caso.perche +
+                                               ". Sposta o rinomina quello che c'è al suo posto e riprova.");
+        EXPECT_NE(esito.error().dettaglio.find("open " + file + ".lock: "), std::string::npos) << esito.error().dettaglio;
+        EXPECT_EQ(*prova::leggi_file(file), R"({"lingua":"it"})");
+    }
+}
+
 // Two processes that change the settings file at the same time keep every change of both: the
 // lock is shared between processes, not only between the threads of one.
 TEST(ModificaImpostazioni, DueProcessiNonPerdonoModifiche) {

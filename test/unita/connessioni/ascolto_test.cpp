@@ -194,10 +194,10 @@ TEST_F(Configurazione, SenzaClaudeIlVecchioResta) {
     VariabileTemporanea senza{"VRK_CLAUDE_BIN", (casa / "non-esiste").string()};
     const auto esito = scrivi_config_ascolto(guscio.app, lavoro.string());
     ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     EXPECT_EQ(prova::leggi_file(file()), "vecchio");
     LinguaTemporanea inglese(true);
-    EXPECT_EQ(scrivi_config_ascolto(guscio.app, lavoro.string()).error().messaggio, "Claude isn’t on this Mac.");
+    EXPECT_EQ(scrivi_config_ascolto(guscio.app, lavoro.string()).error().messaggio, "Claude isn’t on this PC.");
 }
 
 TEST_F(Configurazione, CartellaNonScrivibile) {

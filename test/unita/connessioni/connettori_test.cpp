@@ -346,7 +346,7 @@ TEST_F(ComandiDiProva, AvviaApreLaPaginaOLAccessoDiProva) {
         const auto esito = connessione_avvia(lavoro.string(), "gmail");
         ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
         EXPECT_EQ(*esito, json({{"modo", "pagina"}, {"stato", "in-corso"}}));
-        EXPECT_NE(log().find("AVREBBE ESEGUITO: /usr/bin/open https://claude.ai/customize/connectors (collegamento)\n"),
+        EXPECT_NE(log().find("AVREBBE ESEGUITO: xdg-open 'https://claude.ai/customize/connectors' (collegamento)\n"),
                   std::string::npos)
             << log();
     }
@@ -356,7 +356,7 @@ TEST_F(ComandiDiProva, AvviaApreLaPaginaOLAccessoDiProva) {
     EXPECT_EQ(*esito, json({{"modo", "connettore"}, {"stato", "in-corso"}}));
     const auto righe = log();
     EXPECT_EQ(std::ranges::count(righe, '\n'), 2) << righe;
-    EXPECT_NE(righe.find("/usr/bin/open https://claude.ai/api/organizations/finta/mcp/start-auth/finto (collegamento)"),
+    EXPECT_NE(righe.find("xdg-open 'https://claude.ai/api/organizations/finta/mcp/start-auth/finto' (collegamento)"),
               std::string::npos);
     // Nothing was checked, so nothing was saved.
     EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "collegamenti.json"));
@@ -524,7 +524,7 @@ TEST_F(DalVivo, ControllaSenzaClaude) {
     scrivi_file(file_collegamenti(), R"({"gmail":{"stato":"collegato"}})");
     const auto esito = connessione_controlla(guscio.app, lavoro.string(), "gmail");
     ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     EXPECT_EQ(collegamenti(), json::parse(R"({"gmail":{"stato":"collegato"}})"));
 }
 
@@ -555,12 +555,12 @@ TEST_F(DalVivo, StatoCompletoSenzaClaude) {
     scrivi_file(file_collegamenti(), R"({"gmail":{"stato":"collegato","account":"a@b.it"}})");
     const auto esito = connessioni_stato(lavoro.string(), std::nullopt);
     ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
-    EXPECT_EQ((*esito)["errore"], "Claude non si trova sul Mac.");
+    EXPECT_EQ((*esito)["errore"], "Claude non si trova sul PC.");
     EXPECT_EQ((*esito)["gmail"]["account"], "a@b.it");
     EXPECT_EQ((*esito)["calendario"], json({{"stato", "sconosciuto"}}));
     // The error stays in the file, and so in the quick answers that follow.
     const auto veloce = connessioni_stato(lavoro.string(), true);
-    EXPECT_EQ((*veloce)["errore"], "Claude non si trova sul Mac.");
+    EXPECT_EQ((*veloce)["errore"], "Claude non si trova sul PC.");
     EXPECT_FALSE(veloce->contains("piano_allineato"));
 }
 

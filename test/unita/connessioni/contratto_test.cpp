@@ -118,7 +118,7 @@ TEST_F(ContrattoSessione, ServerInAttesaPoiCollegatoEChiamato) {
     ASSERT_TRUE(risultato.has_value()) << risultato.error().messaggio << " " << (*lette)[0].dump();
     EXPECT_EQ((*risultato)["threads"][0]["messages"][0]["sender"], "Mario Rossi <Mario.Rossi@Esempio.it>");
     // A tool error comes as a failed control response with the tool's text.
-    EXPECT_EQ(leggi_risultato_strumento_mcp((*lette)[1]).error().messaggio, "401 unauthorized");
+    EXPECT_EQ(leggi_risultato_strumento_mcp((*lette)[1]).error().dettaglio, "401 unauthorized");
 }
 
 }  // namespace

@@ -88,12 +88,16 @@ TEST(RisultatoStrumentoMcp, RisultatiEFallimenti) {
             EXPECT_EQ(*esito, *caso.risultato);
         } else {
             ASSERT_FALSE(esito.has_value());
-            EXPECT_EQ(esito.error().messaggio, caso.fallimento);
+            EXPECT_EQ(esito.error().dettaglio, caso.fallimento);
+            // The customer reads a sentence, never the connector's own words.
+            EXPECT_EQ(esito.error().messaggio, "Il collegamento non ha risposto come doveva: riprova tra poco.");
         }
     }
-    // The reading is Italian whatever the language.
+    // The reading is Italian whatever the language; the sentence is the customer's.
     LinguaTemporanea inglese(true);
-    EXPECT_EQ(leggi_risultato_strumento_mcp(json{{"content", "x"}}).error().messaggio, "risposta non leggibile");
+    const auto inglese_e = leggi_risultato_strumento_mcp(json{{"content", "x"}}).error();
+    EXPECT_EQ(inglese_e.dettaglio, "risposta non leggibile");
+    EXPECT_EQ(inglese_e.messaggio, "The connection didn’t answer as it should: try again in a moment.");
 }
 
 TEST(Conversazione, LaRispostaAInitializeApreComunqueLeRichieste) {
@@ -272,7 +276,7 @@ TEST_F(SessioneFinta, ClaudeAssenteONonAvviabile) {
         VariabileTemporanea senza{"VRK_CLAUDE_BIN", std::nullopt};
         const auto esito = chiama({stato_mcp});
         ASSERT_FALSE(esito.has_value());
-        EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+        EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     }
     // An executable whose interpreter is missing: the start itself fails.
     const auto rotto = casa / "claude-rotto";
@@ -293,7 +297,7 @@ TEST_F(SessioneFinta, ChiamataDiUnoStrumento) {
                                richiesta_mcp_call("claude.ai Altro", "x", json::object())});
     ASSERT_TRUE(esito.has_value()) << esito.error().messaggio;
     EXPECT_EQ(leggi_risultato_strumento_mcp((*esito)[0]).value(), json({{"threads", json::array()}}));
-    EXPECT_EQ(leggi_risultato_strumento_mcp((*esito)[1]).error().messaggio, "MCP server not connected: claude_ai_Altro");
+    EXPECT_EQ(leggi_risultato_strumento_mcp((*esito)[1]).error().dettaglio, "MCP server not connected: claude_ai_Altro");
 }
 
 }  // namespace

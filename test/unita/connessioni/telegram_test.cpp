@@ -113,7 +113,7 @@ TEST_F(ConKit, AttivazioneCompleta) {
     // Every consent records the text the customer accepted, as it is written.
     for (const auto& consenso : esecuzioni("pannello.mjs")) {
         const auto richiesta = json::parse(consenso["ingresso"].get<std::string>());
-        EXPECT_TRUE(richiesta["testo"].get<std::string>().starts_with("Attivo Telegram sul tuo Mac:"));
+        EXPECT_TRUE(richiesta["testo"].get<std::string>().starts_with("Attivo Telegram sul tuo PC:"));
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(ConKit, ScriptAssentiDettiPrimaDiTutto) {
         const char* inizio;
     };
     const Caso casi[] = {
-        {"VRK_INSTALLA", "L'installatore dei moduli del Kit («installa.mjs»)"},
+        {"VRK_INSTALLA", "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli."},
         {"VRK_PANNELLO_AIUTO", "Manca lo script del pannello dell'app («pannello.mjs»)"},
     };
     for (const auto& caso : casi) {
@@ -203,7 +203,7 @@ TEST_F(ConKit, SenzaClaudeNessunaConfigurazione) {
     VariabileTemporanea senza{"VRK_CLAUDE_BIN", (casa / "non-esiste").string()};
     const auto esito = telegram_attiva_servizi(guscio.app, lavoro.string(), "Testo accettato");
     ASSERT_FALSE(esito.has_value());
-    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul Mac.");
+    EXPECT_EQ(esito.error().messaggio, "Claude non si trova sul PC.");
     EXPECT_EQ(moduli_installati(), std::vector<std::string>{"telegram"});
 }
 

@@ -132,7 +132,7 @@ TEST_F(Collega, UnoScriptCheNonParte) {
     VariabileTemporanea manca("VRK_PYTHON", (casa / "nessun-python").string());
     const auto risultato = collega(token40);
     EXPECT_EQ(risultato["motivo"], "salvataggio");
-    EXPECT_TRUE(risultato["dettaglio"].get<std::string>().starts_with("non parte")) << risultato;
+    EXPECT_TRUE(risultato["dettaglio"].get<std::string>().starts_with("Il programma non parte: ")) << risultato;
 }
 
 TEST_F(Collega, CartellaDeiSegretiCollegata) {

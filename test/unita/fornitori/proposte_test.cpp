@@ -238,7 +238,7 @@ TEST_F(Proposte, ScartareSenzaPythonDiceCheNonParte) {
     VariabileTemporanea strumenti("VRK_STRUMENTI_APPLE", "0");
     const auto esito = gestisci_proposta(app, supabase, cartella.string(), id('a'), "scarta");
     ASSERT_FALSE(esito.has_value());
-    EXPECT_TRUE(esito.error().messaggio.starts_with("non parte: ")) << esito.error().messaggio;
+    EXPECT_TRUE(esito.error().messaggio.starts_with("Il programma non parte: ")) << esito.error().messaggio;
 }
 
 TEST_F(Proposte, ApprovareSenzaPythonNonChiedeNiente) {

@@ -136,7 +136,7 @@ TEST_F(Comando, PianoSocial) {
     const auto apri = esegui_comando("social_apri", cartella_json());
     EXPECT_EQ(apri.stato, 0);
     EXPECT_EQ(apri.risposta(), nullptr);
-    EXPECT_NE(log_installer().find("(Finder)"), std::string::npos);
+    EXPECT_NE(log_installer().find(" AVREBBE ESEGUITO: xdg-open '"), std::string::npos);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(Piano, StessoGiornoPerNumero) {
 TEST_F(Piano, ApriCreaLaCartella) {
     ASSERT_TRUE(social_apri(cartella()));
     EXPECT_TRUE(fs::is_directory(social));
-    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: /usr/bin/open '" + social.string() + "' (Finder)"),
+    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: xdg-open '" + social.string() + "'"),
               std::string::npos);
     EXPECT_TRUE(social_stato(cartella()));
     EXPECT_FALSE(social_stato("/"));

@@ -140,8 +140,8 @@ TEST_F(Gancio, FormeSconosciuteRestanoComErano) {
         const char* messaggio;
     };
     const Caso casi[] = {
-        {R"({"hooks":{"PreToolUse":{"a":1}}})", "hooks.PreToolUse non è un elenco: lasciate com'erano"},
-        {R"({"hooks":"tutti"})", "hooks non è un oggetto: lasciate com'erano"},
+        {R"({"hooks":{"PreToolUse":{"a":1}}})", "Nelle impostazioni di Claude della cartella i controlli prima degli strumenti hanno una forma che non conosco: le lascio com'erano."},
+        {R"({"hooks":"tutti"})", "Nelle impostazioni di Claude della cartella i controlli prima degli strumenti hanno una forma che non conosco: le lascio com'erano."},
         {"{non json", "Le impostazioni di Claude nella cartella non si leggono: lasciate com'erano."},
         {"[1,2]", "Le impostazioni di Claude nella cartella non si leggono: lasciate com'erano."},
     };

@@ -338,6 +338,40 @@ TEST_F(Outlook, RisposteFaciliImpostaCheNonParte) {
     EXPECT_FALSE(std::filesystem::exists(casa / "dorvanta" / "collegamenti" / "risposte-facili" / "da-confermare.json"));
 }
 
+// A script that does not answer in time may already have turned the switch on: the customer
+// hears who is slow and where to look before trying again, in their language.
+TEST_F(Outlook, UnInterruttoreCheNonRispondeInTempo) {
+    scenario({{"azioni accendi", {{"dormi", 5}}}, {"risposte-facili imposta", {{"dormi", 5}}}});
+    guscio.dialoghi.risposta = true;
+    const json impostazioni = {{"al_giorno", 0}, {"notte", {22, 7}}};
+    struct Caso {
+        bool inglese;
+        std::string azioni, risposte;
+    } const casi[] = {
+        {false,
+         "Outlook ci sta mettendo troppo: le azioni potrebbero essere già accese. Guarda la scheda «Outlook» tra poco e, se "
+         "sono ancora spente, riprova.",
+         "Le risposte facili ci stanno mettendo troppo: potrebbero essere già accese con queste scelte. Guarda la scheda "
+         "«Risposte facili» tra poco e, se non lo sono, riprova."},
+        {true,
+         "Outlook is taking too long: the actions may already be on. Look at the “Outlook” card in a moment and, if "
+         "they’re still off, try again.",
+         "Easy replies are taking too long: they may already be on with these choices. Look at the “Easy replies” card "
+         "in a moment and, if they aren’t, try again."},
+    };
+    for (const auto& caso : casi) {
+        prova::LinguaTemporanea in_lingua(caso.inglese);
+        const auto azioni = azioni_con_limite(guscio.app, lavoro(), true, 1);
+        ASSERT_FALSE(azioni);
+        EXPECT_EQ(azioni.error().tipo, TipoErrore::TempoScaduto);
+        EXPECT_EQ(azioni.error().messaggio, caso.azioni);
+        const auto risposte = risposte_facili_con_limite(guscio.app, lavoro(), impostazioni, 1);
+        ASSERT_FALSE(risposte);
+        EXPECT_EQ(risposte.error().messaggio, caso.risposte);
+    }
+    EXPECT_FALSE(std::filesystem::exists(casa / "dorvanta" / "collegamenti" / "risposte-facili" / "da-confermare.json"));
+}
+
 TEST_F(Outlook, RisposteFaciliImpara) {
     scenario({{"risposte-facili impara",
                {{"scrivi", {{"dorvanta/collegamenti/risposte-facili/proposti.json", {{"casi", {{{"n", 1}, {"risposta", "Sì"}}}}}}}},

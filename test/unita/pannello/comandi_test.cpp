@@ -71,6 +71,13 @@ protected:
             if (riga.value("programma", "") == programma) scelte.push_back(std::move(riga));
         return scelte;
     }
+    // The runs of the build script that start a build (the state reads left out).
+    std::vector<json> corse_costruzione() {
+        std::vector<json> corse;
+        for (auto& riga : esecuzioni("costruzione.mjs"))
+            if (riga["argv"].empty() || riga["argv"][0] != "stato") corse.push_back(std::move(riga));
+        return corse;
+    }
     // A Kit module in its place of the work folder that runs the fake of the same name.
     void metti_modulo(std::initializer_list<std::string_view> parti, std::string_view finto) {
         fs::path file = lavoro;
@@ -107,7 +114,7 @@ TEST_F(Pannello, StatoDeiServiziEDelPonte) {
     ASSERT_TRUE(r.ok) << r.valore;
     EXPECT_EQ(r.valore["stato"], "da-collegare");
     // Without a fake launchctl each query is only written down, and the services read as not loaded.
-    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: launchctl print gui/501/com.dorvanta.telegram-ponte"), std::string::npos);
+    EXPECT_NE(log_installer().find("AVREBBE ESEGUITO: systemctl --user status com.dorvanta.telegram-ponte.service\n"), std::string::npos);
     EXPECT_EQ(r.valore["ponte"], (json{{"installato", false}, {"caricato", false}, {"acceso", false}, {"pid", nullptr},
                                        {"ultima_uscita", nullptr}, {"spento", false}}));
     EXPECT_EQ(r.valore["versione_ponte"], nullptr);
@@ -224,7 +231,7 @@ TEST_F(Pannello, AccendereVuoleIlBotPrimaDiOgniDomanda) {
     EXPECT_EQ(r.valore["motivo"], "in-arrivo");
     EXPECT_EQ(r.valore["righe"], json::array());
     EXPECT_TRUE(r.valore["messaggio"].get<std::string>().starts_with(
-        "L'installatore dei moduli del Kit («installa.mjs»)"))
+        "La parte del Kit che installa i moduli non c'è su questo computer, quindi da qui non installo moduli."))
         << r.valore;
     EXPECT_EQ(r.errori.find("conferma:"), std::string::npos);
 
@@ -333,7 +340,7 @@ TEST_F(Pannello, StopAccesoFermaLaCostruzioneETiraIlFreno) {
     EXPECT_EQ(r.valore["ok"], true);
     EXPECT_EQ(r.valore["livello"], "azioni");
     EXPECT_EQ(r.valore["costruzione"], -1);
-    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul Mac né dentro l'app.");
+    EXPECT_EQ(r.valore["messaggio"], "Node.js non trovato, né sul PC né dentro l'app.");
     EXPECT_EQ(esecuzioni("freni.py").size(), 2u);
 }
 
@@ -589,9 +596,9 @@ TEST_F(Pannello, CostruzioneAvviataConConsensoDentroLaCartella) {
     EXPECT_NE(testo.find("circa 2000 minuti di lavoro"), std::string::npos) << testo;
     EXPECT_NE(testo.find("circa 15 minuti"), std::string::npos) << testo;
     const auto consenso = (lavoro / ".vrk" / "consensi" / "undefined.json").string();
-    for (int i = 0; i < 100 && esecuzioni("costruzione.mjs").empty(); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(esecuzioni("costruzione.mjs").size(), 1u);
-    EXPECT_EQ(argv_di(esecuzioni("costruzione.mjs")[0]),
+    for (int i = 0; i < 100 && corse_costruzione().empty(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(corse_costruzione().size(), 1u);
+    EXPECT_EQ(argv_di(corse_costruzione()[0]),
               (std::vector<std::string>{"costruisci", "--consenso", consenso, "--json", "--cartella", lavoro.string()}));
 
     struct Caso {
@@ -611,7 +618,7 @@ TEST_F(Pannello, CostruzioneAvviataConConsensoDentroLaCartella) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.valore, caso.rifiuto);
     }
-    EXPECT_EQ(esecuzioni("costruzione.mjs").size(), 1u) << "no build starts without its consent";
+    EXPECT_EQ(corse_costruzione().size(), 1u) << "no build starts without its consent";
 
     const json numeri[] = {-1, 1.5};
     for (const auto& numero : numeri) {
@@ -624,6 +631,52 @@ TEST_F(Pannello, CostruzioneAvviataConConsensoDentroLaCartella) {
     auto aggiungi = argomenti;
     aggiungi["azione"] = "sistema";
     EXPECT_EQ(chiama("costruzione_avvia", aggiungi).valore, "Azione non permessa.");
+}
+
+TEST_F(Pannello, CostruzioneNonParteDueVolte) {
+    metti_modulo({"moduli", "costruzione", "costruzione.mjs"}, "costruzione.mjs");
+    imposta("VRK_PANNELLO_AIUTO", claude::prove::finti + "/pannello.mjs");
+    imposta("VRK_AUTO", "conferma-si");
+    const json argomenti = con_cartella({{"azione", "costruisci"}, {"minutiClaude", 30}, {"minutiTuoi", 5}, {"funzioni", json::array()}});
+
+    // In one application: the first build still runs when the second press comes.
+    scenario({{"costruzione", {{"costruisci", {{"stdout", "costruzione lunga\n"}, {"ritardo_ms", 2000}}}}}});
+    {
+        claude::prove::Sessione s(variabili, "stop_stato");
+        ASSERT_TRUE(s.attendi().ok);
+        auto r = s.chiama("costruzione_avvia", argomenti);
+        ASSERT_TRUE(r.ok) << r.valore;
+        EXPECT_EQ(r.valore, (json{{"avviato", "costruisci"}}));
+        r = s.chiama("costruzione_avvia", argomenti);
+        ASSERT_TRUE(r.ok) << r.valore;
+        EXPECT_EQ(r.valore, (json{{"in_corso", true}}));
+        // Adding features while the build runs is the same second start.
+        auto aggiungi = argomenti;
+        aggiungi["azione"] = "aggiungi";
+        aggiungi["funzioni"] = {"posta"};
+        EXPECT_EQ(s.chiama("costruzione_avvia", aggiungi).valore, (json{{"in_corso", true}}));
+    }
+    for (int i = 0; i < 100 && corse_costruzione().empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(corse_costruzione().size(), 1u);
+    EXPECT_EQ(esecuzioni("pannello.mjs").size(), 1u) << "no consent is recorded for a start refused";
+
+    // A build started before the application was opened again: the script says it runs.
+    const json corre = {{"stato", {{"stato", "in-corso"}, {"in_esecuzione", true}}}};
+    scenario({{"costruzione", {{"stato", {{"stdout", corre}}}}}});
+    auto r = chiama("costruzione_avvia", argomenti);
+    ASSERT_TRUE(r.ok) << r.valore;
+    EXPECT_EQ(r.valore, (json{{"in_corso", true}}));
+    EXPECT_EQ(corse_costruzione().size(), 1u);
+
+    // A state that does not say so, or that cannot be read, leaves the start to the script.
+    const json ferma = {{"stato", {{"stato", "fermata"}, {"in_esecuzione", false}}}};
+    for (const json& stato : {json{{"stdout", ferma}}, json{{"stdout", "niente di leggibile\n"}, {"codice", 3}}}) {
+        SCOPED_TRACE(stato.dump());
+        scenario({{"costruzione", {{"stato", stato}}}});
+        r = chiama("costruzione_avvia", argomenti);
+        ASSERT_TRUE(r.ok) << r.valore;
+        EXPECT_EQ(r.valore, (json{{"avviato", "costruisci"}}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vrk::pannello::interno {
 namespace {
 
@@ -179,23 +182,30 @@ TEST(StatoServizi, ChiaviDelBot) {
 // ---------------------------------------------------------------------------------------------
 // Turning the services on, off and back on.
 
-TEST(Accensione, TestiPerIlPc) {
+// The test log names the call this system's own service manager would get, never launchctl.
+TEST(Accensione, LaRigaDelLogASecco) {
     struct Caso {
-        const char* mac;
-        const char* pc;
+        std::vector<std::string> argomenti;
+        std::string linux, windows;
     };
     const Caso casi[] = {
-        {"Il ponte e l'ascolto si fermano e non ripartono da soli, nemmeno quando riaccendi il Mac, finché non premi «Accendi il Velandrino».",
-         "Il ponte e l'ascolto si fermano e non ripartono da soli, nemmeno quando riaccendi il PC, finché non premi «Accendi il Velandrino»."},
-        {"The bridge and the listener stop and don’t restart on their own, not even when you turn the Mac back on.",
-         "The bridge and the listener stop and don’t restart on their own, not even when you turn the PC back on."},
-        {"Accendo il Velandrino sul tuo Mac: Sono servizi del Mac.", "Accendo il Velandrino sul tuo PC: Sono servizi del PC."},
-        {"I turn on Velandrino on your Mac: They are Mac services.", "I turn on Velandrino on your PC: They are PC services."},
-        {"Serve una conferma del Mac; il Mac di Anna resta.", "Serve una conferma del PC; il Mac di Anna resta."},
+        {{"print", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user status com.dorvanta.telegram-ponte.service",
+         "schtasks /Query /TN com.dorvanta.telegram-ponte"},
+        {{"print-disabled", "gui/501"}, "systemctl --user list-unit-files", "schtasks /Query"},
+        {{"bootstrap", "gui/501", "/home/anna/.velandrino-nessun-servizio/com.dorvanta.velandrino-ascolto.plist"},
+         "systemctl --user start com.dorvanta.velandrino-ascolto.service", "schtasks /Run /TN com.dorvanta.velandrino-ascolto"},
+        {{"kickstart", "-k", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user restart com.dorvanta.telegram-ponte.service",
+         "schtasks /Run /TN com.dorvanta.telegram-ponte"},
+        {{"bootout", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user stop com.dorvanta.telegram-ponte.service",
+         "schtasks /End /TN com.dorvanta.telegram-ponte"},
+        {{"disable", "gui/501/com.dorvanta.telegram-ponte"}, "systemctl --user disable com.dorvanta.telegram-ponte.service",
+         "schtasks /Change /DISABLE /TN com.dorvanta.telegram-ponte"},
+        {{"altro", "x"}, "launchctl altro x", "launchctl altro x"},
     };
     for (const auto& caso : casi) {
-        SCOPED_TRACE(caso.mac);
-        EXPECT_EQ(testo_per_pc(caso.mac), caso.pc);
+        SCOPED_TRACE(caso.linux);
+        EXPECT_EQ(posix::riga_servizi_a_secco(caso.argomenti), caso.linux);
+        EXPECT_EQ(windows::riga_servizi_a_secco(caso.argomenti), caso.windows);
     }
 }
 

@@ -209,7 +209,7 @@ TEST(ScriviEntro, UnTuboCheNessunoLeggeScadeEUnoConPostoRiceveTutto) {
                                            std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
     ASSERT_FALSE(esito);
     EXPECT_EQ(esito.error().tipo, TipoErrore::TempoScaduto);
-    EXPECT_EQ(esito.error().messaggio, processo::testo_tempo_scaduto);
+    EXPECT_EQ(esito.error().messaggio, processo::testo_tempo_scaduto());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace vrk {
 namespace {
 
@@ -21,8 +23,18 @@ json ambiente_visto(processo::DescrizioneComando comando, const CartellaTemporan
     return analizza_json(leggi_file(file).value_or("{}")).value_or(json::object())["ambiente"];
 }
 
+// A `locale -a` of its own for one test: it prints the list and counts its runs.
+std::string locale_finto(const CartellaTemporanea& cartella, std::string_view elenco) {
+    const auto programma = cartella / "locale";
+    scrivi_file(programma, "#!/bin/sh\necho x >> \"$0.corse\"\n[ \"$1\" = -a ] || exit 2\nprintf '" + std::string(elenco) + "'\n");
+    std::filesystem::permissions(programma, std::filesystem::perms::owner_all);
+    return programma.string();
+}
+
 TEST(AmbienteBase, VariabiliTolteEImpostate) {
     CartellaTemporanea cartella;
+    VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");
+    VariabileTemporanea locale("VRK_LOCALE", locale_finto(cartella, "C\\nC.utf8\\nen_US.utf8\\nPOSIX\\n"));
     VariabileTemporanea kit("KIT_TOKEN", "segreto");
     VariabileTemporanea opzioni("NODE_OPTIONS", "--require x");
     VariabileTemporanea chiave("ANTHROPIC_API_KEY", "sk-x");
@@ -47,9 +59,59 @@ TEST(AmbienteBase, VariabiliTolteEImpostate) {
     EXPECT_EQ(ambiente.value("HOME", ""), "/home/anna");
     EXPECT_EQ(ambiente.value("PATH", ""), "/opt/claude/bin:/opt/extra:/usr/bin:/bin");
     EXPECT_EQ(ambiente.value("NO_COLOR", ""), "1");
-    EXPECT_EQ(ambiente.value("LANG", ""), "it_IT.UTF-8");
+    // The interface's language, as the machine has it.
+    EXPECT_EQ(ambiente.value("LANG", ""), "en_US.UTF-8");
     EXPECT_EQ(ambiente.value("PYTHONUTF8", ""), "1");
     EXPECT_EQ(ambiente.value("VRK_LINGUA", ""), "en");
+}
+
+// A child's locale is one the machine has: on a machine with only C, C.UTF-8 and POSIX (Debian's
+// default) a Perl-based program started by Claude prints no warning about a missing it_IT.
+TEST(AmbienteBase, UnaLinguaCheLaMacchinaHa) {
+    struct Caso {
+        const char* elenco;
+        std::string italiano, inglese;
+    } const casi[] = {
+        {"C\nC.utf8\nPOSIX\n", "C.UTF-8", "C.UTF-8"},
+        {"C\nC.utf8\nit_IT.utf8\nPOSIX\n", "it_IT.UTF-8", "C.UTF-8"},
+        {"C.UTF-8\nen_GB.utf8\nen_US.UTF-8\nit_IT.UTF-8\n", "it_IT.UTF-8", "en_US.UTF-8"},
+        {"C.utf8\nen_GB.utf8\n", "C.UTF-8", "en_GB.UTF-8"},
+        {"C\nit_IT\nit_IT.iso88591\nPOSIX\n", "C.UTF-8", "C.UTF-8"},  // Italian, but not UTF-8
+        {"", "C.UTF-8", "C.UTF-8"},                                      // no answer
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.elenco);
+        EXPECT_EQ(comune::posix::locale_da_elenco(caso.elenco, false), caso.italiano);
+        EXPECT_EQ(comune::posix::locale_da_elenco(caso.elenco, true), caso.inglese);
+    }
+
+    // The machine is asked once for many children; the Italian customer gets C.UTF-8 here.
+    CartellaTemporanea cartella;
+    VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");
+    const auto programma = locale_finto(cartella, "C\\nC.utf8\\nPOSIX\\n");
+    VariabileTemporanea locale("VRK_LOCALE", programma);
+    LinguaTemporanea italiano(false);
+    for (int i = 0; i < 3; ++i) {
+        processo::DescrizioneComando comando{.programma = finto_figlio()};
+        comune::ambiente_base(comando, "/home/anna", {}, {});
+        const auto ambiente = ambiente_visto(comando, cartella);
+        EXPECT_EQ(ambiente.value("LANG", ""), "C.UTF-8");
+        EXPECT_EQ(ambiente.value("PYTHONUTF8", ""), "1");
+    }
+    EXPECT_EQ(leggi_file(programma + ".corse"), "x\n");
+}
+
+// LANGUAGE is the application's for its own dialogs: a child gets the customer's value back.
+TEST(AmbienteBase, LaLinguaDeiDialoghiNonPassaAiFigli) {
+    CartellaTemporanea cartella;
+    VariabileTemporanea language("LANGUAGE", "fr:en");
+    prepara_traduzioni_di_sistema();
+    LinguaTemporanea italiano(false);
+    allinea_traduzioni_di_sistema();
+    ASSERT_STREQ(std::getenv("LANGUAGE"), "it");
+    processo::DescrizioneComando comando{.programma = finto_figlio()};
+    comune::ambiente_base(comando, "/home/anna", {}, {});
+    EXPECT_EQ(ambiente_visto(comando, cartella).value("LANGUAGE", ""), "fr:en");
 }
 
 TEST(AmbienteBase, PathDelFiglio) {

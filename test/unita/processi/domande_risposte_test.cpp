@@ -83,7 +83,7 @@ TEST(Risposte, TempoScadutoEProgrammaSparito) {
     auto r = comune::esegui_con_risposte(comando_figlio({"gruppo", file.string(), "chiedi", "Nome: "}), {}, 1);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().tipo, TipoErrore::TempoScaduto);
-    EXPECT_EQ(r.error().messaggio, "tempo scaduto");
+    EXPECT_EQ(r.error().messaggio, "Il programma non ha finito in tempo: riprova tra poco.");
     EXPECT_GT(cronometro.secondi(), 1.0);
     EXPECT_LT(cronometro.secondi(), 2.5);
     const pid_t gruppo = gruppo_da_file(file, 0ms);

@@ -27,13 +27,13 @@ TEST(EseguiProcesso, ErroriConIlLoroTipo) {
     auto assente = comune::esegui_processo({.programma = "/non/esiste"}, std::nullopt, 10);
     ASSERT_FALSE(assente);
     EXPECT_EQ(assente.error().tipo, TipoErrore::Avvio);
-    EXPECT_TRUE(assente.error().messaggio.starts_with("non parte: ")) << assente.error().messaggio;
+    EXPECT_TRUE(assente.error().messaggio.starts_with("Il programma non parte: ")) << assente.error().messaggio;
 
     Cronometro cronometro;
     auto lento = comune::esegui_processo(comando_figlio({"dormi", "30"}), std::nullopt, 1);
     ASSERT_FALSE(lento);
     EXPECT_EQ(lento.error().tipo, TipoErrore::TempoScaduto);
-    EXPECT_EQ(lento.error().messaggio, "tempo scaduto");
+    EXPECT_EQ(lento.error().messaggio, "Il programma non ha finito in tempo: riprova tra poco.");
     EXPECT_GT(cronometro.secondi(), 1.0);
     EXPECT_LT(cronometro.secondi(), 1.6);
 }

@@ -98,7 +98,7 @@ TEST(Esegui, TempoScadutoUccideTuttoIlGruppo) {
         const double durata = cronometro.secondi();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().tipo, TipoErrore::TempoScaduto);
-        EXPECT_EQ(r.error().messaggio, "tempo scaduto");
+        EXPECT_EQ(r.error().messaggio, "Il programma non ha finito in tempo: riprova tra poco.");
         const double limite = std::chrono::duration<double>(caso.limite).count();
         EXPECT_GT(durata, limite);
         EXPECT_LT(durata, limite + 0.6);

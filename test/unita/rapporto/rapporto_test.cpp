@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <filesystem>
 
 namespace vrk::rapporto {
@@ -29,14 +31,20 @@ TEST_F(Rapporto, UnaCartellaVuota) {
     ASSERT_EQ(v.size(), 5u);
     const std::vector<std::string> file = {"versione.txt", "errori.txt", "approvazioni.md", "passi.txt", "collegamenti.txt"};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(v[i].file, file[i]);
-    EXPECT_EQ(v[0].titolo, "Versione dell'app e del Mac");
-    ASSERT_EQ(v[0].righe.size(), 5u);
+    EXPECT_EQ(v[0].titolo, "Versione dell'app e del sistema");
+    ASSERT_EQ(v[0].righe.size(), 6u);
     EXPECT_EQ(v[0].righe[0], "app: 0.5.13");
     EXPECT_EQ(v[0].righe[1], "claude: -");
-    EXPECT_EQ(v[0].righe[2], "mac: Intel (x86_64)");
+    // The key readers know, with the processor the machine reports.
+    struct utsname nomi{};
+    ASSERT_EQ(::uname(&nomi), 0);
+    EXPECT_EQ(v[0].righe[2], "mac: " + std::string(nomi.machine));
     EXPECT_EQ(v[0].righe[3], "lingua: it  auto: false  cervello: opus");
     EXPECT_TRUE(v[0].righe[4].starts_with("quando: ")) << v[0].righe[4];
     EXPECT_EQ(v[0].righe[4].size(), std::string("quando: 2025-03-14T09:30:05+0100").size());
+    // The system the report comes from, with its version as os-release and the kernel give it.
+    EXPECT_TRUE(v[0].righe[5].starts_with("sistema: linux · ")) << v[0].righe[5];
+    EXPECT_NE(v[0].righe[5].find(nomi.release), std::string::npos) << v[0].righe[5];
     EXPECT_TRUE(v[1].righe.empty());
     EXPECT_TRUE(v[2].righe.empty());
     EXPECT_EQ(v[3].righe, (std::vector<std::string>{"costruzione: non ancora partita (il motore arriva con il codice del Kit)"}));
@@ -132,7 +140,7 @@ TEST_F(Rapporto, Collegamenti) {
 TEST_F(Rapporto, InIngleseCambianoSoloITitoli) {
     prova::LinguaTemporanea inglese(true);
     const auto v = voci();
-    const std::vector<std::string> titoli = {"App and Mac version", "Error log", "Approvals log", "Steps status", "Connections"};
+    const std::vector<std::string> titoli = {"App and system version", "Error log", "Approvals log", "Steps status", "Connections"};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(v[i].titolo, titoli[i]);
     EXPECT_TRUE(v[0].righe[3].starts_with("lingua: en  auto: false"));
     EXPECT_EQ(v[4].righe[0], "gmail: sconosciuto");
@@ -225,12 +233,25 @@ TEST_F(Prepara, LoZipEQuelloCheLAnteprimaMostra) {
     EXPECT_EQ(std::distance(fs::directory_iterator(kit / "rapporti"), fs::directory_iterator()), 2);  // nothing half-made
 }
 
+// A file where the reports folder should be: the customer reads which folder, why and what to do,
+// in their language; the system's words are for the technical log.
 TEST_F(Prepara, UnaCartellaRapportiImpossibile) {
     prova::scrivi_file(kit / "rapporti", "un file");
-    const auto esito = rapporto_prepara(guscio.app, kit.string(), true);
-    ASSERT_FALSE(esito);
-    EXPECT_EQ(esito.error().tipo, TipoErrore::Sistema);
-    EXPECT_TRUE(fs::is_empty(tmp));
+    for (bool inglese : {false, true}) {
+        prova::LinguaTemporanea lingua(inglese);
+        const auto esito = rapporto_prepara(guscio.app, kit.string(), true);
+        ASSERT_FALSE(esito);
+        EXPECT_EQ(esito.error().tipo, TipoErrore::Sistema);
+        const auto& m = esito.error().messaggio;
+        EXPECT_TRUE(m.starts_with(inglese ? "I couldn’t create the “rapporti” folder in your system’s folder: "
+                                          : "Non sono riuscito a creare la cartella «rapporti» nella cartella del tuo sistema: "))
+            << m;
+        EXPECT_TRUE(m.ends_with(inglese ? "try again." : "riprova.")) << m;
+        EXPECT_EQ(m.find("directory"), std::string::npos) << m;
+        EXPECT_EQ(m.find("exists"), std::string::npos) << m;
+        EXPECT_NE(esito.error().dettaglio.find("create_directories rapporti: "), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ TEST_F(Allegati, Rifiuti) {
         {file("Documenti/Backup.KDBX"), "«Backup.KDBX»: sembra una chiave o un file riservato, non lo allego."},
         {file("Documenti/aws_credentials.txt"), "«aws_credentials.txt»: sembra una chiave o un file riservato, non lo allego."},
         {file("Documenti/I miei SEGRETI.txt"), "«I miei SEGRETI.txt»: sembra una chiave o un file riservato, non lo allego."},
-        {file(".ssh/chiave_pubblica"), "«chiave_pubblica»: sta in una cartella riservata del Mac o del Kit, non lo allego."},
-        {file(".config/app/foto.jpg"), "«foto.jpg»: sta in una cartella riservata del Mac o del Kit, non lo allego."},
-        {file("dorvanta/controllo/nota.txt"), "«nota.txt»: sta in una cartella riservata del Mac o del Kit, non lo allego."},
-        {file("progetti/.kit/nota.txt"), "«nota.txt»: sta in una cartella riservata del Mac o del Kit, non lo allego."},
+        {file(".ssh/chiave_pubblica"), "«chiave_pubblica»: sta in una cartella riservata del PC o del Kit, non lo allego."},
+        {file(".config/app/foto.jpg"), "«foto.jpg»: sta in una cartella riservata del PC o del Kit, non lo allego."},
+        {file("dorvanta/controllo/nota.txt"), "«nota.txt»: sta in una cartella riservata del PC o del Kit, non lo allego."},
+        {file("progetti/.kit/nota.txt"), "«nota.txt»: sta in una cartella riservata del PC o del Kit, non lo allego."},
         {file("Documenti/vuoto.txt", ""), "«vuoto.txt»: è vuoto."},
     };
     for (const auto& caso : casi) {

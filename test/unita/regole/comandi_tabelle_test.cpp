@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string password_it = "Questo comando chiede la password del Mac: dalla chat non si fa.";
+const std::string password_it = "Questo comando chiede la password del PC: dalla chat non si fa.";
 
 // A customer's home: keys and reserved folders around a work folder that holds the Kit, an
 // ordinary Git repository, and the data of the business. With `collegamenti`, the work folder
@@ -190,10 +190,10 @@ TEST(TabellaComandi, GitCheLeggeUnaCartellaPiantata) {
 TEST(TabellaComandi, RifiutiInInglese) {
     LinguaTemporanea inglese(true);
     const CasaDelCliente casa(false);
-    EXPECT_EQ(casa.decidi("sudo ls"), DecisionePermesso{Rifiuta{"This command asks for the Mac password: it can’t be done from the chat."}});
+    EXPECT_EQ(casa.decidi("sudo ls"), DecisionePermesso{Rifiuta{"This command asks for the PC password: it can’t be done from the chat."}});
     EXPECT_EQ(casa.decidi("$a$b id"), DecisionePermesso{Rifiuta{rifiuto("ignoto")}});
     EXPECT_TRUE(rifiuto("ignoto").starts_with("Which program this command would start"));
-    EXPECT_EQ(casa.decidi("rm -rf ~/dorvanta"), DecisionePermesso{Rifiuta{"Guardrails and the STOP switches are changed only from the app, with the Mac’s confirmation."}});
+    EXPECT_EQ(casa.decidi("rm -rf ~/dorvanta"), DecisionePermesso{Rifiuta{"Guardrails and the STOP switches are changed only from the app, with the PC’s confirmation."}});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace vrk::chat::regole {
 namespace {
 
-const std::string password_it = "Questo comando chiede la password del Mac: dalla chat non si fa.";
+const std::string password_it = "Questo comando chiede la password del PC: dalla chat non si fa.";
 
 TEST(GuardRails, RifiutoComando) {
     struct Caso {
@@ -73,7 +73,7 @@ TEST(GuardRails, RifiutoComando) {
 TEST(GuardRails, RifiutoInInglese) {
     LinguaTemporanea inglese(true);
     const prova::CartellaTemporanea home;
-    EXPECT_EQ(rifiuto_comando("sudo ls"), "This command asks for the Mac password: it can’t be done from the chat.");
+    EXPECT_EQ(rifiuto_comando("sudo ls"), "This command asks for the PC password: it can’t be done from the chat.");
     EXPECT_EQ(rifiuto_comando("rm .kit/x", home.testo(), home.testo() + "/.."), "This file is part of the Kit or of Claude’s settings: it can’t be changed from the chat. If needed, it’s done from the app (Home) or with a Kit update.");
 }
 

@@ -13,7 +13,7 @@ const std::string web = "Dalla chat dell'app Claude non va sul web.";
 const std::string higgsfield_vietato = "Questo strumento di Higgsfield non si usa da qui (pubblica, cancella, tocca l'account o esegue codice).";
 const std::string titolo_crediti = "Claude vuole creare un contenuto con Higgsfield: usa i tuoi crediti";
 const std::string spiegazione_crediti = "Dì di sì solo se hai approvato questo contenuto e il suo costo. Il tetto del mese vale comunque.";
-const std::string titolo_comando = "Claude vuole eseguire un comando sul tuo Mac";
+const std::string titolo_comando = "Claude vuole eseguire un comando sul tuo PC";
 const std::string non_oggetto = "La richiesta di Claude non ha la forma di sempre (un oggetto con i suoi campi): dalla chat non si fa.";
 
 DecisionePermesso generica(std::string_view nome, std::string comando) {
@@ -156,7 +156,7 @@ TEST(DecidiPermesso, InInglese) {
     EXPECT_EQ(decidi_permesso("Write", json{{"file_path", "a"}}, albero.cartella(), albero.home(), "tutto"),
               DecisionePermesso(Rifiuta{"“Stop everything” is on: from the chat I don’t write, send or spend anything. You can read and ask questions. You turn it off from the app’s Home."}));
     EXPECT_EQ(decidi_permesso("Glob", json{{"pattern", "~/.ssh/*"}}, albero.cartella(), albero.home(), ""),
-              DecisionePermesso(Rifiuta{"This file or folder is reserved (Mac settings, keys or guardrails): the chat doesn’t read it."}));
+              DecisionePermesso(Rifiuta{"This file or folder is reserved (PC settings, keys or guardrails): the chat doesn’t read it."}));
     EXPECT_EQ(decidi_permesso("Foo", json::object(), albero.cartella(), albero.home(), ""),
               DecisionePermesso(Chiedi{"Claude wants to use the “Foo” tool", "", "{}"}));
 }

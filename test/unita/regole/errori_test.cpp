@@ -62,7 +62,7 @@ TEST(Errori, Frasi) {
     EXPECT_EQ(testo_errore_claude("errore"), "Claude non è riuscito a rispondere: riprova tra poco.");
     EXPECT_EQ(testo_errore_claude("boh"), "Claude non è riuscito a rispondere: riprova tra poco.");
     LinguaTemporanea inglese(true);
-    EXPECT_EQ(testo_errore_claude("assente"), "Claude isn’t installed on this Mac: install it from the “Claude” step.");
+    EXPECT_EQ(testo_errore_claude("assente"), "Claude isn’t installed on this PC: install it from the “Claude” step.");
     EXPECT_EQ(testo_errore_claude(""), "Claude couldn’t answer: try again in a moment.");
 }
 
@@ -74,22 +74,14 @@ TEST(Errori, RifiutoAutoMode) {
     EXPECT_FALSE(e_rifiuto_auto_mode("Blocked by Auto Mode"));  // the caller lower-cases
 }
 
-TEST(Errori, ParolePc) {
-    EXPECT_EQ(parole_pc("Mi fermo qui: questa azione va confermata sul Mac."), "Mi fermo qui: questa azione va confermata sul PC.");
-    EXPECT_EQ(parole_pc("Close the Finder windows that show it, then (Mac settings, keys or guardrails)."),
-              "Close the File Explorer windows that show it, then (PC settings, keys or guardrails).");
-    EXPECT_EQ(parole_pc("Questa cartella è riservata (impostazioni del Mac, chiavi o freni): x (impostazioni del Mac, chiavi o freni)"),
-              "Questa cartella è riservata (impostazioni del PC, chiavi o freni): x (impostazioni del PC, chiavi o freni)");
-    EXPECT_EQ(parole_pc("sul tuo Mac"), "sul tuo Mac");
-}
-
 TEST(Errori, EmettiEventi) {
-    const std::string frase = "Mi fermo qui: questa azione va confermata sul Mac.";
+    const std::string frase = "Mi fermo qui: questa azione va confermata sul Mac. Chiudi le finestre del Finder che la mostrano";
     std::vector<json> emessi;
     emetti_eventi_chat([&](const json& evento) { emessi.push_back(evento); },
                        {{{"tipo", "conferma-mac"}, {"testo", frase}, {"messaggio", frase}}, json("x"), {{"testo", 3}}});
     ASSERT_EQ(emessi.size(), 3u);
-    EXPECT_EQ(emessi[0]["testo"], "Mi fermo qui: questa azione va confermata sul PC.");
+    EXPECT_EQ(emessi[0]["testo"],
+              "Mi fermo qui: questa azione va confermata sul PC. Chiudi le finestre del gestore dei file che la mostrano");
     EXPECT_EQ(emessi[0]["messaggio"], frase);
     EXPECT_EQ(emessi[1], json("x"));
     EXPECT_EQ(emessi[2]["testo"], 3);

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string lettura = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+const std::string lettura = "Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.";
 const std::string troppi = "Questa ricerca tocca troppi file o cartelle per controllarli tutti: dalla chat si legge solo indicando una cartella o un nome più preciso.";
 
 // A home as a customer's looks: keys and settings of other programs beside the ordinary files,

@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string lettura = "Questo file o cartella è riservato (impostazioni del Mac, chiavi o freni): dalla chat non si legge.";
+const std::string lettura = "Questo file o cartella è riservato (impostazioni del PC, chiavi o freni): dalla chat non si legge.";
 const std::string troppi = "Questa ricerca tocca troppi file o cartelle per controllarli tutti: dalla chat si legge solo indicando una cartella o un nome più preciso.";
-const std::string riservata = "Questa cartella è riservata (impostazioni del Mac, chiavi o freni): dalla chat non si scrive.";
+const std::string riservata = "Questa cartella è riservata (impostazioni del PC, chiavi o freni): dalla chat non si scrive.";
 const std::string piu_nomi = "Questo file ha anche un altro nome su questo computer (un collegamento fisso): scrivendolo cambierei anche l'altro, quindi dalla chat non si scrive.";
 const std::string titolo_automatico = "Claude vuole scrivere un file che un programma esegue da solo";
 const std::string chiusura = " Dì di sì solo se gliel'hai chiesto tu.";

@@ -99,7 +99,7 @@ TEST_F(Sposta, SeDorvantaNonSiSpostaLaCartellaTorna) {
     };
     auto esito = sposta_da_parte(in);
     ASSERT_FALSE(esito);
-    EXPECT_EQ(esito.error().messaggio, "Non riesco a spostare la cartella ~/dorvanta (Permission denied). Non è cambiato niente: riprova.");
+    EXPECT_EQ(esito.error().messaggio, "Non riesco a spostare la cartella ~/dorvanta (il sistema non dà il permesso). Non è cambiato niente: riprova.");
     EXPECT_TRUE(fs::exists(kit));
     EXPECT_FALSE(fs::exists(vecchia(kit)));
     EXPECT_EQ(*prova::leggi_file(impostazioni), R"({"lingua":"it"})");
@@ -107,21 +107,38 @@ TEST_F(Sposta, SeDorvantaNonSiSpostaLaCartellaTorna) {
     rifiuta_ritorno = true;
     esito = sposta_da_parte(in);
     ASSERT_FALSE(esito);
-    EXPECT_EQ(esito.error().messaggio, "Non riesco a spostare la cartella ~/dorvanta (Permission denied). La cartella del tuo sistema è "
+    EXPECT_EQ(esito.error().messaggio, "Non riesco a spostare la cartella ~/dorvanta (il sistema non dà il permesso). La cartella del tuo sistema è "
                                        "rimasta al sicuro con il nome nuovo ~/Documenti/Kit-vecchia-2025-03-14-0930: riprova.");
     EXPECT_TRUE(fs::exists(vecchia(kit)));
 }
 
+// The refusal says why in the customer's language and names the windows of this computer's file
+// manager.
 TEST_F(Sposta, LaCartellaDelSistemaCheNonSiSposta) {
     fs::create_directories(kit);
-    auto in = ingressi();
-    in.attesa = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
-    in.rinomina = [](const std::string&, const std::string&) { return EBUSY; };
-    const auto esito = sposta_da_parte(in);
-    ASSERT_FALSE(esito);
-    EXPECT_TRUE(esito.error().messaggio.starts_with("Non riesco a spostare la cartella del tuo sistema (Device or resource busy). "
-                                                    "Chiudi le finestre del Finder"));
-    EXPECT_TRUE(fs::exists(kit));
+    struct Caso {
+        int numero;
+        bool inglese;
+        std::string atteso;
+    } const casi[] = {
+        {EBUSY, false, "Non riesco a spostare la cartella del tuo sistema (un altro programma lo sta usando). Chiudi le finestre del "
+                       "gestore dei file che la mostrano e riprova: non è cambiato niente."},
+        {EPERM, false, "Non riesco a spostare la cartella del tuo sistema (il sistema non lo permette). Chiudi le finestre del "
+                       "gestore dei file che la mostrano e riprova: non è cambiato niente."},
+        {EPERM, true, "I couldn’t move your system’s folder (the system doesn’t allow it). Close the file manager windows that "
+                      "show it and try again: nothing has changed."},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.atteso);
+        prova::LinguaTemporanea lingua(caso.inglese);
+        auto in = ingressi();
+        in.attesa = {std::chrono::milliseconds(50), std::chrono::milliseconds(10)};
+        in.rinomina = [&](const std::string&, const std::string&) { return caso.numero; };
+        const auto esito = sposta_da_parte(in);
+        ASSERT_FALSE(esito);
+        EXPECT_EQ(esito.error().messaggio, caso.atteso);
+        EXPECT_TRUE(fs::exists(kit));
+    }
 }
 
 TEST_F(Sposta, ImpostazioniNonScritteDiconoDoveSonoLeCartelle) {

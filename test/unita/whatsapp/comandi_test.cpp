@@ -164,7 +164,7 @@ TEST_F(Comandi, AvvertenzaDalloScript) {
     prova::VariabileTemporanea nessuno("VRK_PYTHON", (casa / "manca").string());
     const auto senza = whatsapp_avvertenza(cartella());
     ASSERT_FALSE(senza);
-    EXPECT_TRUE(senza.error().messaggio.starts_with("non parte: ")) << senza.error().messaggio;
+    EXPECT_TRUE(senza.error().messaggio.starts_with("Il programma non parte: ")) << senza.error().messaggio;
 }
 
 TEST_F(Comandi, AccettaNelTerminale) {

@@ -196,7 +196,7 @@ TEST(EseguiWindows, TempoScadutoEAnnullamento) {
     auto scaduto = pr::esegui(lungo, {.limite = 300ms});
     ASSERT_FALSE(scaduto);
     EXPECT_EQ(scaduto.error().tipo, TipoErrore::TempoScaduto);
-    EXPECT_EQ(scaduto.error().messaggio, pr::testo_tempo_scaduto);
+    EXPECT_EQ(scaduto.error().messaggio, pr::testo_tempo_scaduto());
 
     pr::Annullamento annullamento;
     std::thread annulla([&] {

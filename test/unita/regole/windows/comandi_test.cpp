@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string password_it = "Questo comando chiede la password del Mac: dalla chat non si fa.";
+const std::string password_it = "Questo comando chiede la password del PC: dalla chat non si fa.";
 
 class ComandiWindows : public ::testing::Test {
 protected:

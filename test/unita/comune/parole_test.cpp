@@ -1,8 +1,8 @@
-// Linux's own wording: its table says nothing that only Windows or the Mac has, and the texts it
-// is for read the Linux way through every road that shows them.
+// The texts that the modules build read in this computer's words through every road that shows
+// them: the chat's rules, the confirm boxes.
 #include "app/chat/chat.hpp"
 #include "app/claude/claude.hpp"
-#include "app/comune/parole_linux.hpp"
+#include "app/comune/conferma.hpp"
 #include "supporto/guscio_finto.hpp"
 #include "supporto/supporto.hpp"
 
@@ -15,30 +15,18 @@
 namespace vrk::comune {
 namespace {
 
-const std::regex solo_altrove(R"(Windows|PowerShell|\bMac\b)");
+const std::regex solo_altrove(R"(Windows|PowerShell|Finder|\bMac\b)");
 
-TEST(ParoleLinux, NessunaNominaWindowsPowerShellOIlMac) {
-    ASSERT_FALSE(parole_linux().empty());
-    for (const auto& voce : parole_linux()) {
-        SCOPED_TRACE(std::string(voce.sorgente));
-        EXPECT_FALSE(std::regex_search(std::string(voce.linux), solo_altrove));
-        // Each row changes something, once applied, and Windows keeps its own words.
-        EXPECT_EQ(posix::parole_di_linux(voce.sorgente), voce.linux);
-        EXPECT_EQ(windows::parole_di_linux(voce.sorgente), voce.sorgente);
-    }
-    EXPECT_EQ(posix::parole_del_computer("Installo sul tuo Mac?"), "Installo sul tuo PC?");
-    EXPECT_EQ(windows::parole_del_computer("Installo sul tuo Mac?"), "Installo sul tuo PC?");
-}
-
-TEST(ParoleLinux, ITestiPerCuiEsiste) {
+TEST(Parole, ITestiPerCuiEsiste) {
     // The chat's rules and the machine line, in both languages.
     EXPECT_TRUE(
         chat::prompt_chat(false).starts_with("Sei nella chat dell'app «Velandrino VRK77» per Linux:"));
     EXPECT_TRUE(
         chat::prompt_chat(true).starts_with("You are in the chat of the Linux app «Velandrino VRK77»:"));
     for (bool inglese : {false, true}) {
-        const auto inizio = chat::prompt_chat(inglese).substr(0, 80);
-        EXPECT_FALSE(std::regex_search(inizio, solo_altrove)) << inizio;
+        const auto prompt = chat::prompt_chat(inglese);
+        std::smatch trovato;
+        EXPECT_FALSE(std::regex_search(prompt, trovato, solo_altrove)) << trovato.str() << " in " << prompt;
     }
 
     // The confirmation for Claude in the terminal, asked through the dialogs.
@@ -63,6 +51,19 @@ TEST(ParoleLinux, ITestiPerCuiEsiste) {
         EXPECT_FALSE(std::regex_search(conferme[0].testo, solo_altrove));
         EXPECT_NE(conferme[0].testo.find(".profile"), std::string::npos);
     }
+}
+
+TEST(Parole, NelBoxDiConferma) {
+    prova::CartellaTemporanea home;
+    prova::VariabileTemporanea h("HOME", home.testo());
+    prova::VariabileTemporanea automatico("VRK_AUTO", std::nullopt);
+    prova::GuscioFinto guscio;
+    chiedi_conferma(guscio.app, "Installo sul tuo Mac?", "Copio i file sul tuo Mac.", "Usa il Mac", "Non adesso");
+    const auto conferme = guscio.dialoghi.conferme();
+    ASSERT_EQ(conferme.size(), 1u);
+    EXPECT_EQ(conferme[0].titolo, "Installo sul tuo PC?");
+    EXPECT_EQ(conferme[0].testo, "Copio i file sul tuo PC.");
+    EXPECT_EQ(conferme[0].etichetta_ok, "Usa il PC");
 }
 
 } // namespace
