@@ -189,6 +189,8 @@ public:
         ambiente.push_back("LD_PRELOAD=" VRK_BENCH_USCITA);
         ambiente.push_back("VRK_BENCH_USCITA=" + uscita.string());
         fs::remove(uscita);
+        // A new conversation each time, as the driver's: a resumed one would carry every turn before.
+        fs::remove(m_home / ".velandrino-supporto" / "chat.json");
         auto esito = misura({VRK_CARTELLA_BUILD "/velandrino-comando", "--attendi", "chat-evento:fine", "--secondi", "120", "chat_invia", argomenti.dump()},
                             ambiente, R"("tipo":"fine")");
         const auto nota = leggi(uscita);
