@@ -58,7 +58,8 @@ std::span<const std::string_view> regole_vietate_fisse() noexcept;
 // The application's hook program, which Claude Code runs before every tool call (see
 // regole::decidi_gancio): its path when it is present and refuses a probe request in this
 // folder; nothing otherwise. A program that answered is not asked again while its file stays the
-// same. VRK_GIUDICE names another program in dry-run mode.
+// same (noted in the support folder, giudice-provato.json, for later processes too).
+// VRK_GIUDICE names another program in dry-run mode.
 std::optional<std::string> gancio_pronto(std::string_view cartella, std::string_view home);
 // The text after --settings for a Claude Code run with the chat's rules in `cartella`: the chat's
 // settings, with the hook when there is one ready.

@@ -370,6 +370,9 @@ Esito<bool> avvia_claude_chat(const ContestoChat& contesto, StatoChat& stato, st
     stato.messaggi_mostrati.clear();
     stato.id_sessione = sessione;
     if (!gancio) lotto.eventi.push_back({{"testo", avviso_senza_gancio()}, {"tipo", "avviso"}});
+    // Walked once the child is on its way, so that the walk does not delay its start.
+    if (auto uscite = regole::avviso_collegamenti_uscenti(cartella, configurazione.home))
+        lotto.eventi.push_back({{"testo", std::move(*uscite)}, {"tipo", "avviso"}});
     lotto.scrivi_al_figlio(stato, {{"request", {{"subtype", "initialize"}}}, {"request_id", "init-1"}, {"type", "control_request"}});
     return sessione.has_value();
 }

@@ -64,13 +64,10 @@ void registra(const ConfigurazioneChat& configurazione, const StatoChat& stato, 
 }
 
 void gestisci_sistema(const json& m, const ConfigurazioneChat& configurazione, StatoChat& stato) {
-    if (testo_o_vuoto(m, "subtype") != "init") return;
-    stato.init_visto = true;
-    stato.messaggio_in_sospeso.reset();
+    const auto* sottotipo = testo_di(m, "subtype");
     const auto* id = testo_di(m, "session_id");
-    if (!id || !e_id_sessione(*id) || stato.id_sessione == *id) return;
-    stato.id_sessione = *id;
-    if (stato.figlio) salva_sessione_cartella(configurazione.file_chat, stato.figlio->cartella, *id);
+    gestisci_sistema_campi(sottotipo ? std::optional<std::string>(*sottotipo) : std::nullopt,
+                           id ? std::optional<std::string>(*id) : std::nullopt, configurazione, stato);
 }
 
 void gestisci_flusso(const json& m, StatoChat& stato, Lotto& lotto) {
@@ -313,6 +310,16 @@ constexpr Testo rifiuto_annidato{"La richiesta di Claude è annidata troppo in p
 constexpr std::string_view risultato_annidato = "the result line was nested too deep to be read";
 
 }  // namespace
+
+void gestisci_sistema_campi(const std::optional<std::string>& sottotipo, const std::optional<std::string>& id,
+                            const ConfigurazioneChat& configurazione, StatoChat& stato) {
+    if (sottotipo != "init") return;
+    stato.init_visto = true;
+    stato.messaggio_in_sospeso.reset();
+    if (!id || !e_id_sessione(*id) || stato.id_sessione == *id) return;
+    stato.id_sessione = *id;
+    if (stato.figlio) salva_sessione_cartella(configurazione.file_chat, stato.figlio->cartella, *id);
+}
 
 VerdettoRichiesta decidi_richiesta(const RichiestaPermesso& r, const ConfigurazioneChat& configurazione) {
     const auto stop = regole::interruttori_stop(configurazione.home);

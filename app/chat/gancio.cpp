@@ -3,10 +3,13 @@
 #include "app/chat/chat.hpp"
 #include "app/chat/regole/regole.hpp"
 
+#include "app/comune/file.hpp"
+#include "app/comune/log.hpp"
 #include "app/comune/programmi.hpp"
 #include "piattaforma/disco.hpp"
 #include "piattaforma/lingua.hpp"
 #include "piattaforma/percorsi.hpp"
+#include "piattaforma/privato.hpp"
 #include "piattaforma/processo.hpp"
 
 #include <chrono>
@@ -24,6 +27,7 @@ struct Provato {
     std::string percorso;
     std::uint64_t dimensione = 0;
     std::int64_t modifica_ns = 0;
+    std::uint64_t inode = 0;
     bool operator==(const Provato&) const = default;
 };
 std::mutex g_provato_mutex;
@@ -32,7 +36,17 @@ std::optional<Provato> g_provato;  // guarded by g_provato_mutex: the last progr
 std::optional<Provato> firma(const std::string& percorso) {
     const auto info = disco::stato(percorso);
     if (!info) return std::nullopt;
-    return Provato{percorso, info->dimensione, info->modifica_ns};
+    return Provato{percorso, info->dimensione, info->modifica_ns, comune::identita_file(percorso)};
+}
+
+json in_json(const Provato& p) {
+    return {{"percorso", p.percorso}, {"dimensione", p.dimensione}, {"modifica_ns", p.modifica_ns}, {"inode", p.inode}};
+}
+
+// The program that answered last is noted in the support folder too: every headless command is a
+// process of its own, and the probe is a process start.
+std::string file_provato(std::string_view home) {
+    return percorsi::unisci_percorso(comune::cartella_supporto(home), {"giudice-provato.json"});
 }
 
 std::optional<std::string> percorso_gancio() {
@@ -65,9 +79,14 @@ std::optional<std::string> gancio_pronto(std::string_view cartella, std::string_
         std::lock_guard blocco(g_provato_mutex);
         if (g_provato == adesso) return programma;
     }
-    if (!risponde(*programma, cartella, home)) {
-        std::fprintf(stderr, "Velandrino VRK77: the hook program %s did not answer its probe\n", programma->c_str());
-        return std::nullopt;
+    const auto file = file_provato(home);
+    if (comune::leggi_json(file) != in_json(*adesso)) {
+        if (!risponde(*programma, cartella, home)) {
+            std::fprintf(stderr, "Velandrino VRK77: the hook program %s did not answer its probe\n", programma->c_str());
+            return std::nullopt;
+        }
+        if (privato::crea_cartella_privata(comune::cartella_supporto(home)))
+            (void)privato::scrivi_file_privato(file, testo_json(in_json(*adesso)));
     }
     std::lock_guard blocco(g_provato_mutex);
     g_provato = adesso;

@@ -210,6 +210,10 @@ Lotto gestisci_riga_claude(std::string_view riga, const ConfigurazioneChat& conf
         gestisci_evento_flusso(*evento, stato, lotto);
         return lotto;
     }
+    if (auto leggera = leggi_riga_leggera(tagliata)) {
+        if (leggera->tipo == "system") gestisci_sistema_campi(leggera->sottotipo, leggera->id_sessione, configurazione, stato);
+        return lotto;
+    }
     if (troppo_annidato(tagliata)) {
         // Such a line is never parsed whole; what it is still decides what must follow it.
         std::fprintf(stderr, "Velandrino VRK77: a line of Claude Code's output nested deeper than %d levels was read only on its surface\n",

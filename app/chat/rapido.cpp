@@ -30,6 +30,16 @@ public:
         }) && fine();
     }
 
+    // The top-level members of an object that needs no document, every value checked.
+    bool leggera(RigaLeggera& riga) {
+        return membri([&](std::string_view chiave) {
+            if (chiave == "type") return forse_testo(riga.tipo);
+            if (chiave == "subtype") return forse_testo(riga.sottotipo);
+            if (chiave == "session_id") return forse_testo(riga.id_sessione);
+            return salta(1);
+        }) && fine();
+    }
+
     // The top-level text members of a line too deep to parse whole, and those of its "request"
     // object; every other value is stepped over without recursion.
     bool superficie(CampiSuperficie& campi) {
@@ -306,6 +316,18 @@ private:
 };
 
 }  // namespace
+
+std::optional<RigaLeggera> leggi_riga_leggera(std::string_view riga) {
+    // The kinds whose handling reads the whole message.
+    static constexpr std::string_view con_documento[] = {"stream_event", "assistant", "user", "result", "control_request",
+                                                         "control_cancel_request"};
+    RigaLeggera letta;
+    Scansione scansione(riga);
+    if (!scansione.leggera(letta)) return std::nullopt;
+    for (const auto tipo : con_documento)
+        if (letta.tipo == tipo) return std::nullopt;
+    return letta;
+}
 
 std::optional<CampiSuperficie> leggi_superficie(std::string_view riga) {
     CampiSuperficie campi;

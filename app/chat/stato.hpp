@@ -273,6 +273,20 @@ struct EventoFlusso {
 std::optional<EventoFlusso> leggi_evento_flusso(std::string_view riga);
 void gestisci_evento_flusso(const EventoFlusso& evento, StatoChat& stato, Lotto& lotto);
 
+// A line whose kind the chat reads without the document: a JSON object (checked whole, as the
+// parser would) whose `type` is none of those handled from the parsed line, with the few fields
+// such a line may carry. `riga` is valid UTF-8; nothing for any other line, which then goes the
+// ordinary way. Claude Code's answer to the initialize request alone is some 20 KB.
+struct RigaLeggera {
+    std::optional<std::string> tipo;
+    std::optional<std::string> sottotipo;
+    std::optional<std::string> id_sessione;
+};
+std::optional<RigaLeggera> leggi_riga_leggera(std::string_view riga);
+// A "system" line's handling from its fields, with the lock held.
+void gestisci_sistema_campi(const std::optional<std::string>& sottotipo, const std::optional<std::string>& id,
+                            const ConfigurazioneChat& configurazione, StatoChat& stato);
+
 // What the chat can still read of a line nested too deep to parse: its kind and the few text
 // fields that let it answer a permission request or end the turn.
 struct CampiSuperficie {

@@ -1,10 +1,14 @@
 #include "app/comune/programmi.hpp"
 
 #include "app/comune/file.hpp"
+#include "app/comune/log.hpp"
 #include "app/comune/processo.hpp"
 #include "piattaforma/ambiente.hpp"
 #include "piattaforma/disco.hpp"
+#include "piattaforma/json.hpp"
 #include "piattaforma/lingua.hpp"
+#include "piattaforma/percorsi.hpp"
+#include "piattaforma/privato.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <array>
@@ -214,6 +218,47 @@ std::optional<RicordoNode::Candidato> RicordoNode::candidato(std::optional<std::
                      .inode = identita};
 }
 
+namespace {
+
+// Where a run leaves its choice for the next one: every headless command is a process of its
+// own, and a Node takes milliseconds to answer --version.
+std::string file_scelta_node(std::string_view home) {
+    return percorsi::unisci_percorso(cartella_supporto(home), {"node-scelto.json"});
+}
+
+}  // namespace
+
+json RicordoNode::in_json(const Base& base) {
+    const auto candidato_json = [](const std::optional<Candidato>& c) -> json {
+        if (!c) return nullptr;
+        return {{"percorso", c->percorso}, {"dimensione", c->dimensione}, {"modifica_ns", c->modifica_ns}, {"inode", c->inode}};
+    };
+    return {{"home", base.home}, {"sistema", candidato_json(base.sistema)}, {"incorporato", candidato_json(base.incorporato)}};
+}
+
+std::optional<std::optional<SceltaNode>> RicordoNode::scelta_salvata(const Base& base) {
+    const json salvato = leggi_json(file_scelta_node(base.home));
+    const json* di = membro(salvato, "base");
+    const json* scelta = membro(salvato, "scelta");
+    if (!di || *di != in_json(base) || !scelta) return std::nullopt;
+    if (scelta->is_null()) return std::optional<SceltaNode>();
+    const json* percorso = membro(*scelta, "percorso");
+    const json* versione = membro(*scelta, "versione");
+    const json* origine = membro(*scelta, "origine");
+    if (!percorso || !versione || !origine || !percorso->is_string() || !versione->is_string() || !origine->is_string())
+        return std::nullopt;
+    return std::optional(SceltaNode{percorso->get<std::string>(), versione->get<std::string>(), origine->get<std::string>()});
+}
+
+void RicordoNode::salva_scelta(const Base& base, const std::optional<SceltaNode>& scelta) {
+    const json valore = {{"base", in_json(base)},
+                         {"scelta", scelta ? json{{"percorso", scelta->percorso}, {"versione", scelta->versione}, {"origine", scelta->origine}}
+                                           : json(nullptr)}};
+    // A copy that cannot be written only costs the next run one more question.
+    if (!privato::crea_cartella_privata(cartella_supporto(base.home))) return;
+    (void)privato::scrivi_file_privato(file_scelta_node(base.home), testo_json(valore));
+}
+
 std::optional<SceltaNode> RicordoNode::scegli(std::string_view home) {
     Base base{.home = std::string(home),
               .sistema = candidato(trova_in_cartelle_node("node", home)),
@@ -222,8 +267,12 @@ std::optional<SceltaNode> RicordoNode::scegli(std::string_view home) {
         std::lock_guard blocco(m_mutex);
         if (m_base == base) return m_scelta;
     }
-    auto scelta = scegli_tra(base.sistema ? std::optional(base.sistema->percorso) : std::nullopt,
-                             base.incorporato ? std::optional(base.incorporato->percorso) : std::nullopt);
+    auto salvata = scelta_salvata(base);
+    const bool nuova = !salvata;
+    auto scelta = salvata ? std::move(*salvata)
+                          : scegli_tra(base.sistema ? std::optional(base.sistema->percorso) : std::nullopt,
+                                       base.incorporato ? std::optional(base.incorporato->percorso) : std::nullopt);
+    if (nuova) salva_scelta(base, scelta);
     std::lock_guard blocco(m_mutex);
     m_base = std::move(base);
     m_scelta = scelta;

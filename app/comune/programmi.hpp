@@ -5,6 +5,7 @@
 
 #include "piattaforma/cerca.hpp"
 #include "piattaforma/esito.hpp"
+#include "piattaforma/json.hpp"
 #include "piattaforma/processo.hpp"
 
 #include <chrono>
@@ -85,7 +86,8 @@ std::optional<SceltaNode> scegli_node(std::string_view home);
 
 // The choice of `scegli_node`, remembered: reused while the same candidates are found and neither
 // file changed (size, modification time, inode), so a Node upgraded in place is asked again. The
-// lock is never held while a Node answers.
+// lock is never held while a Node answers. The last choice is also kept in the support folder
+// (node-scelto.json), where a later process finds it for the same files.
 class RicordoNode {
 public:
     std::optional<SceltaNode> scegli(std::string_view home);
@@ -105,6 +107,9 @@ private:
         bool operator==(const Base&) const = default;
     };
     static std::optional<Candidato> candidato(std::optional<std::string> percorso);
+    static json in_json(const Base& base);
+    static std::optional<std::optional<SceltaNode>> scelta_salvata(const Base& base);
+    static void salva_scelta(const Base& base, const std::optional<SceltaNode>& scelta);
 
     std::mutex m_mutex;
     std::optional<Base> m_base;

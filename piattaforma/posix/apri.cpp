@@ -1,13 +1,11 @@
 // Opening with the desktop's programs on POSIX systems: GIO's default handler for the address
 // (a path becomes a file:// address), else xdg-open run by its argument vector.
 #include "piattaforma/apri.hpp"
+#include "piattaforma/posix/glib.hpp"
 #include "piattaforma/processo.hpp"
-
-#include <gio/gio.h>
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 namespace vrk::apri {
 
@@ -15,25 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct LiberaGErrore {
-    void operator()(GError* e) const noexcept { g_error_free(e); }
-};
-struct LiberaGTesto {
-    void operator()(gchar* t) const noexcept { g_free(t); }
-};
-using GErrore = std::unique_ptr<GError, LiberaGErrore>;
-using GTesto = std::unique_ptr<gchar, LiberaGTesto>;
-
 Esito<std::string> indirizzo_di(std::string_view testo) {
     if (!testo.empty() && testo.front() == '/') {
-        GError* grezzo = nullptr;
-        GTesto uri(g_filename_to_uri(std::string(testo).c_str(), nullptr, &grezzo));
-        GErrore e(grezzo);
-        if (!uri) return errore(TipoErrore::Argomenti, e ? e->message : "percorso non valido");
-        return std::string(uri.get());
+        std::string motivo;
+        auto uri = glib::uri_di_file(testo, &motivo);
+        if (!uri) return errore(TipoErrore::Argomenti, motivo);
+        return std::move(*uri);
     }
-    GTesto schema(g_uri_parse_scheme(std::string(testo).c_str()));
-    if (!schema) return errore(TipoErrore::Argomenti, "percorso non assoluto e non un indirizzo");
+    if (!glib::ha_schema(testo)) return errore(TipoErrore::Argomenti, "percorso non assoluto e non un indirizzo");
     return std::string(testo);
 }
 
@@ -68,10 +55,9 @@ std::string riga_apertura(std::string_view cosa) { return "xdg-open '" + std::st
 
 Esito<> apri_con_sistema(std::string_view percorso_o_indirizzo) {
     PROVA_ASSEGNA(indirizzo, indirizzo_di(percorso_o_indirizzo));
-    GError* grezzo = nullptr;
-    if (g_app_info_launch_default_for_uri(indirizzo.c_str(), nullptr, &grezzo)) return {};
-    GErrore e(grezzo);
-    return con_xdg_open(indirizzo, e ? e->message : "nessun programma predefinito");
+    std::string motivo;
+    if (glib::apri_con_predefinito(indirizzo, motivo)) return {};
+    return con_xdg_open(indirizzo, motivo);
 }
 
 }  // namespace vrk::apri

@@ -4,3 +4,8 @@ find_program(VRK_NODE node REQUIRED)
 add_test(NAME chat_integrazione COMMAND ${VRK_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/chat.test.mjs)
 set_tests_properties(chat_integrazione PROPERTIES
   LABELS chat TIMEOUT 300 ENVIRONMENT "VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
+
+# The headless runner and the hook start without the window's libraries.
+add_test(NAME chat_programmi_leggeri COMMAND ${CMAKE_CURRENT_LIST_DIR}/leggeri.sh
+         $<TARGET_FILE:velandrino-comando> $<TARGET_FILE:velandrino-giudice>)
+set_tests_properties(chat_programmi_leggeri PROPERTIES LABELS chat)

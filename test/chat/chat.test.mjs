@@ -276,6 +276,21 @@ describe('the chat with the fake claude', { timeout: 120000 }, () => {
     }
   });
 
+  test('links that lead out of the work folder are named in the chat\'s first line', async () => {
+    const c = nuovaChat({ impostazioni: { auto: true } });
+    fs.mkdirSync(path.join(c.home, '.ssh'), { recursive: true });
+    fs.symlinkSync(c.home, path.join(c.cartella, 'casa'));
+    fs.symlinkSync(path.join(c.home, '.ssh'), path.join(c.cartella, 'chiavi'));
+    fs.mkdirSync(path.join(c.cartella, 'dati'));
+    fs.symlinkSync('..', path.join(c.cartella, 'dati', 'su'));  // back into the folder: not named
+    const [primo] = await finita(c.turno('uno'));
+    assert.equal(primo.tipo, 'avviso');
+    assert.match(primo.testo, /^Nella cartella del tuo sistema ci sono collegamenti che portano fuori: /);
+    assert.match(primo.testo, /«casa» \(alla tua cartella personale\)/);
+    assert.match(primo.testo, /«chiavi» \(a una cartella riservata\)/);
+    assert.doesNotMatch(primo.testo, /dati/);
+  });
+
   test('a lost conversation whose new one cannot take the message either', async () => {
     const c = nuovaChat({ scenario: { avvio: { stderr: `No conversation found with session ID: ${ID_SCONOSCIUTO}\n`, esci: 1 } } });
     scriviChatJson(c, { sessione: ID_SCONOSCIUTO });

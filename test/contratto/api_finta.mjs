@@ -14,6 +14,7 @@
 //   "scenario-read:PATH"            a Read tool_use of PATH
 //   "scenario-write:PATH"           a Write tool_use of PATH (the content is CONTENUTO_SCRITTO)
 //   "scenario-strumento:BASE64"     the tool_use that BASE64 spells: the JSON {"nome", "input"}
+//   "scenario-dieci-comandi"        ten Bash tool_uses of "ls" one after the other, then the text
 //   <messaggio>...</messaggio> and "saluto"   the welcome module's reading as JSON (letturaBenvenuto)
 //   anything else                   the text answer TESTO_RISPOSTA in several deltas
 //   a tool_result (after a tool)    a text answer that quotes the tool's result ("Risultato: ...",
@@ -79,9 +80,22 @@ export function letturaBenvenuto(messaggio, inglese = false) {
   };
 }
 
+// The text of every user message so far, and how many tool results they hand back.
+function conversazione(corpo) {
+  const blocchi = (Array.isArray(corpo?.messages) ? corpo.messages : []).filter((m) => m?.role === 'user')
+    .flatMap((m) => (typeof m.content === 'string' ? [{ type: 'text', text: m.content }] : Array.isArray(m.content) ? m.content : []));
+  return {
+    testo: blocchi.filter((b) => b?.type === 'text').map((b) => b.text).join('\n'),
+    risultati: blocchi.filter((b) => b?.type === 'tool_result').length,
+  };
+}
+
 export function scegliRisposta(corpo) {
   const blocco = ultimoBlocco(corpo);
   if (blocco?.type === 'tool_result') {
+    const finora = conversazione(corpo);
+    if (finora.testo.includes('scenario-dieci-comandi') && finora.risultati < 10)
+      return { tipo: 'strumento', nome: 'Bash', input: { command: 'ls', description: 'Elenca i file' } };
     const contenuto = typeof blocco.content === 'string' ? blocco.content : JSON.stringify(blocco.content ?? '');
     return { tipo: 'testo', pezzi: [blocco.is_error ? 'Risultato (errore)' : 'Risultato', ': ', contenuto.slice(0, 200)] };
   }
@@ -98,6 +112,8 @@ export function scegliRisposta(corpo) {
     const { nome, input } = JSON.parse(Buffer.from(strumento[1], 'base64').toString('utf8'));
     return { tipo: 'strumento', nome, input };
   }
+  if (testo.includes('scenario-dieci-comandi'))
+    return { tipo: 'strumento', nome: 'Bash', input: { command: 'ls', description: 'Elenca i file' } };
   if (testo.includes('scenario-bash-claude'))
     return { tipo: 'strumento', nome: 'Bash', input: { command: COMANDO_BASH_CLAUDE, description: 'Elenca .claude' } };
   if (testo.includes('scenario-bash-permesso'))

@@ -20,6 +20,9 @@ add_custom_target(vrk_risorse_kit_prova DEPENDS ${vrk_risorse_kit_prova} ${vrk_k
 add_dependencies(vrk_kit_prova vrk_risorse_kit_prova)
 file(MAKE_DIRECTORY ${vrk_cartella_kit_prova})
 file(CREATE_LINK ${CMAKE_BINARY_DIR}/node ${vrk_cartella_kit_prova}/node SYMBOLIC)
+# The hook program, which the chat looks for beside the application's programs.
+file(CREATE_LINK ${CMAKE_BINARY_DIR}/velandrino-giudice ${vrk_cartella_kit_prova}/velandrino-giudice SYMBOLIC)
+add_dependencies(vrk_kit_prova velandrino-giudice)
 
 find_program(vrk_xvfb_run xvfb-run)
 find_program(vrk_webdriver WebKitWebDriver)

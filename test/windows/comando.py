@@ -7,8 +7,8 @@ Run by scripts/prova_windows.sh with WINEPREFIX set to the run's own prefix:
 Each check starts velandrino-comando.exe the way a customer's machine would run it and reads what
 it prints and what it leaves behind: the environment report, a child that hangs ended with its
 whole tree on the time-out and when the runner itself is killed, a work folder prepared from the
-resources beside the program, the
-welcome module run by the application's own Node, a chat turn with Claude Code's stand-in. Wine
+resources beside the program, the welcome module run by the application's own Node, the hook
+program's verdicts, a chat turn with Claude Code's stand-in. Wine
 sets the profile's folders itself (USERPROFILE, APPDATA), so the profile is the fresh prefix's own
 user; what a check needs it names through the test switches.
 """
@@ -205,6 +205,10 @@ def controlla_chat(prova):
         # The child ran in the accented work folder; the answers it got were deny, then allow.
         avvio = next(v for v in voci if v["evento"] == "avvio")
         assert avvio["cartella"].lower() == cartella.lower(), avvio["cartella"]
+        # The hook answered its probe under Wine, so the child got it, judged in its folder.
+        argv = avvio["argv"]
+        gancio = json.loads(argv[argv.index("--settings") + 1])["hooks"]["PreToolUse"][0]["hooks"][0]["command"]
+        assert gancio.startswith("exec '") and "velandrino-giudice.exe' '--cartella' '" + cartella + "'" in gancio, gancio
         risposte = [json.loads(v["riga"])["response"]["response"]["behavior"] for v in voci
                     if v["evento"] == "stdin" and '"control_response"' in v["riga"]]
         assert risposte == ["deny", "allow"], risposte
@@ -213,10 +217,38 @@ def controlla_chat(prova):
     return f"chat_invia: a turn with Claude Code's stand-in, a key refused and a folder file allowed, in {durata:.1f} s"
 
 
+def controlla_giudice(prova):
+    # The hook program as Claude Code starts it on Windows: its arguments in Windows form, one
+    # request on its input, the application's verdict on its output.
+    giudice = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "velandrino-giudice.exe")
+    rapporto = prova.esegui("ambiente")[0]["ok"]
+    home = rapporto["home"]
+    cartella = rapporto["cartella_proposta"]
+
+    def chiedi(richiesta, argomenti=("--cartella", cartella, "--home", home, "--lingua", "en")):
+        uscita = subprocess.run([WINE, giudice, *argomenti], input=richiesta, env=prova.ambiente, capture_output=True,
+                                text=True, encoding="utf-8", timeout=60)
+        return uscita.returncode, uscita.stdout, uscita.stderr
+
+    codice, uscita, errori = chiedi(json.dumps({"hook_event_name": "PreToolUse", "tool_name": "Read",
+                                                "tool_input": {"file_path": home + "\\.ssh\\id_rsa"}}))
+    assert codice == 0, (codice, errori)
+    decisione = json.loads(uscita)["hookSpecificOutput"]
+    assert decisione["permissionDecision"] == "deny" and "reserved" in decisione["permissionDecisionReason"], uscita
+    codice, uscita, errori = chiedi(json.dumps({"hook_event_name": "PreToolUse", "tool_name": "Bash",
+                                                "tool_input": {"command": "dir"}}))
+    assert (codice, uscita) == (0, ""), (codice, uscita, errori)
+    codice, uscita, errori = chiedi("{non json")
+    assert codice == 2 and uscita == "" and errori.strip(), (codice, uscita, errori)
+    codice, _, errori = chiedi("{}", ("--home", home))
+    assert codice == 2 and errori.strip(), (codice, errori)
+    return "velandrino-giudice.exe: a key of the profile refused, a command left to Claude Code, what it cannot judge refused"
+
+
 def main():
     comando = windows_path(sys.argv[1])
     controlli = [controlla_ambiente, controlla_figlio_fermo, controlla_applicazione_caduta, controlla_risorse,
-                 controlla_benvenuto, controlla_chat]
+                 controlla_benvenuto, controlla_giudice, controlla_chat]
     return esegui_controlli(controlli, lambda: Prova(comando))
 
 

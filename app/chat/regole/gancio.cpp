@@ -114,8 +114,9 @@ std::vector<std::string> argomenti_gancio(const ArgomentiGancio& a) {
 
 std::string comando_gancio(std::string_view programma, const ArgomentiGancio& argomenti) {
     // Single quotes keep every byte as it is for sh and for Git Bash alike: spaces, accents,
-    // "$", backslashes of a Windows path; an apostrophe is closed, escaped and reopened.
-    std::string comando = apici(programma);
+    // "$", backslashes of a Windows path; an apostrophe is closed, escaped and reopened. `exec`
+    // spares the shell a child of its own at every tool call.
+    std::string comando = "exec " + apici(programma);
     for (const auto& argomento : argomenti_gancio(argomenti)) {
         comando += ' ';
         comando += apici(argomento);

@@ -113,6 +113,10 @@ std::vector<std::string> regole_permesse(bool ridotta, std::span<const std::stri
 // `cartella` and `home` are where the child runs: a saved rule must still pass on the disk.
 std::vector<std::string> regole_permesse_chat(bool ridotta, std::span<const std::string> salvate, std::string_view cartella,
                                               std::string_view home);
+// The chat's first line when the work folder holds links that lead out of it (to the home, a
+// reserved folder or elsewhere), in the customer's words; nothing when there are none. Walks the
+// folder within the path rules' bound.
+std::optional<std::string> avviso_collegamenti_uscenti(std::string_view cartella, std::string_view home);
 // Rules for `--disallowedTools` that keep Claude Code's read tools out of the home's reserved
 // folders, for a child that keeps the read tools allowed and has nobody to put a question to.
 std::vector<std::string> regole_vietate_lettura();
@@ -229,7 +233,7 @@ struct ArgomentiGancio {
 std::optional<ArgomentiGancio> leggi_argomenti_gancio(std::span<const std::string_view> argomenti);
 std::vector<std::string> argomenti_gancio(const ArgomentiGancio& argomenti);
 // The hook's command as Claude Code's shell reads it (sh -c here, Git Bash's bash -c on Windows):
-// the program and each argument as one single-quoted word.
+// `exec`, then the program and each argument as one single-quoted word.
 std::string comando_gancio(std::string_view programma, const ArgomentiGancio& argomenti);
 // A settings JSON text with the hook added for every tool, before any hook it already has.
 std::string impostazioni_con_gancio(std::string_view impostazioni, std::string_view comando);

@@ -4,10 +4,10 @@
 
 #include "app/comune/file.hpp"
 #include "app/scrivania/scrivania.hpp"
+#include "piattaforma/posix/glib.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -26,10 +26,7 @@ std::optional<std::string> destinazione(std::string_view testo_voce) {
         riga = testo::taglia(riga);
         if (riga.starts_with('[')) nel_gruppo = riga == "[Desktop Entry]";
         if (!nel_gruppo || !riga.starts_with("URL=")) continue;
-        std::unique_ptr<gchar, decltype(&g_free)> percorso(
-            g_filename_from_uri(std::string(riga.substr(4)).c_str(), nullptr, nullptr), &g_free);
-        if (percorso) return std::string(percorso.get());
-        return std::nullopt;
+        return glib::file_di_uri(riga.substr(4));
     }
     return std::nullopt;
 }

@@ -5,10 +5,10 @@
 #include "app/scrivania/scrivania.hpp"
 #include "guscio/configurazione.hpp"
 #include "piattaforma/fd.hpp"
+#include "piattaforma/posix/glib.hpp"
 #include "piattaforma/testo.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +37,7 @@ std::string cartella_scrivania(std::optional<std::string_view> user_dirs, std::s
 }
 
 std::string testo_collegamento(std::string_view cartella, std::string_view icona) {
-    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(std::string(cartella).c_str(), nullptr, nullptr),
-                                                 &g_free);
+    const auto uri = glib::uri_di_file(cartella);
     std::string t = "[Desktop Entry]\nVersion=1.0\nType=Link\nName=";
     t += nome_collegamento;
     t += "\nComment=";
@@ -46,7 +45,7 @@ std::string testo_collegamento(std::string_view cartella, std::string_view icona
     t += "\nIcon=";
     t += icona;
     t += "\nURL=";
-    t += uri ? uri.get() : "";
+    t += uri.value_or("");
     t += '\n';
     return t;
 }

@@ -29,6 +29,16 @@ const Caso casi[] = {
     {R"({"type":"stream_event","type":"assistant","message":{"id":"m","content":[{"type":"text","text":"x"}]}})", false},
     {R"({"t\u0079pe":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"fuga"}}})", true},
     {R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":""}},"a":[true,false,null,[],{},0,-0.0]})", true},
+    // Kinds read without the document: the same state as the ordinary road, whatever their fields.
+    {R"({"type":"system","subtype":"init","session_id":"85cd358b-4c29-460c-ab16-969308a017cb","tools":["Bash",{"x":[1,2]}],"model":"claude"})", false},
+    {R"({"session_id":"85cd358b-4c29-460c-ab16-969308a017cb","subtype":"status","type":"system"})", false},
+    {R"({"type":"system","subtype":"init","session_id":7})", false},
+    {R"({"type":"system","subtype":"init","session_id":"85cd358b-4c29-460c-ab16-969308a017cb","subtype":"status"})", false},
+    {R"({"type":"control_response","response":{"subtype":"success","request_id":"init-1","response":{"commands":[{"name":"x"}]}}})", false},
+    {R"({"type":"rate_limit_event","x":null})", false},
+    {R"({"type":7})", false},
+    {R"({"type":"system","subtype":"init","session_id":"85cd358b-4c29-460c-ab16-969308a017cb",})", false},
+    {R"({"type":"control_response","x":tru})", false},
     // Not JSON, or not one object: the ordinary road, which keeps them as other output.
     {R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"x"}},})", false},
     {R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"\ud83d"}}})", false},
@@ -70,7 +80,28 @@ TEST_F(Rapido, LeggeComeIlParserJson) {
         EXPECT_EQ(prova.messaggio_corrente, atteso.messaggio_corrente);
         EXPECT_EQ(prova.messaggi_mostrati, atteso.messaggi_mostrati);
         EXPECT_EQ(prova.uscita_altro, atteso.uscita_altro);
+        EXPECT_EQ(prova.init_visto, atteso.init_visto);
+        EXPECT_EQ(prova.id_sessione, atteso.id_sessione);
     }
+}
+
+TEST(RigaLeggera, QualiRigheNonChiedonoIlDocumento) {
+    const std::pair<const char*, bool> righe[] = {
+        {R"({"type":"system","subtype":"init","session_id":"s","tools":[{"a":[1]}]})", true},
+        {R"({"type":"control_response","response":{}})", true},
+        {R"({"type":7})", true},
+        {R"({"x":1})", true},
+        {R"({"type":"result","result":"ok"})", false},
+        {R"({"type":"assistant","message":{}})", false},
+        {R"({"type":"control_request","request":{}})", false},
+        {R"({"type":"system","x":[}]})", false},
+        {R"(["system"])", false},
+    };
+    for (const auto& [riga, leggera] : righe) EXPECT_EQ(leggi_riga_leggera(riga).has_value(), leggera) << riga;
+    const auto init = leggi_riga_leggera(R"({"subtype":"init","type":"system","session_id":"a\u0062c"})");
+    ASSERT_TRUE(init.has_value());
+    EXPECT_EQ(init->sottotipo, "init");
+    EXPECT_EQ(init->id_sessione, "abc");
 }
 
 TEST_F(Rapido, UnaProfonditaEccessivaVaPerLaStradaOrdinaria) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <fstream>
 #include <set>
 
@@ -87,29 +89,40 @@ TEST_F(CasaFinta, NodeCheNonRisponde) {
 }
 
 // The fake answers from a file beside it, so a changed answer with the same program shows whether
-// the program was asked again.
+// the program was asked again; in one run, and from one process to the next, which finds the
+// choice in the support folder (every headless command is a process of its own).
 TEST_F(CasaFinta, SceltaNodeRicordataFinoAUnCambioDelProgramma) {
     VariabileTemporanea nascondi("VRK_NASCONDI", "node");  // this machine's own Node stays out
-    comune::RicordoNode ricordo;
-    const auto sistema = node_in(casa(".local/bin"), "v22.0.0");
-    const auto versione = [&] {
-        const auto scelta = ricordo.scegli(home());
-        return scelta ? scelta->origine + " " + scelta->versione : std::string("nessuno");
-    };
-    EXPECT_EQ(versione(), "sistema v22.0.0");
-    scrivi_file(casa(".local/bin/versione"), "v23.0.0\n");
-    EXPECT_EQ(versione(), "sistema v22.0.0");
+    for (const bool nuovo_processo : {false, true}) {
+        SCOPED_TRACE(nuovo_processo ? "a process each time" : "one process");
+        fs::remove_all(casa(".velandrino-supporto"));
+        auto ricordo = std::make_unique<comune::RicordoNode>();
+        const auto sistema = node_in(casa(".local/bin"), "v22.0.0");
+        const auto versione = [&] {
+            if (nuovo_processo) ricordo = std::make_unique<comune::RicordoNode>();
+            const auto scelta = ricordo->scegli(home());
+            return scelta ? scelta->origine + " " + scelta->versione : std::string("nessuno");
+        };
+        EXPECT_EQ(versione(), "sistema v22.0.0");
+        scrivi_file(casa(".local/bin/versione"), "v23.0.0\n");
+        EXPECT_EQ(versione(), "sistema v22.0.0");
 
-    // Upgraded in place: the same path, another file.
-    std::ofstream(sistema, std::ios::app) << "# aggiornato\n";
-    EXPECT_EQ(versione(), "sistema v23.0.0");
+        // Upgraded in place: the same path, another file.
+        std::ofstream(sistema, std::ios::app) << "# aggiornato\n";
+        EXPECT_EQ(versione(), "sistema v23.0.0");
 
-    fs::remove(sistema);
-    const auto incorporato = node_in(fuori("app"), "v20.11.0");
-    VariabileTemporanea app("VRK_NODE_INCORPORATO", incorporato.string());
-    EXPECT_EQ(versione(), "incorporato v20.11.0");
-    fs::remove(incorporato);
-    EXPECT_EQ(versione(), "nessuno");
+        // A copy in the support folder that does not match the files found is set aside.
+        scrivi_file(casa(".local/bin/versione"), "v24.0.0\n");
+        scrivi_file(casa(".velandrino-supporto/node-scelto.json"), "{\"base\": 1}");
+        EXPECT_EQ(versione(), nuovo_processo ? "sistema v24.0.0" : "sistema v23.0.0");
+
+        fs::remove(sistema);
+        const auto incorporato = node_in(fuori("app"), "v20.11.0");
+        VariabileTemporanea app("VRK_NODE_INCORPORATO", incorporato.string());
+        EXPECT_EQ(versione(), "incorporato v20.11.0");
+        fs::remove(incorporato);
+        EXPECT_EQ(versione(), "nessuno");
+    }
 }
 
 TEST_F(CasaFinta, NascostoSiCercaSoloNellaCasa) {
