@@ -4,6 +4,7 @@
 #include "aiuto.hpp"
 #include "albero.hpp"
 
+#include "piattaforma/fd.hpp"
 #include "piattaforma/processo.hpp"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,25 @@ TEST(Gancio, IlProgramma) {
     const auto troppo = esegui(giusti, std::string(massimo_richiesta_gancio + 1, ' '));
     EXPECT_EQ(troppo.codice, 2);
     EXPECT_NE(troppo.errori, "");
+}
+
+// A request that never ends (its writer stuck) is refused by the program's own watchdog before
+// Claude Code gives up on the hook, which would let the call go on.
+TEST(Gancio, IlProgrammaRifiutaAlTempoScaduto) {
+    Albero albero;
+    const LinguaTemporanea italiano(false);
+    auto figlio = processo::Figlio::avvia(
+        {.programma = VRK_CARTELLA_BUILD "/velandrino-giudice", .argomenti = argomenti_gancio({albero.cartella(), albero.home(), false})},
+        {processo::Flusso::Tubo, processo::Flusso::Tubo, processo::Flusso::Tubo});
+    ASSERT_TRUE(figlio.has_value()) << figlio.error().messaggio;
+    const auto codice = figlio->attendi_fino(std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    ASSERT_TRUE(codice.has_value());
+    ASSERT_TRUE(codice->has_value()) << "still running after 20 s";
+    EXPECT_EQ(**codice, 2);
+    const auto errori = leggi_tutto(figlio->errori().get());
+    ASSERT_TRUE(errori.has_value());
+    EXPECT_EQ(*errori, testo_guasto_gancio(GuastoGancio::Tempo) + "\n");
+    EXPECT_EQ(leggi_tutto(figlio->uscita().get()).value_or("?"), "");
 }
 
 }  // namespace
