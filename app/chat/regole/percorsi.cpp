@@ -94,7 +94,8 @@ std::vector<std::string_view> dividi_nomi(std::string_view t, std::string_view s
     nomi.reserve(12);
     bool primo = true;
     while (true) {
-        const auto fine = std::min(t.find_first_of(separatori), t.size());
+        // One separator is one memchr over the name; find_first_of would call it per character.
+        const auto fine = std::min(separatori.size() == 1 ? t.find(separatori[0]) : t.find_first_of(separatori), t.size());
         const auto nome = t.substr(0, fine);
         if (primo && nome == ".") punto_iniziale = true;
         if (!nome.empty()) primo = false;
