@@ -153,7 +153,7 @@ Esito<std::string> scrivi_config_ascolto(guscio::Applicazione& app, std::string_
     const auto cartella_ascolto = percorsi::unisci_percorso(home, {"dorvanta", "ascolto"});
     std::error_code errore_cartella;
     std::filesystem::create_directories(percorsi::percorso_fs(cartella_ascolto), errore_cartella);
-    if (errore_cartella) return errore(TipoErrore::Sistema, errore_cartella.message(), errore_cartella.value());
+    if (errore_cartella) return std::unexpected(Errore::da_codice("mkdir", errore_cartella));
 
     std::lock_guard blocco(mutex_configurazione);
     if (node) (void)privato::scrivi_file_privato(percorsi::unisci_percorso(cartella_ascolto, {"node"}), node->percorso);

@@ -18,7 +18,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -142,7 +141,7 @@ Esito<> avvia_costruzione_in_fondo(const processo::DescrizioneComando& comando, 
     if (ec) return std::unexpected(Errore::da_codice("mkdir", ec));
     const auto file = percorsi::unisci_percorso(cartella_log, {"app-uscite.log"});
     auto log = disco::apri_aggiunta(file, 0600);
-    if (!log) return errore(TipoErrore::Sistema, std::strerror(log.error().codice), log.error().codice);
+    if (!log) return std::unexpected(std::move(log).error());  // already in the customer's words
 
     processo::Flussi flussi{.ingresso = processo::Flusso::Nullo,
                             .uscita = processo::Flusso::Descrittore,

@@ -204,7 +204,11 @@ TEST_F(Configurazione, CartellaNonScrivibile) {
     scrivi_file(casa / "dorvanta", "un file al posto della cartella");
     const auto esito = scrivi_config_ascolto(guscio.app, lavoro.string());
     ASSERT_FALSE(esito.has_value());
-    EXPECT_FALSE(esito.error().messaggio.empty());
+    // The customer reads why in their words; the system's own go to the technical log.
+    EXPECT_NE(esito.error().messaggio.find(motivo_di_sistema(esito.error().codice)), std::string::npos)
+        << esito.error().messaggio;
+    EXPECT_EQ(esito.error().messaggio.find(std::generic_category().message(esito.error().codice)), std::string::npos);
+    EXPECT_FALSE(esito.error().dettaglio.empty());
 }
 
 TEST_F(Configurazione, AggiornamentoAllAvvio) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -576,6 +578,18 @@ TEST_F(Pannello, CostruzioneInFondoScriveNelSuoRegistro) {
     EXPECT_NE(testo.find(attesa), std::string::npos) << testo;
     EXPECT_NE(testo.find("nota della costruzione\n"), std::string::npos) << testo;
     EXPECT_EQ(esecuzioni("costruzione.mjs").back()["ingresso"], "");
+}
+
+// A log that cannot be opened stops the start with the reason in the customer's words.
+TEST_F(Pannello, CostruzioneSenzaRegistroLoDiceAParole) {
+    metti_modulo({"moduli", "costruzione", "costruzione.mjs"}, "costruzione.mjs");
+    fs::create_directories(lavoro / ".vrk" / "costruzione" / "app-uscite.log");
+    const auto r = chiama("costruzione", con_cartella({{"azione", "rimanda"}, {"argomenti", {"email", "agenda"}}}));
+    ASSERT_FALSE(r.ok);
+    const auto testo = r.valore.get<std::string>();
+    EXPECT_NE(testo.find(motivo_di_sistema(EISDIR)), std::string::npos) << testo;
+    EXPECT_EQ(testo.find("Is a directory"), std::string::npos) << testo;
+    EXPECT_TRUE(esecuzioni("costruzione.mjs").empty());
 }
 
 TEST_F(Pannello, CostruzioneAvviataConConsensoDentroLaCartella) {
