@@ -49,6 +49,8 @@ processo::DescrizioneComando apri_terminale(std::string_view emulatore, std::str
 // learn its convention. An Avvio error with a clear message when there is none.
 Esito<processo::DescrizioneComando> prepara_terminale(std::string_view cartella, std::string_view programma,
                                                       std::span<const std::string> argomenti);
+// The terminal window as this system's dry-run log names it ("x-terminal-emulator", "PowerShell").
+std::string_view nome_terminale() noexcept;
 // prepara_terminale, then the detached start.
 Esito<> apri_terminale_visibile(std::string_view cartella, std::string_view programma,
                                 std::span<const std::string> argomenti);

@@ -20,14 +20,14 @@ namespace {
 struct Finestra {
     bool cartella_termini;  // else the home folder
     std::vector<std::string> argomenti;
-    std::string_view log_prima, log_dopo;  // the dry-run line around the Claude path
+    std::string_view log_dopo;  // the dry-run line after the Claude path
     std::string_view risposta_a_secco;
     Testo risposta;
 };
 
 const Finestra finestra_termini{
     true, {},
-    "osascript: Terminal apre '", "' per accettare i Termini di Claude",
+    "' per accettare i Termini di Claude",
     "A secco: Terminale simulato.",
     {"Si è aperta una finestra del Terminale con Claude. Quando hai accettato, chiudi la finestra e premi «Ricontrolla».",
      "A Terminal window with Claude has opened. Once you’ve accepted, close the window and press “Check again”."},
@@ -35,7 +35,7 @@ const Finestra finestra_termini{
 
 const Finestra finestra_accesso{
     false, {"auth", "login"},
-    "osascript: Terminal apre '", " auth login' (ripiego dell'accesso)",
+    " auth login' (ripiego dell'accesso)",
     "A secco: ripiego simulato.",
     {"Si è aperta una finestra: segui la pagina di Claude nel browser, poi torna qui. La finestra la puoi chiudere.",
      "A window has opened: follow the Claude page in your browser, then come back here. You can close the window."},
@@ -46,7 +46,8 @@ Esito<json> apri_finestra(const Finestra& finestra) {
     const auto claude = comune::trova_claude(home);
     if (!claude) return errore(TipoErrore::Avvio, std::string(tr("Claude Code non trovato.", "Claude Code not found.")));
     if (e_a_secco()) {
-        comune::scrivi_log_installer(std::string(finestra.log_prima) + *claude + std::string(finestra.log_dopo));
+        comune::scrivi_log_installer(std::string(terminale::nome_terminale()) + " apre '" + *claude +
+                                     std::string(finestra.log_dopo));
         return finestra.risposta_a_secco;
     }
     std::string cartella = home;

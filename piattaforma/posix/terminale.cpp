@@ -8,6 +8,8 @@
 
 namespace vrk::terminale {
 
+std::string_view nome_terminale() noexcept { return "x-terminal-emulator"; }
+
 Esito<processo::DescrizioneComando> prepara_terminale(std::string_view cartella, std::string_view programma,
                                                       std::span<const std::string> argomenti) {
     const auto path = processo::valore_in(processo::ambiente_attuale(), "PATH").value_or("");

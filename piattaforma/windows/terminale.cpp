@@ -3,6 +3,8 @@
 
 namespace vrk::terminale {
 
+std::string_view nome_terminale() noexcept { return "PowerShell"; }
+
 Esito<processo::DescrizioneComando> prepara_terminale(std::string_view cartella, std::string_view programma,
                                                       std::span<const std::string> argomenti) {
     const auto systemroot = percorsi::cerca_cartelle_programmi().systemroot;

@@ -677,8 +677,8 @@ TEST_F(Comandi, FinestreDelTerminaleASecco) {
     EXPECT_EQ(chiama("accesso_terminale").valore, "A secco: ripiego simulato.");
     const auto log = log_installer();
     EXPECT_EQ(quante(log, "\n"), 2u);
-    EXPECT_NE(log.find("osascript: Terminal apre '" + claude + "' per accettare i Termini di Claude\n"), std::string::npos);
-    EXPECT_NE(log.find("osascript: Terminal apre '" + claude + " auth login' (ripiego dell'accesso)\n"), std::string::npos);
+    EXPECT_NE(log.find("x-terminal-emulator apre '" + claude + "' per accettare i Termini di Claude\n"), std::string::npos);
+    EXPECT_NE(log.find("x-terminal-emulator apre '" + claude + " auth login' (ripiego dell'accesso)\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(casa / ".velandrino-supporto" / "claude-termini"));
 }
 
