@@ -73,22 +73,50 @@ std::vector<std::string> candidati_git_bash(std::optional<std::string_view> riso
 
 namespace posix {
 
-std::string locale_da_elenco(std::string_view elenco, bool inglese) {
-    // "it_IT.UTF-8" and "it_IT.utf8" name the same locale; `locale -a` prints the second form.
-    const auto normale = [](std::string_view nome) {
-        std::string uscita;
-        for (char c : testo::taglia(nome))
-            if (c != '-') uscita += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return uscita;
-    };
+namespace {
+
+// "it_IT.UTF-8" and "it_IT.utf8" name the same locale; `locale -a` prints the second form.
+std::string nome_normale(std::string_view nome) {
+    std::string uscita;
+    for (char c : testo::taglia(nome))
+        if (c != '-') uscita += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return uscita;
+}
+
+std::vector<std::string> nomi_presenti(std::string_view elenco) {
     std::vector<std::string> presenti;
-    for (auto riga : testo::righe(elenco)) presenti.push_back(normale(riga));
-    const auto c_e = [&](std::string_view nome) { return std::ranges::find(presenti, normale(nome)) != presenti.end(); };
+    for (auto riga : testo::righe(elenco)) presenti.push_back(nome_normale(riga));
+    return presenti;
+}
+
+}  // namespace
+
+std::string locale_da_elenco(std::string_view elenco, bool inglese) {
+    const auto presenti = nomi_presenti(elenco);
+    const auto c_e = [&](std::string_view nome) { return std::ranges::find(presenti, nome_normale(nome)) != presenti.end(); };
     const auto preferiti = inglese ? std::vector<std::string_view>{"en_US.UTF-8", "en_GB.UTF-8"}
                                    : std::vector<std::string_view>{"it_IT.UTF-8"};
     for (auto nome : preferiti)
         if (c_e(nome)) return std::string(nome);
     return "C.UTF-8";
+}
+
+std::vector<std::string> locali_assenti(std::span<const std::string> ambiente, std::string_view elenco) {
+    auto presenti = nomi_presenti(elenco);
+    presenti.push_back("c");
+    presenti.push_back("posix");
+    std::vector<std::string> assenti;
+    for (std::string_view voce : ambiente) {
+        const auto uguale = voce.find('=');
+        if (uguale == std::string_view::npos) continue;
+        const auto nome = voce.substr(0, uguale);
+        const auto valore = voce.substr(uguale + 1);
+        if (!nome.starts_with("LC_")) continue;
+        // An empty value leaves the choice to LANG, as if it were not set.
+        if (valore.empty() || std::ranges::find(presenti, nome_normale(valore)) != presenti.end()) continue;
+        assenti.emplace_back(nome);
+    }
+    return assenti;
 }
 
 std::string path_figlio(std::span<const std::string> programmi, std::span<const std::string> extra,
@@ -131,6 +159,7 @@ std::string locale_dei_figli() { return "it_IT.UTF-8"; }
 
 namespace posix {
 std::string locale_dei_figli() { return locale_da_elenco(elenco_locale(), inglese()); }
+std::vector<std::string> locali_da_togliere() { return locali_assenti(processo::ambiente_attuale(), elenco_locale()); }
 }  // namespace posix
 
 void togli_variabili_estranee(processo::DescrizioneComando& comando) {
@@ -150,6 +179,7 @@ void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
     comando.imposta.emplace_back("PATH", path);
     comando.imposta.emplace_back("NO_COLOR", "1");
     comando.imposta.emplace_back("LANG", locale_dei_figli());
+    for (auto& nome : locali_da_togliere()) comando.togli.push_back(std::move(nome));
     // LANGUAGE was set for the application's own dialogs; a child keeps the customer's.
     if (traduzioni_di_sistema_cambiate()) {
         if (auto language = language_del_cliente())

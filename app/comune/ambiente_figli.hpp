@@ -36,6 +36,10 @@ VRK_OSPITE_POSIX namespace posix {
 // (it_IT, or en_US then en_GB) when the machine has it, else C.UTF-8, which every glibc since 2.35
 // has built in. A locale the machine lacks would make every Perl-based program print a warning.
 std::string locale_da_elenco(std::string_view elenco, bool inglese);
+// The LC_ALL and LC_* variables of `ambiente` ("NAME=value" entries) that name a locale missing
+// from the lines of `locale -a`: a child must not inherit them, as they would override its LANG
+// with a locale the machine lacks. C and POSIX are always there; those the machine has stay.
+std::vector<std::string> locali_assenti(std::span<const std::string> ambiente, std::string_view elenco);
 
 // Children read the home folder from HOME on POSIX systems.
 inline constexpr std::string_view variabile_home = "HOME";
@@ -53,9 +57,13 @@ inline std::vector<std::string> candidati_git_bash(std::optional<std::string_vie
 // machine's `locale -a`, asked once per run (in dry-run mode VRK_LOCALE names the program).
 VRK_OSPITE_WINDOWS namespace windows {
 std::string locale_dei_figli();
+// Windows has no LC_* variables of its own to judge.
+inline std::vector<std::string> locali_da_togliere() { return {}; }
 }
 VRK_OSPITE_POSIX namespace posix {
 std::string locale_dei_figli();
+// locali_assenti over this process's environment and the machine's `locale -a`.
+std::vector<std::string> locali_da_togliere();
 }
 
 // Removes the variables no child may inherit: KIT_* ones, NODE_OPTIONS and the ANTHROPIC_ key,
@@ -63,7 +71,8 @@ std::string locale_dei_figli();
 void togli_variabili_estranee(processo::DescrizioneComando& comando);
 
 // togli_variabili_estranee, then sets the home variable, PATH (see path_figlio, with the
-// application's PATH), NO_COLOR, LANG (locale_dei_figli), PYTHONUTF8, the hidden console and
+// application's PATH), NO_COLOR, LANG (locale_dei_figli, without the LC_* variables that name a
+// locale the machine lacks: locali_da_togliere), PYTHONUTF8, the hidden console and
 // VRK_LINGUA after the interface language.
 void ambiente_base(processo::DescrizioneComando& comando, std::string_view home,
                    std::span<const std::string> programmi, std::span<const std::string> cartelle_extra);

@@ -101,6 +101,31 @@ TEST(AmbienteBase, UnaLinguaCheLaMacchinaHa) {
     EXPECT_EQ(leggi_file(programma + ".corse"), "x\n");
 }
 
+// LC_ALL and LC_* override LANG: those naming a locale the machine lacks do not reach a child,
+// those it has stay the customer's.
+TEST(AmbienteBase, ILocaliCheLaMacchinaNonHaNonPassano) {
+    const std::string elenco = "C\nC.utf8\nit_IT.utf8\nPOSIX\n";
+    const std::vector<std::string> ambiente = {
+        "LC_ALL=en_US.UTF-8", "LC_TIME=it_IT.UTF-8", "LC_NUMERIC=de_DE.utf8", "LC_COLLATE=C",
+        "LC_MESSAGES=POSIX", "LC_CTYPE=", "LANG=en_US.UTF-8", "LCX=fr_FR.UTF-8", "PATH=/bin",
+    };
+    EXPECT_EQ(comune::posix::locali_assenti(ambiente, elenco), (std::vector<std::string>{"LC_ALL", "LC_NUMERIC"}));
+    EXPECT_TRUE(comune::posix::locali_assenti({}, elenco).empty());
+
+    CartellaTemporanea cartella;
+    VariabileTemporanea secco("VRK_INSTALLER_DRY_RUN", "1");
+    VariabileTemporanea locale("VRK_LOCALE", locale_finto(cartella, "C\\nC.utf8\\nPOSIX\\n"));
+    VariabileTemporanea tutto("LC_ALL", "it_IT.UTF-8");
+    VariabileTemporanea ore("LC_TIME", "C.UTF-8");
+    LinguaTemporanea italiano(false);
+    processo::DescrizioneComando comando{.programma = finto_figlio()};
+    comune::ambiente_base(comando, "/home/anna", {}, {});
+    const auto visto = ambiente_visto(comando, cartella);
+    EXPECT_FALSE(visto.contains("LC_ALL"));
+    EXPECT_EQ(visto.value("LC_TIME", ""), "C.UTF-8");
+    EXPECT_EQ(visto.value("LANG", ""), "C.UTF-8");
+}
+
 // LANGUAGE is the application's for its own dialogs: a child gets the customer's value back.
 TEST(AmbienteBase, LaLinguaDeiDialoghiNonPassaAiFigli) {
     CartellaTemporanea cartella;
