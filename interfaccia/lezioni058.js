@@ -86,6 +86,12 @@
       dire(riga, (typeof r.messaggio === 'string' && r.messaggio ? tts(r.messaggio) : '') || tt('Non riuscito: riprova.'), 'attesa');
       return;
     }
+    // From scratch: what the page kept (the first message, the link cards' steps) goes too.
+    try {
+      window.localStorage.clear();
+    } catch (_) {
+      // Nothing kept to forget.
+    }
     let salvato = true;
     try {
       window.sessionStorage.setItem('vrk-ricominciato', JSON.stringify({ spostate: record(r.spostate), servizi: r.servizi }));

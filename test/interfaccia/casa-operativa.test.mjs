@@ -206,6 +206,10 @@ test('the folders card and starting again: cancelled, then done with two folders
 
     // Done: the moved folders survive the reload and the first screen lists them.
     ricomincia = () => ({ ok: true, spostate: [{ a: '/home/prova/Velandrino-1' }, { a: '/home/prova/dorvanta-1' }], servizi: 2 });
+    await p.pagina.evaluate(() => {
+      localStorage.setItem('vrk-racconto', 'Sono Anna, 333 1234567');
+      localStorage.setItem('coll-google-passo', 'codice');
+    });
     await p.pagina.click('#btn-ricomincia-casa');
     await calma(p);
     assert.equal(await p.testo('#casa-aiuto-esito'), 'Fatto. Riparto dal passo 1...');
@@ -220,6 +224,8 @@ test('the folders card and starting again: cancelled, then done with two folders
     // Right after a start again the first screen does not offer another.
     assert.equal(await p.pagina.evaluate(() => document.getElementById('ricomincia-codice').hidden), true);
     assert.equal(await p.pagina.evaluate(() => sessionStorage.getItem('vrk-ricominciato')), null);
+    // The first message and the link cards' steps are forgotten with the rest.
+    assert.equal(await p.pagina.evaluate(() => localStorage.length), 0);
     assert.deepEqual(p.errori, []);
   } finally {
     await p.chiudi();
