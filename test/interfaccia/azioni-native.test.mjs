@@ -160,9 +160,6 @@ const CAMPIONI = {
 };
 const ORA = '22:30';
 
-// Known disagreements left to their own module: the Google link's secret steps other than the
-// developer token have no native road yet (the native side takes only "token-sviluppatore").
-const NOTI = new Set(['collegamento_segreto token', 'collegamento_segreto app']);
 
 function argomentiDi(c, azione) {
   const campione = (CAMPIONI[c.comando] || {})[azione];
@@ -238,7 +235,7 @@ test('every action word and number the page sends is one the native side takes',
       if (provate.has(chiave)) return;
       provate.add(chiave);
       const r = esegui(casa, comando, argomenti);
-      if (r.errore && RIFIUTO.test(r.errore) && !NOTI.has(comando + ' ' + argomenti.azione)) rifiutate.push(chiave + ' → ' + r.errore);
+      if (r.errore && RIFIUTO.test(r.errore)) rifiutate.push(chiave + ' → ' + r.errore);
     };
     for (const c of chiamate) {
       for (const azione of c.azioni) {

@@ -218,7 +218,8 @@ TEST_F(Stato, ScaricaNelBrowser) {
 
     pubblica(manifesto("0.5.14"));
     EXPECT_EQ((*aggiornamento_stato(aggiornamento, true))["dove"], "qui");
-    ASSERT_TRUE(aggiornamento_scarica(aggiornamento));    const auto stub = prova::leggi_file(casa / "installer-stub.log").value_or("");
+    ASSERT_TRUE(aggiornamento_scarica(aggiornamento));
+    const auto stub = prova::leggi_file(casa / "installer-stub.log").value_or("");
     EXPECT_NE(stub.find("xdg-open '" + server.base() + "/download/Velandrino-VRK77-Windows.exe'"), std::string::npos) << stub;
     EXPECT_NE(registro().find("scaricamento del DMG aperto nel browser"), std::string::npos);
     {
