@@ -67,8 +67,10 @@ struct Attesa {
 // Renames without ever replacing what is at `a`; the system's error number, or 0.
 using Rinomina = std::function<int(const std::string& da, const std::string& a)>;
 int rinomina_senza_sostituire(const std::string& da, const std::string& a);
-// The system's text for an error number that a rename gave.
+// Why a rename failed, in the customer's words, for an error number that it gave.
 std::string descrizione_errore(int numero);
+// The system's own words for that number, for the technical log.
+std::string dettaglio_errore(int numero);
 // Renames, trying again while the error is one that passes, until the time limit.
 int rinomina_con_attesa(const std::string& da, const std::string& a, const Attesa& attesa = {},
                         const Rinomina& rinomina = rinomina_senza_sostituire);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 
 namespace vrk::ricomincia {
 
@@ -44,6 +45,8 @@ int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
 }
 
 std::string descrizione_errore(int numero) { return motivo_di_sistema(numero); }
+
+std::string dettaglio_errore(int numero) { return "rename: " + std::generic_category().message(numero); }
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     const auto ambiente = percorsi::cerca_cartelle_programmi();

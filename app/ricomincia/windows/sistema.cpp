@@ -7,6 +7,8 @@
 #include "piattaforma/testo.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
+#include <system_error>
+
 namespace vrk::ricomincia {
 
 namespace {
@@ -22,6 +24,8 @@ int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
 std::string descrizione_errore(int numero) {
     return win::errore_sistema("", static_cast<DWORD>(numero)).messaggio;
 }
+
+std::string dettaglio_errore(int numero) { return "MoveFileExW: " + std::system_category().message(numero); }
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     // The shell's own shortcut object, through PowerShell, judges the shortcut; it may take a while

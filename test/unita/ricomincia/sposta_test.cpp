@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -137,6 +139,8 @@ TEST_F(Sposta, LaCartellaDelSistemaCheNonSiSposta) {
         const auto esito = sposta_da_parte(in);
         ASSERT_FALSE(esito);
         EXPECT_EQ(esito.error().messaggio, caso.atteso);
+        // The system's own words go to the technical log, not to the customer.
+        EXPECT_EQ(esito.error().dettaglio, "rename: " + std::generic_category().message(caso.numero));
         EXPECT_TRUE(fs::exists(kit));
     }
 }
