@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
-
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 namespace vrk::ricomincia {
 namespace {
