@@ -5,7 +5,10 @@ add_test(NAME chat_integrazione COMMAND ${VRK_NODE} --test ${CMAKE_CURRENT_LIST_
 set_tests_properties(chat_integrazione PROPERTIES
   LABELS chat TIMEOUT 300 ENVIRONMENT "VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
 
-# The headless runner and the hook start without the window's libraries.
-add_test(NAME chat_programmi_leggeri COMMAND ${CMAKE_CURRENT_LIST_DIR}/leggeri.sh
-         $<TARGET_FILE:velandrino-comando> $<TARGET_FILE:velandrino-giudice>)
-set_tests_properties(chat_programmi_leggeri PROPERTIES LABELS chat)
+# The headless runner and the hook start without the window's libraries. An optimised build's
+# property: a sanitizer build keeps the unused code that names them, and links them.
+if(NOT VRK_SANITIZERS)
+  add_test(NAME chat_programmi_leggeri COMMAND ${CMAKE_CURRENT_LIST_DIR}/leggeri.sh
+           $<TARGET_FILE:velandrino-comando> $<TARGET_FILE:velandrino-giudice>)
+  set_tests_properties(chat_programmi_leggeri PROPERTIES LABELS chat)
+endif()
