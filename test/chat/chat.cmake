@@ -5,8 +5,8 @@ add_test(NAME chat_integrazione COMMAND ${VRK_NODE} --test ${CMAKE_CURRENT_LIST_
 set_tests_properties(chat_integrazione PROPERTIES
   LABELS chat TIMEOUT 300 ENVIRONMENT "VRK_CARTELLA_BUILD=${CMAKE_BINARY_DIR}")
 
-# The headless runner and the hook start without the window's libraries. An optimised build's
-# property: a sanitizer build keeps the unused code that names them, and links them.
+# The headless runner and the hook start without the window's libraries. Not in a sanitizer
+# build: there the compiler links without --as-needed, so every library the lists name is kept.
 if(NOT VRK_SANITIZERS)
   add_test(NAME chat_programmi_leggeri COMMAND ${CMAKE_CURRENT_LIST_DIR}/leggeri.sh
            $<TARGET_FILE:velandrino-comando> $<TARGET_FILE:velandrino-giudice>)
