@@ -115,10 +115,10 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
         const auto nuovo = nome_libero(*in.cartella, in.data);
         if (const int numero = rinomina_con_attesa(*in.cartella, nuovo, in.attesa, in.rinomina); numero != 0)
             return non_spostata(
-                          con_motivo("Non riesco a spostare la cartella del tuo sistema ({}). Chiudi le finestre del Finder che la mostrano e riprova: non è cambiato niente.",
-                                     "I couldn’t move your system’s folder ({}). Close the Finder windows that show it and try again: nothing has changed.",
-                                     descrizione_errore(numero)),
-                          numero);
+                con_motivo("Non riesco a spostare la cartella del tuo sistema ({}). Chiudi le finestre del Finder che la mostrano e riprova: non è cambiato niente.",
+                           "I couldn’t move your system’s folder ({}). Close the Finder windows that show it and try again: nothing has changed.",
+                           descrizione_errore(numero)),
+                numero);
         spostate.push_back({*in.cartella, nuovo});
     }
 
@@ -129,15 +129,15 @@ Esito<json> sposta_da_parte(const Ingressi& in) {
             const auto motivo = descrizione_errore(numero);
             if (spostate.empty() || in.rinomina(spostate.front().a, spostate.front().da) == 0)
                 return non_spostata(
-                              con_motivo("Non riesco a spostare la cartella ~/dorvanta ({}). Non è cambiato niente: riprova.",
-                                         "I couldn’t move the ~/dorvanta folder ({}). Nothing has changed: try again.", motivo),
-                              numero);
+                    con_motivo("Non riesco a spostare la cartella ~/dorvanta ({}). Non è cambiato niente: riprova.",
+                               "I couldn’t move the ~/dorvanta folder ({}). Nothing has changed: try again.", motivo),
+                    numero);
             // The work folder could not go back: the customer must hear where it is now.
             return non_spostata(
-                          con_motivo("Non riesco a spostare la cartella ~/dorvanta ({}). La cartella del tuo sistema è rimasta al sicuro con il nome nuovo ",
-                                     "I couldn’t move the ~/dorvanta folder ({}). Your system’s folder is safe under its new name ", motivo) +
-                              mostra_percorso(spostate.front().a, in.home) + std::string(tr(": riprova.", ": try again.")),
-                          numero);
+                con_motivo("Non riesco a spostare la cartella ~/dorvanta ({}). La cartella del tuo sistema è rimasta al sicuro con il nome nuovo ",
+                           "I couldn’t move the ~/dorvanta folder ({}). Your system’s folder is safe under its new name ", motivo) +
+                    mostra_percorso(spostate.front().a, in.home) + std::string(tr(": riprova.", ": try again.")),
+                numero);
         }
         spostate.push_back({dorvanta, nuovo});
     }

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <system_error>
 
 namespace vrk::ricomincia {
 
@@ -46,7 +45,7 @@ int rinomina_senza_sostituire(const std::string& da, const std::string& a) {
 
 std::string descrizione_errore(int numero) { return motivo_di_sistema(numero); }
 
-std::string dettaglio_errore(int numero) { return "rename: " + std::generic_category().message(numero); }
+std::string dettaglio_errore(int numero) { return Errore::da_errno("rename", numero).dettaglio; }
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     const auto ambiente = percorsi::cerca_cartelle_programmi();

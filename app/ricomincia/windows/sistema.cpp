@@ -7,8 +7,6 @@
 #include "piattaforma/testo.hpp"
 #include "piattaforma/windows/sistema.hpp"
 
-#include <system_error>
-
 namespace vrk::ricomincia {
 
 namespace {
@@ -25,7 +23,9 @@ std::string descrizione_errore(int numero) {
     return win::errore_sistema("", static_cast<DWORD>(numero)).messaggio;
 }
 
-std::string dettaglio_errore(int numero) { return "MoveFileExW: " + std::system_category().message(numero); }
+std::string dettaglio_errore(int numero) {
+    return win::errore_sistema("MoveFileExW", static_cast<DWORD>(numero)).messaggio;
+}
 
 std::optional<std::string> cerca_collegamento_scrivania(std::string_view cartella) {
     // The shell's own shortcut object, through PowerShell, judges the shortcut; it may take a while
